@@ -1,0 +1,29 @@
+// Run-time loading of a shared library, under the Win32 names.
+//
+// On Windows these are the system's own functions. Elsewhere this layer provides the same three
+// calls with the same meaning over the POSIX dynamic loader, so that code which loads a DLL has a
+// single path on every platform:
+//   - LoadLibraryA("name.dll") opens "libname.so", found by the dynamic loader's ordinary search
+//     (LD_LIBRARY_PATH, then the executable's RUNPATH, then the system's directories; never the
+//     current directory). A library exporting INPOUT32_ATTACH_NAME is asked whether it accepts
+//     the load, as DllMain is asked on Windows. Returns null on failure.
+//   - GetProcAddress returns the address of an export, or null.
+//   - FreeLibrary releases a handle; a null handle is refused (FALSE) without a crash.
+#pragma once
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+typedef void* HMODULE;
+typedef int BOOL;
+typedef void (*FARPROC)(void);
+
+HMODULE LoadLibraryA(const char* file_name);
+FARPROC GetProcAddress(HMODULE module, const char* proc_name);
+BOOL FreeLibrary(HMODULE module);
+#endif
+
+// Loads a library by its bare file name through the system's search for libraries that belong
+// to the application, leaving the current directory out (a folder the tool happens to be started
+// from must not supply code). Same result as LoadLibraryA.
+HMODULE load_library_safely(const char* file_name);

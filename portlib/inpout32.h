@@ -1,0 +1,32 @@
+// The binary interface of a port-I/O library: the two exports the tool takes from it, and, on
+// POSIX systems, the optional hook through which a library may refuse to be loaded.
+//
+// The exports have the shape of the Windows DLL the tool was written for: signed 16-bit I/O
+// address and value, and on 32-bit Windows the stdcall convention (the callee pops its
+// arguments). A library treats the address as unsigned; the tool only ever passes 0x278..0x37A.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define INPOUT32_CALL __stdcall
+#else
+#define INPOUT32_CALL
+#endif
+
+#if defined(_WIN32)
+#define INPOUT32_EXPORT
+#else
+#define INPOUT32_EXPORT __attribute__((visibility("default")))
+#endif
+
+// Reads the I/O port at `address`.
+using inp32_entry = int16_t(INPOUT32_CALL*)(int16_t address);
+// Writes `value` to the I/O port at `address`.
+using out32_entry = void(INPOUT32_CALL*)(int16_t address, int16_t value);
+
+// Windows runs DllMain when a DLL is loaded and refuses the load when it returns FALSE. A POSIX
+// port library gets the same say through this optional export: the loader calls it right after
+// opening the library, and a result of 0 makes the load fail (the library is closed again).
+#define INPOUT32_ATTACH_NAME "inpout32_attach"
+using inpout32_attach_entry = int (*)(void);
