@@ -4,9 +4,12 @@
 #include "../portlib/inpout32.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,15 +32,53 @@ bool posix_file_name(const char* dll_name, char* out, size_t size) {
     return true;
 }
 
+// Room for the loader's list of search directories (a few hundred bytes in practice).
+alignas(Dl_serinfo) unsigned char search_list[16384];
+
+// Opens `file` from the first directory of the executable's library search that has it: the
+// directories the dynamic loader itself would try for the executable, in its order
+// (LD_LIBRARY_PATH, the RUNPATH with $ORIGIN expanded, the system's default directories).
+// The search is walked here rather than left to dlopen, because dlopen decides whose RUNPATH
+// applies by its caller, which is not the executable when a sanitizer wraps dlopen. Relative
+// entries are skipped: an empty LD_LIBRARY_PATH element would otherwise mean the current
+// directory.
+void* open_from_search(const char* file) {
+    void* self = dlopen(nullptr, RTLD_NOW);
+    if (self == nullptr)
+        return nullptr;
+    Dl_serinfo size{};
+    auto* list = reinterpret_cast<Dl_serinfo*>(search_list);
+    void* handle = nullptr;
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size <= sizeof search_list) {
+        list->dls_size = size.dls_size;
+        list->dls_cnt = size.dls_cnt;
+        if (dlinfo(self, RTLD_DI_SERINFO, list) == 0) {
+            for (unsigned i = 0; i < list->dls_cnt && handle == nullptr; ++i) {
+                const char* dir = list->dls_serpath[i].dls_name;
+                char path[PATH_MAX];
+                if (dir[0] != '/' ||
+                    std::snprintf(path, sizeof path, "%s/%s", dir, file) >= PATH_MAX ||
+                    access(path, F_OK) != 0)
+                    continue;
+                // A file that is there but cannot be loaded (another architecture, say) is
+                // passed over, as the dynamic loader passes it over.
+                handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            }
+        }
+    }
+    dlclose(self);
+    return handle;
+}
+
 } // namespace
 
 HMODULE LoadLibraryA(const char* file_name) {
     char name[PATH_MAX];
     if (file_name == nullptr || !posix_file_name(file_name, name, sizeof name))
         return nullptr;
-    // A bare name makes dlopen search LD_LIBRARY_PATH, the caller's RUNPATH and the system's
-    // directories, but never the current directory: the same rule the tool wants on Windows.
-    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // A name with a directory part is opened as it stands, as Windows does.
+    void* handle = std::strchr(name, '/') != nullptr ? dlopen(name, RTLD_NOW | RTLD_LOCAL)
+                                                     : open_from_search(name);
     if (handle == nullptr)
         return nullptr;
     auto attach = reinterpret_cast<inpout32_attach_entry>(dlsym(handle, INPOUT32_ATTACH_NAME));

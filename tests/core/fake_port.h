@@ -1,0 +1,20 @@
+// A stand-in for the port module that records every data-register write, and a decoder that
+// reads a recorded transfer back the way the chip would (DI sampled on each rising CL edge).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+std::vector<uint8_t>& fake_port_writes();
+
+struct decoded_frame {
+    uint8_t address;    // bits clocked with CE low
+    uint8_t display[7]; // 52 bits: bytes 0..5 and the low half of byte 6
+    uint8_t fixed;      // the two bits after the display data
+    uint8_t control;    // eight bits
+    uint8_t dd;         // two bits
+    int bits_with_ce;   // bits clocked while CE was high
+};
+
+// Decodes the one transfer contained in `writes`.
+decoded_frame decode_frame(const std::vector<uint8_t>& writes);

@@ -1,0 +1,340 @@
+// The built tool run as the operator runs it, over its real standard input and output, on the
+// virtual port: whole transcripts compared byte for byte, the exit status, and the port
+// library's access log.
+#include "expected.h"
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::path(testing::TempDir()) / ("lc75824-e2e-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+// Every access in the log must be a write to the first port's data register, in the order
+// and with the values expected.
+void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {
+    std::ifstream in(log);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "out 0x0378 0x%04x",
+                      n < writes.size() ? writes[n] : 0xFFFF);
+        ASSERT_EQ(line, expected) << "access " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, writes.size());
+}
+
+struct session_case {
+    const char* name;
+    expected_run (*expected)();
+};
+
+expected_run end_at_first_menu() {
+    return startup();
+}
+
+expected_run other_entries_ignored() {
+    expected_run e = startup();
+    for (int i = 0; i < 4; ++i)
+        status_and_menu(e);
+    return e;
+}
+
+expected_run zone3_segment() {
+    expected_run e = startup();
+    text(e, zone_prompt);
+    e.zone = 3;
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[1] = 0xFF;
+    frame(e, 3);
+    EXPECT_EQ(e.writes.back(), 1) << "DD 3 leaves DI high";
+    status_and_menu(e);
+    return e;
+}
+
+// Command 3: one value after another, each costing a configure and a frame of the buffer.
+void fixed_ports_values(expected_run& e, int count, std::initializer_list<int> values) {
+    text(e, port_count_prompt);
+    for (int v : values) {
+        text(e, value_prompt);
+        configure(e, count, false);
+        e.buffer[0] = static_cast<uint8_t>(v);
+        frame(e, 0);
+    }
+}
+
+expected_run fixed_ports() {
+    expected_run e = startup();
+    size_t before = e.writes.size();
+    fixed_ports_values(e, 12, {5, 200});
+    EXPECT_EQ(e.writes.size() - before, 2u * 439u);
+    EXPECT_EQ(e.control, 0x38);
+    status_and_menu(e); // shows c8 as byte 0
+    return e;
+}
+
+expected_run fixed_ports_twice() {
+    expected_run e = startup();
+    fixed_ports_values(e, 0, {7, 200});
+    status_and_menu(e);
+    fixed_ports_values(e, 1, {200});
+    status_and_menu(e);
+    return e;
+}
+
+expected_run port_count_200_ends() {
+    expected_run e = startup();
+    fixed_ports_values(e, 200, {200});
+    EXPECT_EQ(e.control, 0xB0);
+    return e; // the count went into the menu choice: the run ends without another menu
+}
+
+expected_run osc_stop_then_segment() {
+    expected_run e = startup();
+    configure(e, 0, true);
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[0] = 170;
+    frame(e, 0); // carries the oscillator stop, 0xA0
+    status_and_menu(e);
+    return e;
+}
+
+expected_run init_after_osc_stop() {
+    expected_run e = startup();
+    configure(e, 0, true);
+    status_and_menu(e);
+    configure(e, 0, false);
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[2] = 3;
+    frame(e, 0);
+    status_and_menu(e);
+    return e;
+}
+
+expected_run byte7_not_sent() {
+    expected_run e = startup();
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[7] = 99;
+    frame(e, 0);
+    status_and_menu(e);
+    return e;
+}
+
+expected_run index_out_of_range() {
+    expected_run e = startup();
+    for (int i = 0; i < 2; ++i) { // indices 8 and -1: the value is asked, nothing happens
+        text(e, index_prompt);
+        text(e, byte_value_prompt);
+        status_and_menu(e);
+    }
+    return e;
+}
+
+expected_run index_200_ends() {
+    expected_run e = startup();
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    return e;
+}
+
+expected_run zone_low_bits() {
+    expected_run e = startup();
+    text(e, zone_prompt);
+    e.zone = 259; // shown and sent as 3
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[0] = 1;
+    frame(e, 3);
+    status_and_menu(e);
+    return e;
+}
+
+expected_run eof_at_menu() {
+    return startup();
+}
+
+expected_run eof_at_zone() {
+    expected_run e = startup();
+    text(e, zone_prompt);
+    return e;
+}
+
+expected_run eof_at_port_count() {
+    expected_run e = startup();
+    text(e, port_count_prompt);
+    return e;
+}
+
+expected_run eof_at_value() {
+    expected_run e = startup();
+    text(e, port_count_prompt);
+    text(e, value_prompt);
+    return e;
+}
+
+expected_run eof_at_second_value() {
+    expected_run e = startup();
+    fixed_ports_values(e, 4, {9});
+    text(e, value_prompt);
+    return e;
+}
+
+expected_run eof_at_byte_value() {
+    expected_run e = startup();
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    return e;
+}
+
+expected_run rejected_menu() {
+    expected_run e = startup();
+    for (int i = 0; i < 4; ++i)
+        status_and_menu(e);
+    return e;
+}
+
+expected_run rejected_zone() {
+    expected_run e = startup();
+    text(e, zone_prompt);
+    text(e, zone_prompt);
+    e.zone = 2;
+    status_and_menu(e);
+    return e;
+}
+
+expected_run rejected_index() {
+    expected_run e = startup();
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[1] = 2;
+    frame(e, 0);
+    status_and_menu(e);
+    return e;
+}
+
+expected_run rejected_value() {
+    expected_run e = startup();
+    text(e, port_count_prompt);
+    text(e, value_prompt); // "q" is refused and the value asked again
+    text(e, value_prompt);
+    configure(e, 1, false);
+    e.buffer[0] = 200;
+    frame(e, 0);
+    status_and_menu(e);
+    return e;
+}
+
+expected_run entries_on_one_line() {
+    expected_run e = startup();
+    text(e, zone_prompt);
+    e.zone = 2;
+    status_and_menu(e);
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+    e.buffer[1] = 0xFF;
+    frame(e, 2);
+    status_and_menu(e);
+    return e;
+}
+
+class Session : public testing::TestWithParam<session_case> {};
+
+TEST_P(Session, TranscriptAndPortWritesAreExact) {
+    const session_case& c = GetParam();
+    std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(c.name) + ".in"));
+    expected_run e = c.expected();
+    fs::path log = scratch(std::string(c.name) + ".log");
+    fs::remove(log);
+    run_result r = run_program(TOOL_PATH, input, {{"VCHIP_LOG=" + log.string()}, ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, e.out);
+    expect_log(log, e.writes);
+}
+
+#define SESSION(name)                                                                              \
+    session_case {                                                                                 \
+#name, name                                                                                \
+    }
+
+INSTANTIATE_TEST_SUITE_P(
+    , Session,
+    testing::Values(SESSION(end_at_first_menu), SESSION(other_entries_ignored),
+                    SESSION(zone3_segment), SESSION(fixed_ports), SESSION(fixed_ports_twice),
+                    SESSION(port_count_200_ends), SESSION(osc_stop_then_segment),
+                    SESSION(init_after_osc_stop), SESSION(byte7_not_sent),
+                    SESSION(index_out_of_range), SESSION(index_200_ends), SESSION(zone_low_bits),
+                    SESSION(eof_at_menu), SESSION(eof_at_zone), SESSION(eof_at_port_count),
+                    SESSION(eof_at_value), SESSION(eof_at_second_value), SESSION(eof_at_byte_value),
+                    SESSION(rejected_menu), SESSION(rejected_zone), SESSION(rejected_index),
+                    SESSION(rejected_value), SESSION(entries_on_one_line)),
+    [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
+
+// With no usable port library the tool says so, changes no line and ends with -1.
+TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {
+    for (const char* library : {"", FIXTURE_NO_OUT32, FIXTURE_REFUSING}) {
+        fs::path dir =
+            scratch(std::string("alone-") + fs::path(library).parent_path().filename().string());
+        fs::create_directories(dir);
+        fs::copy_file(TOOL_PATH, dir / "lc75824-test", fs::copy_options::overwrite_existing);
+        if (*library != '\0')
+            fs::copy_file(library, dir / "libinpout32.so", fs::copy_options::overwrite_existing);
+        run_result r = run_program((dir / "lc75824-test").string(), "200\n");
+        EXPECT_EQ(r.status, 255) << library;
+        EXPECT_EQ(r.out, open_failed) << library;
+        EXPECT_EQ(r.err, "") << library;
+    }
+}
+
+// Each prompt must be on the pipe before the tool waits for its answer.
+TEST(Interactive, EveryPromptArrivesBeforeItsEntryIsAwaited) {
+    session s = start_program(TOOL_PATH);
+    const std::pair<const char*, const char*> dialogue[] = {
+        {"  choix (tout en decimal) ", "4\n"},
+        {zone_prompt, "1\n"},
+        {"  choix (tout en decimal) ", "5\n"},
+        {index_prompt, "2\n"},
+        {byte_value_prompt, "9\n"},
+        {"  choix (tout en decimal) ", "3\n"},
+        {port_count_prompt, "2\n"},
+        {value_prompt, "1\n"},
+        {value_prompt, "200\n"},
+        {"  choix (tout en decimal) ", "200\n"},
+    };
+    for (const auto& [prompt, answer] : dialogue) {
+        ASSERT_TRUE(wait_for(s, prompt, 20)) << "waiting for: " << prompt;
+        send(s, answer);
+    }
+    EXPECT_EQ(finish(s), 0);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+int spawn(const std::string& program, const run_options& options, int* in_fd, int* out_fd,
+          int* err_fd) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        return -1;
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+            env_strings.push_back(*e);
+    for (const std::string& e : options.env)
+        env_strings.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+            _exit(126);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    *in_fd = in[1];
+    *out_fd = out[0];
+    *err_fd = err[0];
+    return pid;
+}
+
+int wait_status(int pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+run_result run_program(const std::string& program, const std::string& input,
+                       const run_options& options) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int in = -1, out = -1, err = -1;
+    int pid = spawn(program, options, &in, &out, &err);
+    run_result result{"", "", -1};
+    if (pid < 0)
+        return result;
+    size_t written = 0;
+    if (input.empty()) {
+        close(in);
+        in = -1;
+    }
+    while (out >= 0 || err >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (in >= 0)
+            fds[n++] = {in, POLLOUT, 0};
+        if (out >= 0)
+            fds[n++] = {out, POLLIN, 0};
+        if (err >= 0)
+            fds[n++] = {err, POLLIN, 0};
+        if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == in) {
+                ssize_t w = write(in, input.data() + written, input.size() - written);
+                if (w > 0)
+                    written += static_cast<size_t>(w);
+                if (w < 0 || written == input.size()) {
+                    close(in);
+                    in = -1;
+                }
+                continue;
+            }
+            char buf[4096];
+            ssize_t r = read(fds[i].fd, buf, sizeof buf);
+            std::string& sink = fds[i].fd == out ? result.out : result.err;
+            if (r > 0) {
+                sink.append(buf, static_cast<size_t>(r));
+            } else {
+                close(fds[i].fd);
+                (fds[i].fd == out ? out : err) = -1;
+            }
+        }
+    }
+    for (int fd : {in, out, err})
+        if (fd >= 0)
+            close(fd);
+    result.status = wait_status(pid);
+    return result;
+}
+
+session start_program(const std::string& program, const run_options& options) {
+    std::signal(SIGPIPE, SIG_IGN);
+    session s;
+    int err = -1;
+    s.pid = spawn(program, options, &s.to_child, &s.from_child, &err);
+    if (err >= 0)
+        close(err);
+    return s;
+}
+
+bool wait_for(session& s, const std::string& text, int seconds) {
+    auto ends_with = [&] {
+        return s.seen.size() >= text.size() &&
+               s.seen.compare(s.seen.size() - text.size(), text.size(), text) == 0;
+    };
+    while (!ends_with()) {
+        pollfd fd{s.from_child, POLLIN, 0};
+        if (poll(&fd, 1, seconds * 1000) <= 0)
+            return false;
+        char buf[4096];
+        ssize_t r = read(s.from_child, buf, sizeof buf);
+        if (r <= 0)
+            return false;
+        s.seen.append(buf, static_cast<size_t>(r));
+    }
+    return true;
+}
+
+void send(session& s, const std::string& input) {
+    ssize_t w = write(s.to_child, input.data(), input.size());
+    (void)w;
+}
+
+int finish(session& s) {
+    close(s.to_child);
+    char buf[4096];
+    while (read(s.from_child, buf, sizeof buf) > 0) {
+    }
+    close(s.from_child);
+    return wait_status(s.pid);
+}

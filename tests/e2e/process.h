@@ -1,0 +1,37 @@
+// Runs a program as a user would: over pipes for its standard input and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status; // exit status as the shell shows it (0..255), or -1 if killed by a signal
+};
+
+struct run_options {
+    std::vector<std::string> env; // "NAME=value" added to a clean copy of the environment
+    std::string cwd;              // empty: the test's own
+};
+
+// Runs `program` with `input` on its standard input (then closed) and collects both outputs.
+// LD_LIBRARY_PATH is removed from the environment so only the program's own search applies.
+run_result run_program(const std::string& program, const std::string& input,
+                       const run_options& options = {});
+
+// An interactive session over pipes: the test writes entries only once the expected prompt
+// has arrived.
+struct session {
+    int pid = -1;
+    int to_child = -1;
+    int from_child = -1;
+    std::string seen;
+};
+
+session start_program(const std::string& program, const run_options& options = {});
+// Reads until the output seen so far ends with `text`; false if it has not after `seconds`.
+bool wait_for(session& s, const std::string& text, int seconds);
+void send(session& s, const std::string& input);
+// Closes the input and returns the exit status.
+int finish(session& s);
