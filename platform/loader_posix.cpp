@@ -53,8 +53,12 @@ void* open_from_search(const char* file) {
         list->dls_size = size.dls_size;
         list->dls_cnt = size.dls_cnt;
         if (dlinfo(self, RTLD_DI_SERINFO, list) == 0) {
+            // The entries follow the header in the same buffer (a trailing array the compiler
+            // cannot see the length of).
+            const auto* paths = reinterpret_cast<const Dl_serpath*>(
+                search_list + offsetof(Dl_serinfo, dls_serpath));
             for (unsigned i = 0; i < list->dls_cnt && handle == nullptr; ++i) {
-                const char* dir = list->dls_serpath[i].dls_name;
+                const char* dir = paths[i].dls_name;
                 char path[PATH_MAX];
                 if (dir[0] != '/' ||
                     std::snprintf(path, sizeof path, "%s/%s", dir, file) >= PATH_MAX ||
