@@ -1,0 +1,31 @@
+// One parallel port driven through the kernel's ppdev driver (a /dev/parportN device).
+//
+// The port is claimed while the device is open, shared with the kernel's other parallel-port
+// drivers (no exclusive access, so a loaded printer driver does not stand in the way). Register
+// access is one ioctl per call, with nothing added.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+struct parport_device {
+    char path[PATH_MAX];  // the device file, such as "/dev/parport0"
+    uint16_t kernel_base; // I/O base the kernel reports for this port; 0 when unknown
+    int fd;               // -1 while not open
+};
+
+// Opens the device and claims the port. On failure nothing stays open and one line on standard
+// error names the device, the system's reason and the usual remedy.
+bool parport_open(parport_device* device);
+
+// Releases the port and closes the device. Nothing happens when it is not open.
+void parport_close(parport_device* device);
+
+// Register offsets from the port's base.
+enum : uint16_t { parport_data = 0, parport_status = 1, parport_control = 2, parport_registers };
+
+// Writes the data or control register; the status register cannot be written and is left alone.
+void parport_write(const parport_device* device, uint16_t offset, uint8_t value);
+
+// Reads the data, status or control register; 0xFF when the read fails.
+uint8_t parport_read(const parport_device* device, uint16_t offset);
