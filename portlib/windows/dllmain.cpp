@@ -1,0 +1,14 @@
+// The library's life on Windows: the settings are read when it is loaded, and its outputs are
+// completed when it is released or when the process ends with it still loaded.
+#include "../virtual/vport.h"
+
+#include <windows.h>
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    switch (reason) {
+    // FALSE makes LoadLibrary fail, so an output that cannot be opened is never silently lost.
+    case DLL_PROCESS_ATTACH: return vport_attach() ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH: vport_detach(); return TRUE;
+    default: return TRUE;
+    }
+}

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The Windows build under Wine, checked against the native build.
+
+Run by tools/test.d/30-windows.sh, which builds everything and sets up Wine (WINEPREFIX,
+WINEDEBUG, a persistent wineserver); see there. Every case runs the exe in a fresh folder of its
+own, with only the files the case needs beside it.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
+MENU_END = b" choix (tout en decimal) "
+TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
+
+
+def parse_args():
+    p = argparse.ArgumentParser()
+    p.add_argument("--native", type=Path, required=True, help="native build directory")
+    p.add_argument("--windows", type=Path, required=True, help="Windows build directory")
+    p.add_argument("--fixtures", type=Path, required=True, help="Windows fixtures build directory")
+    p.add_argument("--sessions", type=Path, required=True, help="folder of *.in session inputs")
+    p.add_argument("--work", type=Path, required=True, help="scratch folder (emptied first)")
+    p.add_argument("--package", type=Path, help="release ZIP to check")
+    p.add_argument("--readme", type=Path, help="README that the package must carry")
+    return p.parse_args()
+
+
+def win_path(path):
+    """The Windows name of a Unix path: Wine maps the root to drive Z:."""
+    return "Z:" + str(Path(path).resolve())
+
+
+def crlf_to_lf(data):
+    return data.replace(b"\r\n", b"\n")
+
+
+def run(cmd, stdin=b"", cwd=None, env=None):
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    r = subprocess.run(cmd, input=stdin, capture_output=True, cwd=cwd, env=full_env,
+                       timeout=TIMEOUT)
+    return r.returncode, r.stdout
+
+
+class Suite:
+    def __init__(self, args):
+        self.args = args
+        self.exe = args.windows / "bin" / "lc75824-test.exe"
+        self.dll = args.windows / "bin" / "virtual-chip" / "inpout32.dll"
+        self.native_exe = args.native / "bin" / "lc75824-test"
+        self.no_out32 = args.fixtures / "no-out32" / "inpout32.dll"
+        self.load_and_exit = args.fixtures / "bin" / "load_and_exit.exe"
+        self.passed = 0
+        self.failures = []
+
+    def folder(self, name, *files):
+        d = self.args.work / name
+        d.mkdir(parents=True)
+        for f in files:
+            shutil.copy(f, d)
+        return d
+
+    def check(self, name, ok, detail=""):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures.append(name)
+            print(f"FAIL {name}: {detail}", flush=True)
+
+    # -- the end-to-end sessions, Windows against native ----------------------------------
+
+    def session(self, case):
+        name = case.stem
+        data = case.read_bytes()
+        nat = self.folder(f"native-{name}")
+        win = self.folder(f"windows-{name}", self.exe, self.dll)
+        nat_log, win_log = nat / "access.log", win / "access.log"
+        nat_status, nat_out = run([str(self.native_exe)], data,
+                                  env={"VCHIP_LOG": str(nat_log)})
+        win_status, win_out = run(["wine", str(win / "lc75824-test.exe")], data,
+                                  env={"VCHIP_LOG": win_path(win_log)})
+        problems = []
+        if win_status != nat_status:
+            problems.append(f"exit status {win_status}, native {nat_status}")
+        # Text mode: every line feed goes out as CR LF, and nothing else differs.
+        if win_out.count(b"\n") != win_out.count(b"\r\n"):
+            problems.append("a line feed without CR")
+        if crlf_to_lf(win_out) != nat_out:
+            problems.append(first_difference(crlf_to_lf(win_out), nat_out))
+        nat_writes = data_writes(nat_log)
+        win_writes = data_writes(win_log)
+        if not nat_writes:
+            problems.append("native run logged no writes at 0x378")
+        if win_writes != nat_writes:
+            problems.append(f"{len(win_writes)} writes at 0x378 logged, native {len(nat_writes)}")
+        return name, problems
+
+    def sessions(self):
+        cases = sorted(self.args.sessions.glob("*.in"))
+        self.check("sessions found", len(cases) > 0, f"no *.in in {self.args.sessions}")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            for name, problems in pool.map(self.session, cases):
+                self.check(f"session {name}", not problems, "; ".join(problems))
+
+    # -- loading ---------------------------------------------------------------------------
+
+    def refused(self, name, folder, cwd=None, env=None):
+        """The tool in `folder` must fail to open the port: 255 and the message alone."""
+        status, out = run(["wine", str(folder / "lc75824-test.exe")], b"200\n", cwd=cwd, env=env)
+        self.check(name, status == 255 and out == OPEN_FAILED,
+                   f"exit status {status}, output {out[:80]!r}")
+
+    def no_dll(self):
+        self.refused("no DLL", self.folder("no-dll", self.exe))
+
+    def no_out32_released(self):
+        d = self.folder("no-out32", self.exe, self.no_out32)
+        marker = d / "marker"
+        self.refused("DLL without Out32", d, env={"LC_FIXTURE_MARKER": win_path(marker)})
+        got = marker.read_bytes() if marker.exists() else b"(no marker)"
+        self.check("DLL without Out32 released by FreeLibrary",
+                   got == b"attach\ndetach by FreeLibrary\n", repr(got))
+        # The fixture does tell the two apart: one left loaded sees the process end.
+        exit_marker = d / "marker-exit"
+        status, _ = run(["wine", str(self.load_and_exit), win_path(d / "inpout32.dll")],
+                        env={"LC_FIXTURE_MARKER": win_path(exit_marker)})
+        got = exit_marker.read_bytes() if exit_marker.exists() else b"(no marker)"
+        self.check("fixture left loaded sees the process end",
+                   status == 0 and got == b"attach\ndetach at process exit\n",
+                   f"exit status {status}, marker {got!r}")
+
+    def current_directory(self):
+        tool = self.folder("cwd-tool", self.exe)
+        planted = self.folder("cwd-planted", self.dll)
+        log = planted / "access.log"
+        env = {"VCHIP_LOG": win_path(log)}
+        # The plain search would take the DLL from the current directory or PATH...
+        status, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=planted, env=env)
+        self.check("plain LoadLibraryA takes a DLL from the current directory", status == 0,
+                   f"exit status {status}")
+        status, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=self.args.work,
+                        env={**env, "WINEPATH": win_path(planted)})
+        self.check("plain LoadLibraryA takes a DLL from PATH", status == 0, f"exit status {status}")
+        log.unlink(missing_ok=True)
+        # ...the tool does not, nor from a folder on PATH.
+        self.refused("DLL only in the current directory", tool, cwd=planted, env=env)
+        self.refused("DLL only on PATH", tool, cwd=self.args.work,
+                     env={**env, "WINEPATH": win_path(planted)})
+        self.check("planted DLL never loaded", not log.exists(), "its access log was opened")
+
+    # -- the dialogue over pipes -----------------------------------------------------------
+
+    def prompts(self):
+        """Each entry is written only once its prompt has arrived, so a prompt held back in a
+        buffer until after the read would stall the dialogue."""
+        dialogue = [
+            (MENU_END, b"4\n"),
+            (b" Led Zone? (0..3)\r\n ", b"3\n"),
+            (MENU_END, b"5\n"),
+            (b" Led52 octets (0..7)\r\n ", b"1\n"),
+            (b" Led52 valeur (0..255) \r\n ", b"255\n"),
+            (MENU_END, b"3\n"),
+            (b" Nombre de ports? (0..12)\r\n ", b"12\n"),
+            (b"Valeur", b"5\n"),
+            (b"Valeur", b"200\n"),
+            (MENU_END, b"200\n"),
+        ]
+        d = self.folder("prompts", self.exe, self.dll)
+        proc = subprocess.Popen(["wine", str(d / "lc75824-test.exe")], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE)
+        seen = b""
+        problem = ""
+        try:
+            for prompt, entry in dialogue:
+                seen, arrived = read_until(proc.stdout, seen, prompt, TIMEOUT)
+                if not arrived:
+                    problem = f"no {prompt!r} before the entry {entry!r}; last {seen[-60:]!r}"
+                    break
+                proc.stdin.write(entry)
+                proc.stdin.flush()
+            proc.stdin.close()
+            seen += read_rest(proc.stdout, TIMEOUT)
+            status = proc.wait(TIMEOUT)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        if not problem and status != 0:
+            problem = f"exit status {status}"
+        if not problem:
+            nat_status, nat_out = run([str(self.native_exe)], b"".join(e for _, e in dialogue))
+            if crlf_to_lf(seen) != nat_out:
+                problem = first_difference(crlf_to_lf(seen), nat_out)
+        self.check("every prompt arrives before its entry is awaited", not problem, problem)
+
+    # -- the release package ---------------------------------------------------------------
+
+    def package(self):
+        with zipfile.ZipFile(self.args.package) as z:
+            names = z.namelist()
+            top = names[0].split("/")[0] + "/"
+            files = {n[len(top):] for n in names if not n.endswith("/")}
+            packed_dll = z.read(top + "virtual-chip/inpout32.dll") \
+                if "virtual-chip/inpout32.dll" in files else b""
+        want = {"lc75824-test.exe", "virtual-chip/inpout32.dll"}
+        if self.args.readme is not None and self.args.readme.exists():
+            want.add("README.md")
+        self.check("package holds the exe, the README and the virtual chip in its folder",
+                   files == want, f"files {sorted(files)}")
+        self.check("packaged virtual chip is the built one", packed_dll == self.dll.read_bytes())
+
+
+def data_writes(log):
+    if not log.exists():
+        return []
+    return [line for line in crlf_to_lf(log.read_bytes()).split(b"\n")
+            if line.startswith(b"out 0x0378 ")]
+
+
+def first_difference(got, want):
+    i = next((k for k in range(min(len(got), len(want))) if got[k] != want[k]),
+             min(len(got), len(want)))
+    return (f"output differs at byte {i} (lengths {len(got)} and {len(want)}): "
+            f"{got[max(0, i - 30):i + 30]!r} instead of {want[max(0, i - 30):i + 30]!r}")
+
+
+def read_until(pipe, seen, suffix, timeout):
+    """Reads until the output so far ends with `suffix`. Returns (output, arrived)."""
+    deadline = time.monotonic() + timeout
+    fd = pipe.fileno()
+    while not seen.endswith(suffix):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            return seen, False
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            return seen, False
+        seen += chunk
+    return seen, True
+
+
+def read_rest(pipe, timeout):
+    rest = b""
+    deadline = time.monotonic() + timeout
+    fd = pipe.fileno()
+    while time.monotonic() < deadline and select.select([fd], [], [], deadline - time.monotonic())[0]:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        rest += chunk
+    return rest
+
+
+def main():
+    args = parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    args.work.mkdir(parents=True)
+    suite = Suite(args)
+    suite.sessions()
+    suite.no_dll()
+    suite.no_out32_released()
+    suite.current_directory()
+    suite.prompts()
+    if args.package is not None:
+        suite.package()
+    print(f"windows: {suite.passed} passed, {len(suite.failures)} failed", flush=True)
+    return 1 if suite.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The 32-bit Windows build under Wine: cross-builds the tool, its virtual-chip DLL, the test
+# fixtures and the release package, builds the native tool as the reference, and runs
+# tests/wine/run_tests.py. Runs alone too, on a fresh clone (it installs what is missing).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+started=$(date +%s)
+
+for tool in i686-w64-mingw32-g++-posix wine wineboot wineserver python3 cpack; do
+  command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
+done
+
+jobs=$(nproc)
+win=build/windows
+native=build/windows-native
+
+echo "-- cross build ($win)"
+cmake -S . -B "$win" --toolchain "$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON >/dev/null
+cmake --build "$win" -j "$jobs" >/dev/null
+cmake -S tests/wine/fixtures -B "$win/fixtures" --toolchain "$root/cmake/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$win/fixtures" -j "$jobs" >/dev/null
+(cd "$win" && cpack -G ZIP >/dev/null)
+package=$(ls "$win"/package/*.zip)
+
+echo "-- native reference build ($native)"
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
+cmake --build "$native" -j "$jobs" >/dev/null
+
+# A quiet Wine of our own: a fresh 32-bit prefix for this run, no display, no crash debugger,
+# no Mono or Gecko installs, and one wineserver kept alive for all the runs.
+export WINEPREFIX=$root/$win/wine-prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p
+echo "-- wine prefix ($WINEPREFIX)"
+wineboot -i >/dev/null 2>&1
+
+sessions=tests/e2e/sessions
+[ -d "$sessions" ] || sessions=tests/wine/sessions
+python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
+  --sessions "$sessions" --work "$win/wine-tests" --package "$package" --readme README.md
+echo "windows suite: $(($(date +%s) - started)) s"
