@@ -1,36 +1,28 @@
 #include "access_log.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "output_file.h"
 
 namespace {
 
-std::FILE* log_file = nullptr;
-char log_buffer[1 << 16];
+output_file log_file;
 
 void log_line(const char* direction, uint16_t address, uint16_t value) {
-    if (log_file != nullptr)
-        std::fprintf(log_file, "%s 0x%04x 0x%04x\n", direction, address, value);
+    if (log_file.stream != nullptr)
+        std::fprintf(log_file.stream, "%s 0x%04x 0x%04x\n", direction, address, value);
 }
 
 } // namespace
 
 bool access_log_open(const char* path) {
-    log_file = std::fopen(path, "a");
-    if (log_file == nullptr) {
-        std::fprintf(stderr, "inpout32: cannot open access log %s: %s\n", path,
-                     std::strerror(errno));
-        return false;
-    }
-    std::setvbuf(log_file, log_buffer, _IOFBF, sizeof log_buffer);
-    return true;
+    return output_open(&log_file, "VCHIP_LOG", path, "a");
+}
+
+bool access_log_on() {
+    return log_file.stream != nullptr;
 }
 
 void access_log_close() {
-    if (log_file != nullptr)
-        std::fclose(log_file);
-    log_file = nullptr;
+    output_close(&log_file);
 }
 
 void access_log_write(uint16_t address, uint16_t value) {

@@ -1,7 +1,12 @@
 #include "vport.h"
 
 #include "access_log.h"
+#include "chip.h"
+#include "panel.h"
+#include "transfer_log.h"
+#include "vcd.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -9,8 +14,10 @@ namespace {
 // Register offsets from a port's base.
 enum : uint16_t { data_offset = 0, status_offset = 1, control_offset = 2 };
 
-// What the status register reads with nothing driving the port's inputs.
 constexpr uint16_t status_idle = 0x7F;
+constexpr uint16_t unmapped_value = 0xFF;
+constexpr uint16_t chip_data_address = 0x378;
+constexpr uint32_t max_vcd_step = 1000000000; // one second per write
 
 struct port_registers {
     uint16_t base;
@@ -19,6 +26,8 @@ struct port_registers {
 };
 
 port_registers ports[2] = {{0x378, 0, 0}, {0x278, 0, 0}};
+uint32_t ignored_accesses = 0;
+bool attached = false;
 
 port_registers* port_at(uint16_t address, uint16_t* offset) {
     for (port_registers& port : ports) {
@@ -30,30 +39,118 @@ port_registers* port_at(uint16_t address, uint16_t* offset) {
     return nullptr;
 }
 
-bool attached = false;
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
+bool read_vcd_step(uint32_t* step) {
+    *step = 0;
+    const char* text = setting("VCHIP_VCD_STEP");
+    if (text == nullptr)
+        return true;
+    uint32_t value = 0;
+    const char* digit = text;
+    for (; *digit >= '0' && *digit <= '9' && value <= max_vcd_step; ++digit)
+        value = value * 10 + static_cast<uint32_t>(*digit - '0');
+    if (*digit != '\0' || value == 0 || value > max_vcd_step) {
+        std::fprintf(stderr,
+                     "inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
+                     "%u, not \"%s\"\n",
+                     static_cast<unsigned>(max_vcd_step), text);
+        return false;
+    }
+    *step = value;
+    return true;
+}
+
+bool open_outputs() {
+    uint32_t step = 0;
+    if (!read_vcd_step(&step))
+        return false;
+    const char* path = setting("VCHIP_LOG");
+    if (path != nullptr && !access_log_open(path))
+        return false;
+    path = setting("VCHIP_VCD");
+    if (path != nullptr && !vcd_open(path, step))
+        return false;
+    path = setting("VCHIP_TRANSFERS");
+    if (path != nullptr && !transfer_log_open(path))
+        return false;
+    return panel_open(setting("VCHIP_PANEL"), setting("VCHIP_PANEL_TEXT"));
+}
+
+void close_outputs() {
+    transfer_log_close(ignored_accesses);
+    vcd_close();
+    access_log_close();
+    panel_close();
+}
+
+void report_troubles() {
+    const chip_memory& memory = chip_state();
+    uint32_t anomalies = 0;
+    for (uint32_t count : memory.anomaly_count)
+        anomalies += count;
+    if (anomalies == 0 && ignored_accesses == 0)
+        return;
+    std::fprintf(stderr, "inpout32: virtual chip: %u anomalies, %u ignored accesses",
+                 static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses));
+    if (transfer_log_on())
+        std::fprintf(stderr, " (details in %s)\n", transfer_log_path());
+    else
+        std::fprintf(stderr, " (set VCHIP_TRANSFERS to a file for details)\n");
+}
+
+void on_transfer_end() {
+    const chip_transfer& transfer = chip_last_transfer();
+    transfer_log_transfer(transfer);
+    if (transfer.latched)
+        panel_update();
+}
+
+void write_chip_data(uint16_t value) {
+    vcd_write(value);
+    if (chip_lines(static_cast<uint8_t>(value)))
+        on_transfer_end();
+}
 
 } // namespace
 
 bool vport_attach() {
     if (attached)
         return true;
-    const char* log_path = std::getenv("VCHIP_LOG");
-    if (log_path != nullptr && *log_path != '\0' && !access_log_open(log_path))
+    for (port_registers& port : ports) {
+        port.data = 0;
+        port.control = 0;
+    }
+    ignored_accesses = 0;
+    chip_reset();
+    if (!open_outputs()) {
+        close_outputs();
         return false;
+    }
     attached = true;
     return true;
 }
 
 void vport_detach() {
-    access_log_close();
+    if (attached && chip_finish())
+        transfer_log_transfer(chip_last_transfer());
+    if (attached)
+        report_troubles();
+    close_outputs();
     attached = false;
 }
 
 uint16_t vport_read(uint16_t address) {
     uint16_t offset = 0;
     port_registers* port = port_at(address, &offset);
-    uint16_t value = 0xFF;
-    if (port != nullptr) {
+    uint16_t value = unmapped_value;
+    if (port == nullptr) {
+        ++ignored_accesses;
+    } else {
         switch (offset) {
         case data_offset: value = port->data; break;
         case status_offset: value = status_idle; break;
@@ -66,11 +163,16 @@ uint16_t vport_read(uint16_t address) {
 
 void vport_write(uint16_t address, uint16_t value) {
     access_log_write(address, value);
+    if (address == chip_data_address) {
+        ports[0].data = value;
+        write_chip_data(value);
+        return;
+    }
     uint16_t offset = 0;
     port_registers* port = port_at(address, &offset);
     if (port == nullptr)
-        return;
-    if (offset == data_offset)
+        ++ignored_accesses;
+    else if (offset == data_offset)
         port->data = value;
     else if (offset == control_offset)
         port->control = value;

@@ -1,18 +1,35 @@
-// The virtual parallel port: the core of the port library that stands in for real hardware.
+// The virtual parallel port: the core of the port library that stands in for real hardware,
+// with an LC75824 wired to the first port's data lines (D0 = DI, D1 = CL, D2 = CE).
 //
-// It sees only raw register accesses, as a port would. The data and control registers of the
-// first (0x378) and second (0x278) port keep what was written; the status register reads an
-// idle value; any other address is ignored. The export layer of each platform calls these.
+// It sees only raw register accesses, as a port would:
+//   0x378 / 0x278  data     keeps what was written; on 0x378 every write also drives the chip
+//   0x379 / 0x279  status   reads 0x7F, the idle value of a port with nothing attached (BUSY
+//                           low reads as bit 7 = 0; the other inputs pulled high); writes ignored
+//   0x37A / 0x27A  control  keeps what was written
+// Any other address is ignored (reads give 0xFF) and counted.
+//
+// The outputs are chosen by environment variables, each naming a file (unset or empty: off):
+//   VCHIP_LOG         access log, appended to (access_log.h)
+//   VCHIP_VCD         waveform of the data lines (vcd.h)
+//   VCHIP_VCD_STEP    nanoseconds per data write in the waveform; unset: real elapsed time
+//   VCHIP_TRANSFERS   transfer log (transfer_log.h)
+//   VCHIP_PANEL       display memory as SVG (panel.h)
+//   VCHIP_PANEL_TEXT  display memory as text (panel.h)
+// With every output off, a register access makes no system call. The export layer of each
+// platform calls these four functions.
 #pragma once
 
 #include <cstdint>
 
-// Reads the settings from the environment and opens the outputs they ask for. Returns false
-// (after saying why on standard error) when an output cannot be opened: the library then
-// refuses to be loaded, so nothing the user asked for is silently lost.
+// Resets the port and the chip, reads the settings and opens the outputs they ask for. Returns
+// false (after saying why on standard error) when a setting is wrong or an output cannot be
+// opened: the library then refuses to be loaded, so nothing the user asked for is silently
+// lost. Once attached, further calls change nothing until vport_detach.
 bool vport_attach();
 
-// Flushes and closes every output. Safe to call more than once.
+// Closes what the chip still has open, writes the closing summaries, flushes and closes every
+// output. When the chip saw anomalies or ignored accesses, says so in one line on standard
+// error. Safe to call more than once.
 void vport_detach();
 
 uint16_t vport_read(uint16_t address);

@@ -1,0 +1,18 @@
+// The panel: the chip's 4 x 52 display memory and its control fields as a picture (SVG) and
+// as text, each rewritten in full after every latch. A new version is written beside the file
+// ("<file>.tmp") and then put in its place, so a viewer never reads a half-written panel.
+//
+// The cells are labelled by what the wires carry, block DD 0..3 and display bit D1..D52, not
+// by any glass layout. In the SVG each cell is a rect with id "dd<DD>-d<bit>" and class "lit"
+// or "dark". The text version has one row per DD: '#' lit, '.' dark, D1 first, a space after
+// every 8 bits, then the row as the bytes that carry it (as in the transfer log).
+#pragma once
+
+// Turns the panel on with either file or both (a null or empty path leaves one off) and
+// writes the power-on panel. Returns false after a message on standard error.
+bool panel_open(const char* svg_path, const char* text_path);
+
+// Rewrites the panel from the chip's state. A failure is reported once on standard error.
+void panel_update();
+
+void panel_close();

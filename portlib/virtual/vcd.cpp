@@ -1,0 +1,115 @@
+#include "vcd.h"
+
+#include "output_file.h"
+
+#include <chrono>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Identifier codes of the signals, in the order of their line bits (DI, CL, CE).
+constexpr char line_codes[3] = {'#', '"', '!'};
+constexpr char data_code = '$';
+
+const char header[] = "$comment LC75824 virtual chip: parallel-port data register, D0 = DI, "
+                      "D1 = CL, D2 = CE $end\n"
+                      "$timescale 1ns $end\n"
+                      "$scope module lc75824 $end\n"
+                      "$var wire 1 ! CE $end\n"
+                      "$var wire 1 \" CL $end\n"
+                      "$var wire 1 # DI $end\n"
+                      "$var real 64 $ data $end\n"
+                      "$upscope $end\n"
+                      "$enddefinitions $end\n"
+                      "#0\n"
+                      "$dumpvars\n"
+                      "0!\n"
+                      "0\"\n"
+                      "0#\n"
+                      "r0 $\n"
+                      "$end\n";
+
+output_file vcd_file;
+uint32_t step = 0;
+uint64_t last_time = 0;
+uint8_t last_value = 0;
+clock_type::time_point start;
+
+char* put_decimal(char* out, uint64_t number) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+char* put_time(char* out, uint64_t time) {
+    *out++ = '#';
+    out = put_decimal(out, time);
+    *out++ = '\n';
+    return out;
+}
+
+uint64_t next_time() {
+    if (step != 0)
+        return last_time + step;
+    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start);
+    uint64_t now = static_cast<uint64_t>(elapsed.count());
+    return now > last_time ? now : last_time + 1;
+}
+
+} // namespace
+
+bool vcd_open(const char* path, uint32_t step_ns) {
+    if (!output_open(&vcd_file, "VCHIP_VCD", path, "wb"))
+        return false;
+    step = step_ns;
+    last_time = 0;
+    last_value = 0;
+    start = clock_type::now();
+    std::fputs(header, vcd_file.stream);
+    return true;
+}
+
+bool vcd_on() {
+    return vcd_file.stream != nullptr;
+}
+
+void vcd_write(uint16_t value) {
+    if (vcd_file.stream == nullptr)
+        return;
+    uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    uint8_t changed = byte ^ last_value;
+    last_time = next_time();
+    last_value = byte;
+
+    char text[64];
+    char* out = put_time(text, last_time);
+    for (int line = 0; line < 3; ++line) {
+        if ((changed & (1u << line)) != 0) {
+            *out++ = (byte & (1u << line)) != 0 ? '1' : '0';
+            *out++ = line_codes[line];
+            *out++ = '\n';
+        }
+    }
+    *out++ = 'r';
+    out = put_decimal(out, byte);
+    *out++ = ' ';
+    *out++ = data_code;
+    *out++ = '\n';
+    std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
+}
+
+void vcd_close() {
+    if (vcd_file.stream == nullptr)
+        return;
+    char text[24];
+    char* out = put_time(text, next_time());
+    std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
+    output_close(&vcd_file);
+}
