@@ -21,6 +21,15 @@ OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
 
+# Every output of the virtual chip, by its setting, and the file a session writes it to.
+CHIP_OUTPUTS = {
+    "VCHIP_LOG": "access.log",
+    "VCHIP_VCD": "lines.vcd",
+    "VCHIP_TRANSFERS": "transfers.txt",
+    "VCHIP_PANEL": "panel.svg",
+    "VCHIP_PANEL_TEXT": "panel.txt",
+}
+
 
 def parse_args():
     p = argparse.ArgumentParser()
@@ -48,7 +57,7 @@ def run(cmd, stdin=b"", cwd=None, env=None):
     full_env.update(env or {})
     r = subprocess.run(cmd, input=stdin, capture_output=True, cwd=cwd, env=full_env,
                        timeout=TIMEOUT)
-    return r.returncode, r.stdout
+    return r.returncode, r.stdout, r.stderr
 
 
 class Suite:
@@ -83,11 +92,10 @@ class Suite:
         data = case.read_bytes()
         nat = self.folder(f"native-{name}")
         win = self.folder(f"windows-{name}", self.exe, self.dll)
-        nat_log, win_log = nat / "access.log", win / "access.log"
-        nat_status, nat_out = run([str(self.native_exe)], data,
-                                  env={"VCHIP_LOG": str(nat_log)})
-        win_status, win_out = run(["wine", str(win / "lc75824-test.exe")], data,
-                                  env={"VCHIP_LOG": win_path(win_log)})
+        nat_status, nat_out, nat_err = run([str(self.native_exe)], data,
+                                           env=chip_outputs(nat, str))
+        win_status, win_out, win_err = run(["wine", str(win / "lc75824-test.exe")], data,
+                                           env=chip_outputs(win, win_path))
         problems = []
         if win_status != nat_status:
             problems.append(f"exit status {win_status}, native {nat_status}")
@@ -95,13 +103,20 @@ class Suite:
         if win_out.count(b"\n") != win_out.count(b"\r\n"):
             problems.append("a line feed without CR")
         if crlf_to_lf(win_out) != nat_out:
-            problems.append(first_difference(crlf_to_lf(win_out), nat_out))
-        nat_writes = data_writes(nat_log)
-        win_writes = data_writes(win_log)
+            problems.append("stdout: " + first_difference(crlf_to_lf(win_out), nat_out))
+        if crlf_to_lf(win_err) != nat_err:
+            problems.append("stderr: " + first_difference(crlf_to_lf(win_err), nat_err))
+        nat_writes = data_writes(nat / CHIP_OUTPUTS["VCHIP_LOG"])
+        win_writes = data_writes(win / CHIP_OUTPUTS["VCHIP_LOG"])
         if not nat_writes:
             problems.append("native run logged no writes at 0x378")
         if win_writes != nat_writes:
             problems.append(f"{len(win_writes)} writes at 0x378 logged, native {len(nat_writes)}")
+        # The chip's other outputs: the same content, whatever line ends Windows gave them.
+        for setting, file in CHIP_OUTPUTS.items():
+            got, want = read_or_none(win / file), read_or_none(nat / file)
+            if want is None or got is None or crlf_to_lf(got) != crlf_to_lf(want):
+                problems.append(f"{setting} output differs ({file})")
         return name, problems
 
     def sessions(self):
@@ -115,7 +130,8 @@ class Suite:
 
     def refused(self, name, folder, cwd=None, env=None):
         """The tool in `folder` must fail to open the port: 255 and the message alone."""
-        status, out = run(["wine", str(folder / "lc75824-test.exe")], b"200\n", cwd=cwd, env=env)
+        status, out, _ = run(["wine", str(folder / "lc75824-test.exe")], b"200\n", cwd=cwd,
+                             env=env)
         self.check(name, status == 255 and out == OPEN_FAILED,
                    f"exit status {status}, output {out[:80]!r}")
 
@@ -131,7 +147,7 @@ class Suite:
                    got == b"attach\ndetach by FreeLibrary\n", repr(got))
         # The fixture does tell the two apart: one left loaded sees the process end.
         exit_marker = d / "marker-exit"
-        status, _ = run(["wine", str(self.load_and_exit), win_path(d / "inpout32.dll")],
+        status, _, _ = run(["wine", str(self.load_and_exit), win_path(d / "inpout32.dll")],
                         env={"LC_FIXTURE_MARKER": win_path(exit_marker)})
         got = exit_marker.read_bytes() if exit_marker.exists() else b"(no marker)"
         self.check("fixture left loaded sees the process end",
@@ -144,10 +160,10 @@ class Suite:
         log = planted / "access.log"
         env = {"VCHIP_LOG": win_path(log)}
         # The plain search would take the DLL from the current directory or PATH...
-        status, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=planted, env=env)
+        status, _, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=planted, env=env)
         self.check("plain LoadLibraryA takes a DLL from the current directory", status == 0,
                    f"exit status {status}")
-        status, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=self.args.work,
+        status, _, _ = run(["wine", str(self.load_and_exit), "inpout32.dll"], cwd=self.args.work,
                         env={**env, "WINEPATH": win_path(planted)})
         self.check("plain LoadLibraryA takes a DLL from PATH", status == 0, f"exit status {status}")
         log.unlink(missing_ok=True)
@@ -197,7 +213,7 @@ class Suite:
         if not problem and status != 0:
             problem = f"exit status {status}"
         if not problem:
-            nat_status, nat_out = run([str(self.native_exe)], b"".join(e for _, e in dialogue))
+            _, nat_out, _ = run([str(self.native_exe)], b"".join(e for _, e in dialogue))
             if crlf_to_lf(seen) != nat_out:
                 problem = first_difference(crlf_to_lf(seen), nat_out)
         self.check("every prompt arrives before its entry is awaited", not problem, problem)
@@ -217,6 +233,17 @@ class Suite:
         self.check("package holds the exe, the README and the virtual chip in its folder",
                    files == want, f"files {sorted(files)}")
         self.check("packaged virtual chip is the built one", packed_dll == self.dll.read_bytes())
+
+
+def chip_outputs(folder, name_of):
+    """The settings that turn on every output of the chip, into files in `folder`."""
+    env = {setting: name_of(folder / file) for setting, file in CHIP_OUTPUTS.items()}
+    env["VCHIP_VCD_STEP"] = "1000"  # waveform times from the write count, not the clock
+    return env
+
+
+def read_or_none(path):
+    return path.read_bytes() if path.exists() else None
 
 
 def data_writes(log):
@@ -262,6 +289,9 @@ def read_rest(pipe, timeout):
 
 def main():
     args = parse_args()
+    # Some cases run in another current directory.
+    for name in ("native", "windows", "fixtures", "sessions", "work"):
+        setattr(args, name, getattr(args, name).resolve())
     shutil.rmtree(args.work, ignore_errors=True)
     args.work.mkdir(parents=True)
     suite = Suite(args)

@@ -17,7 +17,7 @@ native=build/windows-native
 
 echo "-- cross build ($win)"
 cmake -S . -B "$win" --toolchain "$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DLC_WERROR=ON >/dev/null
 cmake --build "$win" -j "$jobs" >/dev/null
 cmake -S tests/wine/fixtures -B "$win/fixtures" --toolchain "$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the Windows release ZIP: the 32-bit tool, README.md, and the virtual chip's DLL in
+# virtual-chip/. Installs the cross compiler first if it is missing. Prints the package's path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v i686-w64-mingw32-g++-posix >/dev/null || bash tools/setup.sh
+
+dir=build/windows
+cmake -S . -B "$dir" --toolchain "$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DLC_WERROR=ON >/dev/null
+cmake --build "$dir" -j "$(nproc)" >/dev/null
+rm -f "$dir"/package/*.zip
+(cd "$dir" && cpack -G ZIP >/dev/null)
+ls "$dir"/package/*.zip
