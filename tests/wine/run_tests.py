@@ -53,7 +53,10 @@ def crlf_to_lf(data):
 
 
 def run(cmd, stdin=b"", cwd=None, env=None):
-    full_env = dict(os.environ)
+    # Nothing of the caller's own chip settings or search paths leaks into a case.
+    full_env = {k: v for k, v in os.environ.items()
+                if not k.startswith("VCHIP_") and k not in ("LD_LIBRARY_PATH", "WINEPATH",
+                                                             "LC_FIXTURE_MARKER")}
     full_env.update(env or {})
     r = subprocess.run(cmd, input=stdin, capture_output=True, cwd=cwd, env=full_env,
                        timeout=TIMEOUT)

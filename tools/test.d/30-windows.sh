@@ -36,9 +36,12 @@ export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# A server left over from an interrupted run would hold on to the old prefix.
+[ -d "$WINEPREFIX" ] && { wineserver -k 2>/dev/null || true; }
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
 wineserver -p
 echo "-- wine prefix ($WINEPREFIX)"
 wineboot -i >/dev/null 2>&1
