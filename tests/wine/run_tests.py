@@ -141,6 +141,26 @@ class Suite:
     def no_dll(self):
         self.refused("no DLL", self.folder("no-dll", self.exe))
 
+    def chip_refuses(self):
+        """DllMain refuses the load when a setting is wrong, as the POSIX library does."""
+        cases = [
+            ("log in a missing folder", "VCHIP_LOG", lambda d, name_of: name_of(d / "no" / "log")),
+            ("waveform step not a number", "VCHIP_VCD_STEP", lambda d, name_of: "fast"),
+        ]
+        for label, setting, value in cases:
+            nat = self.folder(f"refuse-native-{setting}")
+            win = self.folder(f"refuse-windows-{setting}", self.exe, self.dll)
+            nat_status, nat_out, nat_err = run([str(self.native_exe)], b"200\n",
+                                               env={setting: value(nat, str)})
+            win_status, win_out, win_err = run(["wine", str(win / "lc75824-test.exe")],
+                                               b"200\n", env={setting: value(win, win_path)})
+            self.check(f"virtual chip refuses: {label}",
+                       nat_status == 255 and win_status == 255 and win_out == OPEN_FAILED
+                       and nat_err != b"" and crlf_to_lf(win_err) == nat_err.replace(
+                           str(nat).encode(), win_path(win).encode()),
+                       f"exit status {win_status}, native {nat_status}; stderr {win_err!r}, "
+                       f"native {nat_err!r}")
+
     def no_out32_released(self):
         d = self.folder("no-out32", self.exe, self.no_out32)
         marker = d / "marker"
@@ -300,6 +320,7 @@ def main():
     suite = Suite(args)
     suite.sessions()
     suite.no_dll()
+    suite.chip_refuses()
     suite.no_out32_released()
     suite.current_directory()
     suite.prompts()

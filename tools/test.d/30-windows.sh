@@ -46,8 +46,6 @@ wineserver -p
 echo "-- wine prefix ($WINEPREFIX)"
 wineboot -i >/dev/null 2>&1
 
-sessions=tests/e2e/sessions
-[ -d "$sessions" ] || sessions=tests/wine/sessions
 python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
-  --sessions "$sessions" --work "$win/wine-tests" --package "$package" --readme README.md
+  --sessions tests/e2e/sessions --work "$win/wine-tests" --package "$package" --readme README.md
 echo "windows suite: $(($(date +%s) - started)) s"
