@@ -22,6 +22,7 @@ cmake --build "$win" -j "$jobs" >/dev/null
 cmake -S tests/wine/fixtures -B "$win/fixtures" --toolchain "$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$win/fixtures" -j "$jobs" >/dev/null
+rm -f "$win"/package/*.zip
 (cd "$win" && cpack -G ZIP >/dev/null)
 package=$(ls "$win"/package/*.zip)
 
