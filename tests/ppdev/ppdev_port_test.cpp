@@ -1,0 +1,286 @@
+// The hardware port library loaded as the tool loads it (the project's LoadLibraryA, which asks
+// the library whether it accepts the load), in a process running over the fake ppdev driver:
+// what the library asks of the driver at load, for each register access, and at release.
+#include "../../platform/loader.h"
+#include "../../portlib/inpout32.h"
+#include "record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+template <typename Entry> Entry entry(HMODULE module, const char* name) {
+    return reinterpret_cast<Entry>(reinterpret_cast<void (*)(void)>(GetProcAddress(module, name)));
+}
+
+class HardwarePort : public testing::Test {
+  protected:
+    void SetUp() override {
+        // Without the fake driver the library would reach for this machine's real ports.
+        const char* preload = std::getenv("LD_PRELOAD");
+        ASSERT_TRUE(preload != nullptr && std::strcmp(preload, FAKE_PPDEV) == 0);
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/')
+                c = '_';
+        }
+        dir = scratch_dir(name);
+        record_file = dir / "record";
+        proc = dir / "proc";
+        fs::create_directories(proc);
+        setenv("FAKE_PPDEV_RECORD", record_file.c_str(), 1);
+        setenv("FAKE_PPDEV_PROC", proc.c_str(), 1);
+        setenv("FAKE_PPDEV_DEVICES", "/dev/parport0", 1);
+        unsetenv("FAKE_PPDEV_FAULT");
+        unsetenv("LC75824_PARPORT");
+    }
+
+    void TearDown() override {
+        if (handle != nullptr)
+            FreeLibrary(handle);
+        for (const char* name : {"FAKE_PPDEV_RECORD", "FAKE_PPDEV_PROC", "FAKE_PPDEV_DEVICES",
+                                 "FAKE_PPDEV_FAULT", "LC75824_PARPORT"})
+            unsetenv(name);
+    }
+
+    bool load() {
+        handle = LoadLibraryA(HARDWARE_LIBRARY);
+        if (handle == nullptr)
+            return false;
+        in = entry<inp32_entry>(handle, "Inp32");
+        out = entry<out32_entry>(handle, "Out32");
+        return in != nullptr && out != nullptr;
+    }
+
+    void release() {
+        FreeLibrary(handle);
+        handle = nullptr;
+    }
+
+    lines record() const { return read_record(record_file); }
+
+    fs::path dir, record_file, proc;
+    HMODULE handle = nullptr;
+    inp32_entry in = nullptr;
+    out32_entry out = nullptr;
+};
+
+TEST_F(HardwarePort, ClaimsAtLoadWritesWithOneRequestAndReleasesAtFreeLibrary) {
+    ASSERT_TRUE(load());
+    EXPECT_EQ(record(), (lines{"open /dev/parport0", "PPCLAIM /dev/parport0"}));
+
+    out(0x378, 5);
+    EXPECT_EQ(record(),
+              (lines{"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x05"}));
+
+    release();
+    lines once = {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x05",
+                  "PPRELEASE /dev/parport0", "close /dev/parport0"};
+    EXPECT_EQ(record(), once);
+
+    // Unloading really ended the library's state: loading again claims the port again.
+    ASSERT_TRUE(load());
+    release();
+    lines twice = once;
+    for (const char* line : {"open /dev/parport0", "PPCLAIM /dev/parport0",
+                             "PPRELEASE /dev/parport0", "close /dev/parport0"})
+        twice.push_back(line);
+    EXPECT_EQ(record(), twice);
+}
+
+using HardwarePortDeathTest = HardwarePort;
+
+TEST_F(HardwarePortDeathTest, ReleasesWhenTheProcessEndsWithoutFreeLibrary) {
+    EXPECT_EXIT(
+        {
+            if (!load())
+                std::_Exit(3);
+            out(0x378, 6);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(record(),
+              (lines{"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x06",
+                     "PPRELEASE /dev/parport0", "close /dev/parport0"}));
+}
+
+TEST_F(HardwarePort, RefusesTheLoadAndClosesTheDeviceWhenTheClaimFails) {
+    setenv("FAKE_PPDEV_FAULT", "claim:EBUSY", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "inpout32: cannot claim /dev/parport0: Device or resource busy; another "
+                   "program or driver holds the port\n");
+    EXPECT_EQ(record(),
+              (lines{"open /dev/parport0", "PPCLAIM /dev/parport0 EBUSY", "close /dev/parport0"}));
+}
+
+// One register access: a write of `value`, or a read expected to give `value`.
+struct access {
+    char kind; // 'w' or 'r'
+    uint16_t address;
+    uint16_t value;
+};
+
+struct routing_case {
+    const char* name;
+    std::vector<std::pair<int, unsigned>> kernel_bases; // port number, reported base
+    const char* devices;                                // the devices that exist
+    const char* setting;                                // LC75824_PARPORT, or null
+    std::vector<access> accesses;
+    lines record;       // everything from the load to FreeLibrary
+    std::string errors; // standard error during the accesses
+};
+
+const std::string late_open_missing =
+    "inpout32: cannot open /dev/parport1: No such file or directory; load the kernel modules "
+    "ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)\n";
+
+const routing_case routing_cases[] = {
+    {"first_port_registers_and_nothing_else",
+     {},
+     "/dev/parport0",
+     nullptr,
+     {{'w', 0x378, 0x1234},
+      {'r', 0x378, 0x34},
+      {'w', 0x37A, 0x0B},
+      {'r', 0x37A, 0x0B},
+      {'r', 0x379, 0x7F},
+      {'w', 0x379, 0x09},
+      {'w', 0x377, 0x01},
+      {'w', 0x37B, 0x01},
+      {'r', 0x37B, 0xFF},
+      {'w', 0x3BC, 0x01},
+      {'w', 0x378, 0xFF80}},
+     {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x34",
+      "PPRDATA /dev/parport0 0x34", "PPWCONTROL /dev/parport0 0x0b",
+      "PPRCONTROL /dev/parport0 0x0b", "PPRSTATUS /dev/parport0 0x7f", "PPWDATA /dev/parport0 0x80",
+      "PPRELEASE /dev/parport0", "close /dev/parport0"},
+     ""},
+    {"second_port_opened_at_its_first_access",
+     {},
+     "/dev/parport0:/dev/parport1",
+     nullptr,
+     {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0x27A, 3}, {'r', 0x279, 0x7F}},
+     {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
+      "open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x02",
+      "PPWCONTROL /dev/parport1 0x03", "PPRSTATUS /dev/parport1 0x7f", "PPRELEASE /dev/parport0",
+      "close /dev/parport0", "PPRELEASE /dev/parport1", "close /dev/parport1"},
+     ""},
+    {"bases_follow_the_kernel_reports",
+     {{0, 0x278}, {1, 0x378}},
+     "/dev/parport0:/dev/parport1",
+     nullptr,
+     {{'w', 0x378, 1}, {'w', 0x278, 2}},
+     {"open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x01",
+      "open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x02",
+      "PPRELEASE /dev/parport1", "close /dev/parport1", "PPRELEASE /dev/parport0",
+      "close /dev/parport0"},
+     ""},
+    {"a_lone_port_at_0x278_answers_both_bases",
+     {{0, 0x278}},
+     "/dev/parport0:/dev/parport1",
+     nullptr,
+     {{'w', 0x378, 1}, {'w', 0x278, 2}},
+     {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
+      "PPWDATA /dev/parport0 0x02", "PPRELEASE /dev/parport0", "close /dev/parport0"},
+     ""},
+    {"card_above_0x8000_answers_at_its_own_base",
+     {{0, 0xE010}},
+     "/dev/parport0",
+     nullptr,
+     {{'w', 0xE010, 5},
+      {'w', 0xE012, 0x0C},
+      {'r', 0xE011, 0x7F},
+      {'r', 0xE010, 0x05},
+      {'w', 0xE013, 1},
+      {'w', 0x378, 6},
+      {'w', 0x278, 7},
+      {'w', 0x278, 8}},
+     {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x05",
+      "PPWCONTROL /dev/parport0 0x0c", "PPRSTATUS /dev/parport0 0x7f", "PPRDATA /dev/parport0 0x05",
+      "PPWDATA /dev/parport0 0x06", "open /dev/parport1 ENOENT", "PPRELEASE /dev/parport0",
+      "close /dev/parport0"},
+     late_open_missing},
+    {"setting_names_the_device_for_both_bases_and_its_own",
+     {{0, 0x378}, {2, 0xD000}},
+     "/dev/parport0:/dev/parport2",
+     "/dev/parport2",
+     {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0xD000, 3}, {'w', 0xD002, 4}, {'r', 0xD001, 0x7F}},
+     {"open /dev/parport2", "PPCLAIM /dev/parport2", "PPWDATA /dev/parport2 0x01",
+      "PPWDATA /dev/parport2 0x02", "PPWDATA /dev/parport2 0x03", "PPWCONTROL /dev/parport2 0x04",
+      "PPRSTATUS /dev/parport2 0x7f", "PPRELEASE /dev/parport2", "close /dev/parport2"},
+     ""},
+    {"setting_with_another_name_answers_the_two_bases",
+     {{0, 0xD000}},
+     "/dev/parport0:/dev/lc75824-port",
+     "/dev/lc75824-port",
+     {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0xD000, 3}},
+     {"open /dev/lc75824-port", "PPCLAIM /dev/lc75824-port", "PPWDATA /dev/lc75824-port 0x01",
+      "PPWDATA /dev/lc75824-port 0x02", "PPRELEASE /dev/lc75824-port", "close /dev/lc75824-port"},
+     ""},
+};
+
+void PrintTo(const routing_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HardwarePortRouting : public HardwarePort,
+                            public testing::WithParamInterface<routing_case> {};
+
+TEST_P(HardwarePortRouting, SendsEachAddressToItsDeviceRegister) {
+    const routing_case& c = GetParam();
+    for (const auto& [number, base] : c.kernel_bases)
+        write_kernel_base(proc, number, base);
+    setenv("FAKE_PPDEV_DEVICES", c.devices, 1);
+    if (c.setting != nullptr)
+        setenv("LC75824_PARPORT", c.setting, 1);
+
+    ASSERT_TRUE(load());
+    testing::internal::CaptureStderr();
+    for (const access& a : c.accesses) {
+        auto address = static_cast<int16_t>(a.address);
+        if (a.kind == 'w')
+            out(address, static_cast<int16_t>(a.value));
+        else
+            EXPECT_EQ(static_cast<uint16_t>(in(address)), a.value)
+                << "read of 0x" << std::hex << a.address;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
+    release();
+    EXPECT_EQ(record(), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortRouting, testing::ValuesIn(routing_cases),
+                         [](const testing::TestParamInfo<routing_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+// The program restarts itself with the fake driver preloaded ahead of everything else, so that
+// the library's calls to open, close and ioctl reach it.
+int main(int argc, char** argv) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload == nullptr || std::strcmp(preload, FAKE_PPDEV) != 0) {
+        setenv("LD_PRELOAD", FAKE_PPDEV, 1);
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS",
+               (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("ppdev_port_test: restart over the fake ppdev driver");
+        return 1;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,279 @@
+// The real tool over the hardware port library and the fake ppdev driver, run as the operator
+// runs it: the same session on the virtual port for comparison, the refusals the operator sees
+// when the port cannot be had, and the installed tool choosing its port library.
+#include "record.h"
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+const char open_failed[] = "Ouverture rat\xe9.\n";
+
+struct fake_port {
+    fs::path dir;
+    fs::path record;
+    fs::path proc;
+};
+
+fake_port make_fake_port(const std::string& name) {
+    fake_port port{scratch_dir(name), {}, {}};
+    port.record = port.dir / "record";
+    port.proc = port.dir / "proc";
+    fs::create_directories(port.proc);
+    return port;
+}
+
+// What the tool needs to run on the hardware library over the fake driver, plus `extra`.
+std::vector<std::string> hardware_env(const fake_port& port, const char* library_dir,
+                                      std::vector<std::string> extra = {}) {
+    std::vector<std::string> env = {
+        std::string("LD_PRELOAD=") + FAKE_PPDEV,
+        "FAKE_PPDEV_RECORD=" + port.record.string(),
+        "FAKE_PPDEV_PROC=" + port.proc.string(),
+    };
+    if (library_dir != nullptr)
+        env.push_back(std::string("LD_LIBRARY_PATH=") + library_dir);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+// The line changes the tool echoes: runs of at least 100 "d " with d a line byte (0..7). Every
+// transfer is 219 or 220 line changes, and no other text of the tool has such a run.
+std::vector<unsigned> trace_of(const std::string& out) {
+    std::vector<unsigned> trace;
+    auto token_at = [&](size_t i) {
+        return i + 1 < out.size() && out[i] >= '0' && out[i] <= '7' && out[i + 1] == ' ';
+    };
+    size_t i = 0;
+    while (i < out.size()) {
+        size_t end = i;
+        while (token_at(end))
+            end += 2;
+        if ((end - i) / 2 >= 100) {
+            for (size_t k = i; k < end; k += 2)
+                trace.push_back(static_cast<unsigned>(out[k] - '0'));
+        }
+        i = end > i ? end : i + 1;
+    }
+    return trace;
+}
+
+// The value at the end of each line ("PPWDATA /dev/parport0 0x05", "out 0x0378 0x0005").
+std::vector<unsigned> values_of(const lines& found) {
+    std::vector<unsigned> values;
+    for (const std::string& line : found)
+        values.push_back(
+            static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1), nullptr, 16)));
+    return values;
+}
+
+// Commands 1 to 5, zones 0 and 1, and the end entry after a fixed-port count.
+const char session_input[] = "1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n"
+                             "3\n2\n85\n200\n200\n";
+
+TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
+    fake_port port = make_fake_port("session");
+    tool_run hardware = run_tool({TOOL_PATH}, session_input, hardware_env(port, HARDWARE_DIR));
+
+    fs::path vchip_log = port.dir / "vchip.log";
+    tool_run chip = run_tool(
+        {TOOL_PATH}, session_input,
+        {std::string("LD_LIBRARY_PATH=") + VIRTUAL_DIR, "VCHIP_LOG=" + vchip_log.string()});
+
+    ASSERT_EQ(hardware.status, 0) << hardware.err;
+    ASSERT_EQ(chip.status, 0) << chip.err;
+    EXPECT_EQ(hardware.err, "");
+    EXPECT_EQ(hardware.out, chip.out);
+
+    std::vector<unsigned> trace = trace_of(hardware.out);
+    // Start-up and commands 1 and 2 send 220 line changes each, the three commands 5 a frame of
+    // 219 each, and command 3 a configuration and a frame for each of its two values.
+    ASSERT_EQ(trace.size(), 3 * 220u + 3 * 219u + 2 * (220u + 219u));
+
+    lines record = read_record(port.record);
+    ASSERT_GE(record.size(), 4u);
+    EXPECT_EQ(record[0], "open /dev/parport0");
+    EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
+    EXPECT_EQ(record[record.size() - 2], "PPRELEASE /dev/parport0");
+    EXPECT_EQ(record[record.size() - 1], "close /dev/parport0");
+    // Between the claim and the release the driver saw data writes and nothing else.
+    lines writes(record.begin() + 2, record.end() - 2);
+    EXPECT_EQ(requests_named(writes, "PPWDATA"), writes);
+    EXPECT_EQ(values_of(writes), trace);
+
+    lines chip_writes = read_record(vchip_log);
+    EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
+    EXPECT_EQ(values_of(chip_writes), trace);
+
+    RecordProperty("line_changes", static_cast<int>(trace.size()));
+    RecordProperty("driver_requests", static_cast<int>(record.size()));
+}
+
+struct refusal_case {
+    const char* name;
+    const char* devices; // the devices that exist
+    const char* fault;   // FAKE_PPDEV_FAULT, or null
+    const char* setting; // LC75824_PARPORT, or null
+    const char* message;
+    lines record;
+};
+
+#define LOAD_MODULES                                                                               \
+    "load the kernel modules ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)"
+#define JOIN_GROUP                                                                                 \
+    "join the group that owns the device, usually lp (sudo usermod -aG lp $USER, then log in "     \
+    "again)"
+#define PORT_HELD "another program or driver holds the port"
+
+const refusal_case refusal_cases[] = {
+    {"missing",
+     "",
+     nullptr,
+     nullptr,
+     "inpout32: cannot open /dev/parport0: No such file or directory; " LOAD_MODULES,
+     {"open /dev/parport0 ENOENT"}},
+    {"no_driver",
+     "/dev/parport0",
+     "open:ENODEV",
+     nullptr,
+     "inpout32: cannot open /dev/parport0: No such device; " LOAD_MODULES,
+     {"open /dev/parport0 ENODEV"}},
+    {"no_port_behind_the_device",
+     "/dev/parport0",
+     "open:ENXIO",
+     nullptr,
+     "inpout32: cannot open /dev/parport0: No such device or address; " LOAD_MODULES,
+     {"open /dev/parport0 ENXIO"}},
+    {"not_permitted",
+     "/dev/parport0",
+     "open:EACCES",
+     nullptr,
+     "inpout32: cannot open /dev/parport0: Permission denied; " JOIN_GROUP,
+     {"open /dev/parport0 EACCES"}},
+    {"operation_not_permitted",
+     "/dev/parport0",
+     "open:EPERM",
+     nullptr,
+     "inpout32: cannot open /dev/parport0: Operation not permitted; " JOIN_GROUP,
+     {"open /dev/parport0 EPERM"}},
+    {"busy_at_open",
+     "/dev/parport0",
+     "open:EBUSY",
+     nullptr,
+     "inpout32: cannot open /dev/parport0: Device or resource busy; " PORT_HELD,
+     {"open /dev/parport0 EBUSY"}},
+    {"claim_busy",
+     "/dev/parport0",
+     "claim:EBUSY",
+     nullptr,
+     "inpout32: cannot claim /dev/parport0: Device or resource busy; " PORT_HELD,
+     {"open /dev/parport0", "PPCLAIM /dev/parport0 EBUSY", "close /dev/parport0"}},
+    {"claim_held_exclusively",
+     "/dev/parport0",
+     "claim:ENXIO",
+     nullptr,
+     "inpout32: cannot claim /dev/parport0: No such device or address; " PORT_HELD,
+     {"open /dev/parport0", "PPCLAIM /dev/parport0 ENXIO", "close /dev/parport0"}},
+    {"setting_names_a_missing_device",
+     "/dev/parport0",
+     nullptr,
+     "/dev/parport3",
+     "inpout32: cannot open /dev/parport3: No such file or directory; " LOAD_MODULES,
+     {"open /dev/parport3 ENOENT"}},
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HardwareToolRefusal : public testing::TestWithParam<refusal_case> {};
+
+TEST_P(HardwareToolRefusal, SaysWhyAndTheToolReportsTheFailedOpen) {
+    const refusal_case& c = GetParam();
+    fake_port port = make_fake_port(std::string("refusal-") + c.name);
+    std::vector<std::string> extra = {std::string("FAKE_PPDEV_DEVICES=") + c.devices};
+    if (c.fault != nullptr)
+        extra.push_back(std::string("FAKE_PPDEV_FAULT=") + c.fault);
+    if (c.setting != nullptr)
+        extra.push_back(std::string("LC75824_PARPORT=") + c.setting);
+
+    tool_run run = run_tool({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR, extra));
+    EXPECT_EQ(run.out, open_failed);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, std::string(c.message) + "\n");
+    EXPECT_EQ(read_record(port.record), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_cases),
+                         [](const testing::TestParamInfo<refusal_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(HardwareTool, DeviceSettingChoosesThePort) {
+    fake_port port = make_fake_port("setting");
+    write_kernel_base(port.proc, 0, 0x378);
+    tool_run run = run_tool({TOOL_PATH}, "200\n",
+                            hardware_env(port, HARDWARE_DIR,
+                                         {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport3",
+                                          "LC75824_PARPORT=/dev/parport3"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    lines record = read_record(port.record);
+    ASSERT_EQ(record.size(), 4u + 220u);
+    EXPECT_EQ(record.front(), "open /dev/parport3");
+    EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
+    for (const std::string& line : record)
+        EXPECT_NE(line.find("/dev/parport3"), std::string::npos) << line;
+}
+
+// `cmake --install` lays out the tool and both libraries; the installed tool loads the hardware
+// library by default and the virtual port when LD_LIBRARY_PATH names its folder.
+TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
+    fake_port port = make_fake_port("install");
+    fs::path prefix = port.dir / "prefix";
+    tool_run install =
+        run_tool({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, "", {});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    fs::path tool = prefix / "bin" / "lc75824-test";
+    fs::path libraries = prefix / "lib" / "lc75824-test";
+    ASSERT_TRUE(fs::exists(tool));
+    EXPECT_TRUE(fs::exists(libraries / "libinpout32.so"));
+    EXPECT_TRUE(fs::exists(libraries / "virtual" / "libinpout32.so"));
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "libinpout32.so"));
+
+    tool_run hardware = run_tool({tool.string()}, "200\n", hardware_env(port, nullptr));
+    ASSERT_EQ(hardware.status, 0) << hardware.err;
+    lines record = read_record(port.record);
+    ASSERT_EQ(record.size(), 4u + 220u);
+    EXPECT_EQ(record.front(), "open /dev/parport0");
+    EXPECT_EQ(record.back(), "close /dev/parport0");
+
+    // Still over the fake driver, so any reach for the hardware would show in the record.
+    fs::remove(port.record);
+    fs::path vchip_log = port.dir / "vchip.log";
+    tool_run chip = run_tool(
+        {tool.string()}, "200\n",
+        hardware_env(port, (libraries / "virtual").c_str(), {"VCHIP_LOG=" + vchip_log.string()}));
+    ASSERT_EQ(chip.status, 0) << chip.err;
+    EXPECT_EQ(chip.out, hardware.out);
+    EXPECT_EQ(read_record(port.record), lines{});
+    lines chip_writes = read_record(vchip_log);
+    EXPECT_EQ(chip_writes.size(), 220u);
+    EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
+
+    // Without the fake driver's device the installed tool cannot open its port.
+    tool_run missing =
+        run_tool({tool.string()}, "200\n", hardware_env(port, nullptr, {"FAKE_PPDEV_DEVICES="}));
+    EXPECT_EQ(missing.out, open_failed);
+    EXPECT_EQ(missing.status, 255);
+}
+
+} // namespace
