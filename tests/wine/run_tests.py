@@ -248,14 +248,18 @@ class Suite:
             names = z.namelist()
             top = names[0].split("/")[0] + "/"
             files = {n[len(top):] for n in names if not n.endswith("/")}
-            packed_dll = z.read(top + "virtual-chip/inpout32.dll") \
-                if "virtual-chip/inpout32.dll" in files else b""
+            packed = {f: z.read(top + f) for f in ("lc75824-test.exe", "virtual-chip/inpout32.dll")
+                      if f in files}
         want = {"lc75824-test.exe", "virtual-chip/inpout32.dll"}
         if self.args.readme is not None and self.args.readme.exists():
             want.add("README.md")
         self.check("package holds the exe, the README and the virtual chip in its folder",
                    files == want, f"files {sorted(files)}")
-        self.check("packaged virtual chip is the built one", packed_dll == self.dll.read_bytes())
+        self.check("packaged exe and virtual chip are the built ones",
+                   packed.get("lc75824-test.exe") == self.exe.read_bytes()
+                   and packed.get("virtual-chip/inpout32.dll") == self.dll.read_bytes())
+        self.check("no DLL next to the built exe", not (self.exe.parent / "inpout32.dll").exists(),
+                   "the build put an inpout32.dll beside the tool")
 
 
 def chip_outputs(folder, name_of):
