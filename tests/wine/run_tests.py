@@ -39,7 +39,6 @@ def parse_args():
     p.add_argument("--sessions", type=Path, required=True, help="folder of *.in session inputs")
     p.add_argument("--work", type=Path, required=True, help="scratch folder (emptied first)")
     p.add_argument("--package", type=Path, help="release ZIP to check")
-    p.add_argument("--readme", type=Path, help="README that the package must carry")
     return p.parse_args()
 
 
@@ -250,9 +249,7 @@ class Suite:
             files = {n[len(top):] for n in names if not n.endswith("/")}
             packed = {f: z.read(top + f) for f in ("lc75824-test.exe", "virtual-chip/inpout32.dll")
                       if f in files}
-        want = {"lc75824-test.exe", "virtual-chip/inpout32.dll"}
-        if self.args.readme is not None and self.args.readme.exists():
-            want.add("README.md")
+        want = {"lc75824-test.exe", "README.md", "virtual-chip/inpout32.dll"}
         self.check("package holds the exe, the README and the virtual chip in its folder",
                    files == want, f"files {sorted(files)}")
         self.check("packaged exe and virtual chip are the built ones",

@@ -48,5 +48,5 @@ echo "-- wine prefix ($WINEPREFIX)"
 wineboot -i >/dev/null 2>&1
 
 python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
-  --sessions tests/e2e/sessions --work "$win/wine-tests" --package "$package" --readme README.md
+  --sessions tests/e2e/sessions --work "$win/wine-tests" --package "$package"
 echo "windows suite: $(($(date +%s) - started)) s"
