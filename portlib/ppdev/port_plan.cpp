@@ -49,17 +49,16 @@ int port_number_of(const char* path) {
     return number < PARPORT_MAX ? number : -1;
 }
 
-void plan_device(parport_device* device, const char* path) {
+void plan_device(parport_device* device, const char* path, uint16_t kernel_base) {
     std::snprintf(device->path, sizeof device->path, "%s", path);
-    int number = port_number_of(path);
-    device->kernel_base = number < 0 ? 0 : kernel_base_of(static_cast<unsigned>(number));
+    device->kernel_base = kernel_base;
     device->fd = -1;
 }
 
-void plan_numbered_device(parport_device* device, unsigned number) {
+void plan_numbered_device(parport_device* device, unsigned number, uint16_t kernel_base) {
     char path[sizeof numbered_prefix + 8];
     std::snprintf(path, sizeof path, "%s%u", numbered_prefix, number);
-    plan_device(device, path);
+    plan_device(device, path, kernel_base);
 }
 
 } // namespace
@@ -71,7 +70,9 @@ bool port_plan_make(port_plan* plan) {
             std::fprintf(stderr, "inpout32: %s is too long for a device path\n", port_setting_name);
             return false;
         }
-        plan_device(&plan->devices[0], named);
+        int number = port_number_of(named);
+        plan_device(&plan->devices[0], named,
+                    number < 0 ? 0 : kernel_base_of(static_cast<unsigned>(number)));
         plan->device_count = 1;
         plan->device_of_base[0] = 0;
         plan->device_of_base[1] = 0;
@@ -80,25 +81,26 @@ bool port_plan_make(port_plan* plan) {
 
     // Port numbers for the two bases: the first port the kernel reports there, else the
     // fallback (parport0 for the first base, parport1 for the second).
+    uint16_t kernel_bases[PARPORT_MAX];
     unsigned number_at[2] = {0, 1};
     bool reported[2] = {false, false};
     for (unsigned number = 0; number < PARPORT_MAX; ++number) {
-        uint16_t base = kernel_base_of(number);
+        kernel_bases[number] = kernel_base_of(number);
         for (int which = 0; which < 2; ++which) {
-            if (!reported[which] && base == standard_base[which]) {
+            if (!reported[which] && kernel_bases[number] == standard_base[which]) {
                 number_at[which] = number;
                 reported[which] = true;
             }
         }
     }
 
-    plan_numbered_device(&plan->devices[0], number_at[0]);
+    plan_numbered_device(&plan->devices[0], number_at[0], kernel_bases[number_at[0]]);
     plan->device_of_base[0] = 0;
     if (number_at[1] == number_at[0]) {
         plan->device_count = 1;
         plan->device_of_base[1] = 0;
     } else {
-        plan_numbered_device(&plan->devices[1], number_at[1]);
+        plan_numbered_device(&plan->devices[1], number_at[1], kernel_bases[number_at[1]]);
         plan->device_count = 2;
         plan->device_of_base[1] = 1;
     }
