@@ -119,7 +119,7 @@ void write_text(std::FILE* out) {
             if (bit % 8 == 7)
                 std::fputc(' ', out);
         }
-        std::fprintf(out, "     ");
+        std::fprintf(out, "   ");
         put_row_bytes(out, dd);
         std::fprintf(out, "\n");
     }

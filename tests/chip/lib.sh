@@ -1,0 +1,33 @@
+# Shared by the chip's script tests: arguments and small checks.
+#   $1 the tool, $2 the virtual port library, $3 the no-release driver, $4 a scratch folder,
+#   $5 the folder of expected files.
+set -euo pipefail
+tool=$1
+vchip=$2
+no_release=$3
+work=$4
+expected=$5
+rm -rf "$work"
+mkdir -p "$work"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# same_file EXPECTED ACTUAL: byte-for-byte, with a diff on failure.
+same_file() {
+  if ! cmp -s "$1" "$2"; then
+    diff -u "$1" "$2" >&2 || true
+    fail "$2 differs from $1"
+  fi
+}
+
+# run_tool INPUT [NAME=VALUE...]: the tool on the virtual chip with INPUT on its standard
+# input; sets $status, and leaves its outputs in $work/stdout and $work/stderr.
+run_tool() {
+  local input=$1
+  shift
+  status=0
+  printf '%b' "$input" | env "$@" "$tool" >"$work/stdout" 2>"$work/stderr" || status=$?
+}
