@@ -6,9 +6,29 @@ namespace {
 
 output_file log_file;
 
+char* put_hex4(char* out, uint16_t value) {
+    static const char digits[] = "0123456789abcdef";
+    *out++ = '0';
+    *out++ = 'x';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *out++ = digits[(value >> shift) & 0xF];
+    return out;
+}
+
+// "<direction> 0x<address> 0x<value>\n", formatted by hand: it runs on every access.
 void log_line(const char* direction, uint16_t address, uint16_t value) {
-    if (log_file.stream != nullptr)
-        std::fprintf(log_file.stream, "%s 0x%04x 0x%04x\n", direction, address, value);
+    if (log_file.stream == nullptr)
+        return;
+    char line[24];
+    char* out = line;
+    while (*direction != '\0')
+        *out++ = *direction++;
+    *out++ = ' ';
+    out = put_hex4(out, address);
+    *out++ = ' ';
+    out = put_hex4(out, value);
+    *out++ = '\n';
+    std::fwrite(line, 1, static_cast<size_t>(out - line), log_file.stream);
 }
 
 } // namespace

@@ -28,6 +28,9 @@ struct port_registers {
 port_registers ports[2] = {{0x378, 0, 0}, {0x278, 0, 0}};
 uint32_t ignored_accesses = 0;
 bool attached = false;
+// Which per-write outputs are on, so that with all off a write calls into none of them.
+bool logging = false;
+bool waveform = false;
 
 port_registers* port_at(uint16_t address, uint16_t* offset) {
     for (port_registers& port : ports) {
@@ -78,10 +81,16 @@ bool open_outputs() {
     path = setting("VCHIP_TRANSFERS");
     if (path != nullptr && !transfer_log_open(path))
         return false;
-    return panel_open(setting("VCHIP_PANEL"), setting("VCHIP_PANEL_TEXT"));
+    if (!panel_open(setting("VCHIP_PANEL"), setting("VCHIP_PANEL_TEXT")))
+        return false;
+    logging = access_log_on();
+    waveform = vcd_on();
+    return true;
 }
 
 void close_outputs() {
+    logging = false;
+    waveform = false;
     transfer_log_close(ignored_accesses);
     vcd_close();
     access_log_close();
@@ -111,7 +120,8 @@ void on_transfer_end() {
 }
 
 void write_chip_data(uint16_t value) {
-    vcd_write(value);
+    if (waveform)
+        vcd_write(value);
     if (chip_lines(static_cast<uint8_t>(value)))
         on_transfer_end();
 }
@@ -157,12 +167,14 @@ uint16_t vport_read(uint16_t address) {
         case control_offset: value = port->control; break;
         }
     }
-    access_log_read(address, value);
+    if (logging)
+        access_log_read(address, value);
     return value;
 }
 
 void vport_write(uint16_t address, uint16_t value) {
-    access_log_write(address, value);
+    if (logging)
+        access_log_write(address, value);
     if (address == chip_data_address) {
         ports[0].data = value;
         write_chip_data(value);

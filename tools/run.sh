@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The tool on the virtual LC75824, interactively: installs what is missing, builds into
+# build/run, and starts bin/lc75824-test with the virtual chip's panel, transfer log and
+# waveform written to out/. Any VCHIP_* setting already in the environment is kept, so
+#   VCHIP_LOG=out/access.log bash tools/run.sh
+# adds the access log, and VCHIP_VCD_STEP=1000 makes the waveform the same from run to run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash tools/setup.sh
+mkdir -p out
+echo "Building into build/run (log in out/build.log)..." >&2
+if ! { cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DLC_TESTS=OFF &&
+  cmake --build build/run -j "$(nproc)"; } >out/build.log 2>&1; then
+  tail -n 30 out/build.log >&2
+  echo "Build failed; the whole log is in out/build.log." >&2
+  exit 1
+fi
+
+export VCHIP_PANEL=${VCHIP_PANEL:-out/panel.svg}
+export VCHIP_PANEL_TEXT=${VCHIP_PANEL_TEXT:-out/panel.txt}
+export VCHIP_TRANSFERS=${VCHIP_TRANSFERS:-out/transfers.log}
+export VCHIP_VCD=${VCHIP_VCD:-out/waveform.vcd}
+
+cat >&2 <<TEXT
+
+The LC75824 test tool on a virtual chip (wired to the first parallel port: D0 = DI, D1 = CL,
+D2 = CE). Files in $root:
+  $VCHIP_PANEL        display memory, DD 0..3 x D1..D52, redrawn after every transfer:
+                       open file://$root/$VCHIP_PANEL in a browser and reload
+  $VCHIP_PANEL_TEXT        the same as text:  watch -n 1 cat $VCHIP_PANEL_TEXT
+  $VCHIP_TRANSFERS   one line per transfer the chip saw:  tail -f $VCHIP_TRANSFERS
+  $VCHIP_VCD     CE, CL, DI and the data byte, complete once the tool has ended:
+                       gtkwave $VCHIP_VCD
+                       pulseview -I vcd -i $VCHIP_VCD
+                       (or PulseView's Open > Import Value Change Dump; its "compress" option
+                       shortens the pauses between commands)
+Enter 200 at the menu to end.
+
+TEXT
+exec build/run/bin/lc75824-test
