@@ -23,20 +23,24 @@ export VCHIP_PANEL_TEXT=${VCHIP_PANEL_TEXT:-out/panel.txt}
 export VCHIP_TRANSFERS=${VCHIP_TRANSFERS:-out/transfers.log}
 export VCHIP_VCD=${VCHIP_VCD:-out/waveform.vcd}
 
-cat >&2 <<TEXT
-
-The LC75824 test tool on a virtual chip (wired to the first parallel port: D0 = DI, D1 = CL,
-D2 = CE). Files in $root:
-  $VCHIP_PANEL        display memory, DD 0..3 x D1..D52, redrawn after every transfer:
-                       open file://$root/$VCHIP_PANEL in a browser and reload
-  $VCHIP_PANEL_TEXT        the same as text:  watch -n 1 cat $VCHIP_PANEL_TEXT
-  $VCHIP_TRANSFERS   one line per transfer the chip saw:  tail -f $VCHIP_TRANSFERS
-  $VCHIP_VCD     CE, CL, DI and the data byte, complete once the tool has ended:
-                       gtkwave $VCHIP_VCD
-                       pulseview -I vcd -i $VCHIP_VCD
-                       (or PulseView's Open > Import Value Change Dump; its "compress" option
-                       shortens the pauses between commands)
-Enter 200 at the menu to end.
-
-TEXT
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$root/$1" ;; esac; }
+show() { printf '  %-20s %s\n' "$1" "$2" >&2; }
+more() { printf '  %-20s %s\n' "" "$1" >&2; }
+{
+  echo
+  echo "The LC75824 test tool on a virtual chip (wired to the first parallel port: D0 = DI,"
+  echo "D1 = CL, D2 = CE). What the chip receives goes to these files, in $root:"
+} >&2
+show "$VCHIP_PANEL" "display memory, DD 0..3 x D1..D52, redrawn after every transfer:"
+more "open file://$(absolute "$VCHIP_PANEL") in a browser, reload to update"
+show "$VCHIP_PANEL_TEXT" "the same as text:  watch -n 1 cat $VCHIP_PANEL_TEXT"
+show "$VCHIP_TRANSFERS" "one line per transfer the chip saw:  tail -f $VCHIP_TRANSFERS"
+show "$VCHIP_VCD" "CE, CL, DI and the data byte over time, complete once the tool ends:"
+more "gtkwave $VCHIP_VCD portlib/virtual/waveform.gtkw"
+more "pulseview -I vcd -i $VCHIP_VCD"
+more "(PulseView: its import option \"compress\" shortens the pauses between commands)"
+{
+  echo "Enter 200 at the menu to end."
+  echo
+} >&2
 exec build/run/bin/lc75824-test

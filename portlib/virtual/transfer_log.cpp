@@ -78,6 +78,9 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     std::fprintf(out, ": %s", result_of(transfer));
     put_anomalies(out, transfer.anomalies, "; ");
     std::fputc('\n', out);
+    // One write per transfer (not per line change), so the log can be followed while the
+    // tool runs.
+    std::fflush(out);
 }
 
 void transfer_log_close(uint32_t ignored_accesses) {

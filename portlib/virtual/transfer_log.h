@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+// Each entry reaches the file when its transfer ends, so the log can be followed live.
 // Creates (or empties) the log file. Returns false after a message on standard error.
 bool transfer_log_open(const char* path);
 bool transfer_log_on();
