@@ -3,9 +3,7 @@
 // ("<file>.tmp") and then put in its place, so a viewer never reads a half-written panel.
 //
 // The cells are labelled by what the wires carry, block DD 0..3 and display bit D1..D52, not
-// by any glass layout. In the SVG each cell is a rect with id "dd<DD>-d<bit>" and class "lit"
-// or "dark". The text version has one row per DD: '#' lit, '.' dark, D1 first, a space after
-// every 8 bits, then the row as the bytes that carry it (as in the transfer log).
+// by any glass layout (panel_draw.h has the pictures' layout).
 #pragma once
 
 // Turns the panel on with either file or both (a null or empty path leaves one off) and
