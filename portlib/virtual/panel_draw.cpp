@@ -3,7 +3,6 @@
 #include "chip.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -31,11 +30,8 @@ struct text {
 };
 
 void put(text* t, const char* s) {
-    size_t n = std::strlen(s);
-    if (t->length + n > panel_draw_max)
-        n = panel_draw_max - t->length;
-    std::memcpy(t->out + t->length, s, n);
-    t->length += n;
+    while (*s != '\0' && t->length < panel_draw_max)
+        t->out[t->length++] = *s++;
 }
 
 void put_char(text* t, char c) {
