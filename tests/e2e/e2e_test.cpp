@@ -48,6 +48,12 @@ struct session_case {
     expected_run (*expected)();
 };
 
+// Command 5's two questions: the byte index and the value.
+void segment_prompts(expected_run& e) {
+    text(e, index_prompt);
+    text(e, byte_value_prompt);
+}
+
 expected_run end_at_first_menu() {
     return startup();
 }
@@ -64,8 +70,7 @@ expected_run zone3_segment() {
     text(e, zone_prompt);
     e.zone = 3;
     status_and_menu(e);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[1] = 0xFF;
     frame(e, 3);
     EXPECT_EQ(e.writes.back(), 1) << "DD 3 leaves DI high";
@@ -114,8 +119,7 @@ expected_run osc_stop_then_segment() {
     expected_run e = startup();
     configure(e, 0, true);
     status_and_menu(e);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[0] = 170;
     frame(e, 0); // carries the oscillator stop, 0xA0
     status_and_menu(e);
@@ -128,8 +132,7 @@ expected_run init_after_osc_stop() {
     status_and_menu(e);
     configure(e, 0, false);
     status_and_menu(e);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[2] = 3;
     frame(e, 0);
     status_and_menu(e);
@@ -138,8 +141,7 @@ expected_run init_after_osc_stop() {
 
 expected_run byte7_not_sent() {
     expected_run e = startup();
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[7] = 99;
     frame(e, 0);
     status_and_menu(e);
@@ -149,8 +151,7 @@ expected_run byte7_not_sent() {
 expected_run index_out_of_range() {
     expected_run e = startup();
     for (int i = 0; i < 2; ++i) { // indices 8 and -1: the value is asked, nothing happens
-        text(e, index_prompt);
-        text(e, byte_value_prompt);
+        segment_prompts(e);
         status_and_menu(e);
     }
     return e;
@@ -158,8 +159,7 @@ expected_run index_out_of_range() {
 
 expected_run index_200_ends() {
     expected_run e = startup();
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     return e;
 }
 
@@ -168,8 +168,7 @@ expected_run zone_low_bits() {
     text(e, zone_prompt);
     e.zone = 259; // shown and sent as 3
     status_and_menu(e);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[0] = 1;
     frame(e, 3);
     status_and_menu(e);
@@ -208,8 +207,7 @@ expected_run eof_at_second_value() {
 
 expected_run eof_at_byte_value() {
     expected_run e = startup();
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     return e;
 }
 
@@ -233,8 +231,7 @@ expected_run rejected_index() {
     expected_run e = startup();
     status_and_menu(e);
     text(e, index_prompt);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[1] = 2;
     frame(e, 0);
     status_and_menu(e);
@@ -258,8 +255,7 @@ expected_run entries_on_one_line() {
     text(e, zone_prompt);
     e.zone = 2;
     status_and_menu(e);
-    text(e, index_prompt);
-    text(e, byte_value_prompt);
+    segment_prompts(e);
     e.buffer[1] = 0xFF;
     frame(e, 2);
     status_and_menu(e);
