@@ -1,8 +1,8 @@
 // The built tool run as the operator runs it, over its real standard input and output, on the
 // virtual port: whole transcripts compared byte for byte, the exit status, and the port
 // library's access log.
+#include "../common/process.h"
 #include "expected.h"
-#include "process.h"
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,7 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
     expected_run e = c.expected();
     fs::path log = scratch(std::string(c.name) + ".log");
     fs::remove(log);
-    run_result r = run_program(TOOL_PATH, input, {{"VCHIP_LOG=" + log.string()}, ""});
+    run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, e.out);
@@ -304,7 +304,7 @@ TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {
         fs::copy_file(TOOL_PATH, dir / "lc75824-test", fs::copy_options::overwrite_existing);
         if (*library != '\0')
             fs::copy_file(library, dir / "libinpout32.so", fs::copy_options::overwrite_existing);
-        run_result r = run_program((dir / "lc75824-test").string(), "200\n");
+        run_result r = run_program({(dir / "lc75824-test").string()}, "200\n");
         EXPECT_EQ(r.status, 255) << library;
         EXPECT_EQ(r.out, open_failed) << library;
         EXPECT_EQ(r.err, "") << library;

@@ -1,8 +1,8 @@
 // The real tool over the hardware port library and the fake ppdev driver, run as the operator
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
+#include "../common/process.h"
 #include "record.h"
-#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ fake_port make_fake_port(const std::string& name) {
 }
 
 // What the tool needs to run on the hardware library over the fake driver, plus `extra`.
-std::vector<std::string> hardware_env(const fake_port& port, const char* library_dir,
-                                      std::vector<std::string> extra = {}) {
+run_options hardware_env(const fake_port& port, const char* library_dir,
+                         std::vector<std::string> extra = {}) {
     std::vector<std::string> env = {
         std::string("LD_PRELOAD=") + FAKE_PPDEV,
         "FAKE_PPDEV_RECORD=" + port.record.string(),
@@ -42,7 +42,7 @@ std::vector<std::string> hardware_env(const fake_port& port, const char* library
     if (library_dir != nullptr)
         env.push_back(std::string("LD_LIBRARY_PATH=") + library_dir);
     env.insert(env.end(), extra.begin(), extra.end());
-    return env;
+    return {env, ""};
 }
 
 // The line changes the tool echoes: runs of at least 100 "d " with d a line byte (0..7). Every
@@ -81,12 +81,12 @@ const char session_input[] = "1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n"
 
 TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     fake_port port = make_fake_port("session");
-    tool_run hardware = run_tool({TOOL_PATH}, session_input, hardware_env(port, HARDWARE_DIR));
+    run_result hardware = run_program({TOOL_PATH}, session_input, hardware_env(port, HARDWARE_DIR));
 
     fs::path vchip_log = port.dir / "vchip.log";
-    tool_run chip = run_tool(
+    run_result chip = run_program(
         {TOOL_PATH}, session_input,
-        {std::string("LD_LIBRARY_PATH=") + VIRTUAL_DIR, "VCHIP_LOG=" + vchip_log.string()});
+        {{std::string("LD_LIBRARY_PATH=") + VIRTUAL_DIR, "VCHIP_LOG=" + vchip_log.string()}, ""});
 
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     ASSERT_EQ(chip.status, 0) << chip.err;
@@ -205,7 +205,7 @@ TEST_P(HardwareToolRefusal, SaysWhyAndTheToolReportsTheFailedOpen) {
     if (c.setting != nullptr)
         extra.push_back(std::string("LC75824_PARPORT=") + c.setting);
 
-    tool_run run = run_tool({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR, extra));
+    run_result run = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR, extra));
     EXPECT_EQ(run.out, open_failed);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, std::string(c.message) + "\n");
@@ -220,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_c
 TEST(HardwareTool, DeviceSettingChoosesThePort) {
     fake_port port = make_fake_port("setting");
     write_kernel_base(port.proc, 0, 0x378);
-    tool_run run = run_tool({TOOL_PATH}, "200\n",
-                            hardware_env(port, HARDWARE_DIR,
-                                         {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport3",
-                                          "LC75824_PARPORT=/dev/parport3"}));
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR,
+                                              {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport3",
+                                               "LC75824_PARPORT=/dev/parport3"}));
     ASSERT_EQ(run.status, 0) << run.err;
     lines record = read_record(port.record);
     ASSERT_EQ(record.size(), 4u + 220u);
@@ -238,8 +238,8 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
 TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     fake_port port = make_fake_port("install");
     fs::path prefix = port.dir / "prefix";
-    tool_run install =
-        run_tool({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, "", {});
+    run_result install =
+        run_program({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, "", {});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
     fs::path tool = prefix / "bin" / "lc75824-test";
@@ -249,7 +249,7 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     EXPECT_TRUE(fs::exists(libraries / "virtual" / "libinpout32.so"));
     EXPECT_FALSE(fs::exists(prefix / "bin" / "libinpout32.so"));
 
-    tool_run hardware = run_tool({tool.string()}, "200\n", hardware_env(port, nullptr));
+    run_result hardware = run_program({tool.string()}, "200\n", hardware_env(port, nullptr));
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     lines record = read_record(port.record);
     ASSERT_EQ(record.size(), 4u + 220u);
@@ -259,7 +259,7 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     // Still over the fake driver, so any reach for the hardware would show in the record.
     fs::remove(port.record);
     fs::path vchip_log = port.dir / "vchip.log";
-    tool_run chip = run_tool(
+    run_result chip = run_program(
         {tool.string()}, "200\n",
         hardware_env(port, (libraries / "virtual").c_str(), {"VCHIP_LOG=" + vchip_log.string()}));
     ASSERT_EQ(chip.status, 0) << chip.err;
@@ -270,8 +270,8 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
 
     // Without the fake driver's device the installed tool cannot open its port.
-    tool_run missing =
-        run_tool({tool.string()}, "200\n", hardware_env(port, nullptr, {"FAKE_PPDEV_DEVICES="}));
+    run_result missing =
+        run_program({tool.string()}, "200\n", hardware_env(port, nullptr, {"FAKE_PPDEV_DEVICES="}));
     EXPECT_EQ(missing.out, open_failed);
     EXPECT_EQ(missing.status, 255);
 }

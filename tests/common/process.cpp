@@ -12,24 +12,57 @@ extern char** environ;
 
 namespace {
 
-int spawn(const std::string& program, const run_options& options, int* in_fd, int* out_fd,
-          int* err_fd) {
+const char* const removed_settings[] = {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "FAKE_PPDEV_",
+                                        "LC75824_PARPORT=", "VCHIP_"};
+
+bool removed(const char* entry) {
+    for (const char* prefix : removed_settings) {
+        if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
+    std::vector<std::string> env;
+    std::string asan_options;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            asan_options = *entry + 13;
+        else if (!removed(*entry))
+            env.push_back(*entry);
+    }
+    bool preloading = false;
+    for (const std::string& entry : added) {
+        env.push_back(entry);
+        preloading = preloading || entry.rfind("LD_PRELOAD=", 0) == 0;
+    }
+    if (preloading)
+        asan_options += (asan_options.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+    if (!asan_options.empty())
+        env.push_back("ASAN_OPTIONS=" + asan_options);
+    return env;
+}
+
+int spawn(const std::vector<std::string>& command, const run_options& options, int* in_fd,
+          int* out_fd, int* err_fd) {
     int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+    if (command.empty() || pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
         return -1;
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
-            env_strings.push_back(*e);
-    for (const std::string& e : options.env)
-        env_strings.push_back(e);
+    std::vector<std::string> env_strings = child_environment(options.env);
     std::vector<char*> envp;
     for (std::string& e : env_strings)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    std::vector<std::string> arg_strings = command;
+    std::vector<char*> argv;
+    for (std::string& arg : arg_strings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     int pid = fork();
     if (pid == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -37,8 +70,7 @@ int spawn(const std::string& program, const run_options& options, int* in_fd, in
             close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
             _exit(126);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
@@ -59,11 +91,12 @@ int wait_status(int pid) {
 
 } // namespace
 
-run_result run_program(const std::string& program, const std::string& input,
+run_result run_program(const std::vector<std::string>& command, const std::string& input,
                        const run_options& options) {
+    // A program that ends before reading its input must not take the test down with it.
     std::signal(SIGPIPE, SIG_IGN);
     int in = -1, out = -1, err = -1;
-    int pid = spawn(program, options, &in, &out, &err);
+    int pid = spawn(command, options, &in, &out, &err);
     run_result result{"", "", -1};
     if (pid < 0)
         return result;
@@ -118,7 +151,7 @@ session start_program(const std::string& program, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
     int err = -1;
-    s.pid = spawn(program, options, &s.to_child, &s.from_child, &err);
+    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &err);
     if (err >= 0)
         close(err);
     return s;

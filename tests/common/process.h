@@ -15,9 +15,14 @@ struct run_options {
     std::string cwd;              // empty: the test's own
 };
 
-// Runs `program` with `input` on its standard input (then closed) and collects both outputs.
-// LD_LIBRARY_PATH is removed from the environment so only the program's own search applies.
-run_result run_program(const std::string& program, const std::string& input,
+// The child's environment is this process's, less every setting the tests control (the
+// loader's LD_LIBRARY_PATH and LD_PRELOAD, the port libraries' VCHIP_*, LC75824_PARPORT and the
+// fake driver's FAKE_PPDEV_*), plus `options.env`. With LD_PRELOAD among those, the
+// AddressSanitizer runtime is told not to insist on coming first in the library list.
+
+// Runs `command` (the program's path, then its arguments) with `input` on its standard input
+// (then closed) and collects both outputs.
+run_result run_program(const std::vector<std::string>& command, const std::string& input,
                        const run_options& options = {});
 
 // An interactive session over pipes: the test writes entries only once the expected prompt
