@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash tools/setup.sh
+bash tools/setup.sh run
 mkdir -p out
 echo "Building into build/run (log in out/build.log)..." >&2
 if ! { cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DLC_TESTS=OFF &&
