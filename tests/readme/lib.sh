@@ -14,9 +14,9 @@ copy_source() {
   if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$source" && git ls-files -z --cached --others --exclude-standard |
       while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-      cpio -0 -pdm --quiet "$dest")
+      tar --null -T - -cf -) | tar -xf - -C "$dest"
   else
-    (cd "$source" && find . -path ./out -prune -o -path './build*' -prune -o -type f -print0 |
-      cpio -0 -pdm --quiet "$dest")
+    (cd "$source" && tar --exclude=./out --exclude='./build*' --exclude=./.git -cf - .) |
+      tar -xf - -C "$dest"
   fi
 }
