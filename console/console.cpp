@@ -2,6 +2,7 @@
 
 #include "../lc75824/lc75824.h"
 #include "../port/port.h"
+#include "ending.h"
 #include "entry.h"
 #include "menu.h"
 #include "output.h"
@@ -38,10 +39,22 @@ void refuse_encoding(input_start start) {
     input_refused = true;
 }
 
-// Writes out what is on screen and reads one entry into *target.
+// Whether the session is to end without reading on: an ending was noted, or the text could
+// not reach standard output because its reader is gone.
+bool ending() {
+    int error = output_error();
+    return ending_requested() || (error != 0 && ending_from_write_error(error));
+}
+
+// Writes out what is on screen and reads one entry into *target. An entry read while an
+// ending came is not acted on.
 entry_result next_entry(int* target) {
     output_flush();
+    if (ending())
+        return entry_end;
     entry_result entry = read_entry(input, target);
+    if (ending())
+        return entry_end;
     if (entry == entry_utf16)
         refuse_encoding(entry_start(input));
     return entry;
@@ -51,6 +64,8 @@ entry_result next_entry(int* target) {
 // Returns false when there is no entry to be had: the run then ends as after 200.
 bool ask(const char* prompt, int* target) {
     for (;;) {
+        if (ending())
+            return false;
         std::printf("%s", prompt);
         switch (next_entry(target)) {
         case entry_read: return true;
@@ -99,7 +114,7 @@ bool run_command() {
 }
 
 void menu_cycle() {
-    while (menu_choice != end_choice) {
+    while (menu_choice != end_choice && !ending()) {
         print_status(static_cast<uint8_t>(led_zone), display_buffer);
         print_menu();
         entry_result entry = next_entry(&menu_choice);
@@ -127,10 +142,14 @@ int console_run(std::FILE* in) {
         std::printf("%s", open_failed_text);
         return -1;
     }
+    // From here on an ending lets the transfer under way finish and the library be released.
+    ending_begin();
     configure(0, 0, 0);
     menu_choice = 1;
     menu_cycle();
     port_close();
+    if (ending())
+        return ending_status();
     return input_refused ? 1 : 0;
 }
 
@@ -143,4 +162,5 @@ void console_reset() {
     input = nullptr;
     input_refused = false;
     entry_reset();
+    ending_reset();
 }

@@ -1,5 +1,7 @@
 #include "entry.h"
 
+#include "ending.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -14,13 +16,13 @@
 namespace {
 
 // Bytes read from the input and not yet taken. The block is read straight from the
-// descriptor, so that what the tool waits for is in its own hands; an input without a
+// descriptor, so that the wait before it is one an ending can cut short; an input without a
 // descriptor (a stream in memory) never waits and is read through stdio a byte at a time.
 constexpr int block_size = 4096;
 uint8_t block[block_size + 4]; // room to put back the three bytes of a start that is no mark
 int block_next = 0;
 int block_end = 0;
-bool input_over = false; // the end or a failed read: nothing more is read
+bool input_over = false; // the end, a failed read or an ending: nothing more is read
 int read_error = 0;
 
 bool start_seen = false;
@@ -43,6 +45,10 @@ int next_byte(std::FILE* in) {
         return c;
     }
     for (;;) {
+        if (!ending_wait_readable(fd)) {
+            input_over = true;
+            return EOF;
+        }
         int n = static_cast<int>(read(fd, block, block_size));
         if (n > 0) {
             block_next = 1;
@@ -50,7 +56,7 @@ int next_byte(std::FILE* in) {
             return block[0];
         }
         if (n < 0 && errno == EINTR)
-            continue;
+            continue; // a signal that is no ending, or one the wait will now report
         input_over = true;
         if (n < 0)
             read_error = errno;

@@ -5,7 +5,8 @@
 // Unlike "%d", a number outside the range of int is refused rather than undefined.
 //
 // The input's bytes are read here, a block at a time, never waiting for more than the system
-// has ready: a typed line is taken as soon as it is typed. Only one input is read per session.
+// has ready (a typed line is taken as soon as it is typed), and a wait for them is cut short
+// by an ending (see ending.h). Only one input is read per session.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 enum entry_result {
     entry_read,     // *value holds the entry
     entry_rejected, // not a decimal int: *value is unchanged and the rest of the line discarded
-    entry_end,      // end of input before any entry
+    entry_end,      // end of input before any entry, or an ending cut the wait short
     entry_failed,   // the input could not be read (entry_error says why); ends as entry_end
     entry_utf16,    // the input is UTF-16 (entry_start says which), which is never read
 };
