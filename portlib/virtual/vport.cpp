@@ -71,10 +71,13 @@ bool read_vcd_step(uint32_t* step) {
     const char* text = setting("VCHIP_VCD_STEP");
     if (text == nullptr)
         return true;
-    uint32_t value = 0;
+    // Every digit is read, but the value stops growing once past the limit, so that no number
+    // of digits can wrap it back into range.
+    uint64_t value = 0;
     const char* digit = text;
-    for (; *digit >= '0' && *digit <= '9' && value <= max_vcd_step; ++digit)
-        value = value * 10 + static_cast<uint32_t>(*digit - '0');
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        if (value <= max_vcd_step)
+            value = value * 10 + static_cast<uint64_t>(*digit - '0');
     if (*digit != '\0' || value == 0 || value > max_vcd_step) {
         std::fprintf(stderr,
                      "inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
@@ -82,7 +85,7 @@ bool read_vcd_step(uint32_t* step) {
                      static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
-    *step = value;
+    *step = static_cast<uint32_t>(value);
     return true;
 }
 
