@@ -1,6 +1,7 @@
 #include "vport.h"
 
 #include "../../chipmodel/model.h"
+#include "../../chipmodel/output_file.h"
 #include "access_log.h"
 
 #include <chrono>
@@ -155,17 +156,22 @@ bool vport_attach() {
     start = clock_type::now();
     chip_model_begin("inpout32");
     if (!open_outputs()) {
-        close_outputs();
+        // Refused: no file created stays behind, and nothing is written to the others.
+        logging = false;
+        chip_model_abandon();
         return false;
     }
+    chip_model_start();
     attached = true;
     return true;
 }
 
 void vport_detach() {
+    if (!attached)
+        return;
     close_outputs();
-    if (attached)
-        report_troubles();
+    report_troubles();
+    outputs_report_failures();
     attached = false;
 }
 
