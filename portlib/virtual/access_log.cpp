@@ -1,6 +1,6 @@
 #include "access_log.h"
 
-#include "output_file.h"
+#include "../../chipmodel/output_file.h"
 
 namespace {
 

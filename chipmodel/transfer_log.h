@@ -15,10 +15,15 @@
 #include "chip.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Each entry reaches the file when its transfer ends, so the log can be followed live.
-// Creates (or empties) the log file. Returns false after a message on standard error.
-bool transfer_log_open(const char* path);
+// Creates (or empties) the log file; `label` names the output in messages (the setting or
+// option that asked for it). Returns false after a message on standard error.
+bool transfer_log_open(const char* label, const char* path);
+// Writes the log to a stream already open (standard output, say), shown as `name` in messages;
+// closing the log then flushes the stream but leaves it open.
+void transfer_log_use(std::FILE* stream, const char* label, const char* name);
 bool transfer_log_on();
 // The full path of the log, for messages; empty while it is off.
 const char* transfer_log_path();
@@ -27,4 +32,4 @@ void transfer_log_transfer(const chip_transfer& transfer);
 
 // Writes the summary with `ignored_accesses`, the count of accesses to no register, and
 // closes. Harmless when the log is off.
-void transfer_log_close(uint32_t ignored_accesses);
+void transfer_log_close(uint64_t ignored_accesses);

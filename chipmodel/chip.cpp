@@ -28,7 +28,8 @@ void count_anomalies(uint16_t anomalies) {
 
 void begin_transfer() {
     current.number = ++memory.transfers;
-    current.first_write = memory.writes;
+    current.first_write = memory.last_number;
+    current.first_time_ns = memory.last_time_ns;
     current.address = address_register;
     current.address_bits = address_bits;
     current.bits = 0;
@@ -61,7 +62,8 @@ void latch(chip_transfer* transfer) {
 
 void end_transfer() {
     last = current;
-    last.last_write = memory.writes;
+    last.last_write = memory.last_number;
+    last.last_time_ns = memory.last_time_ns;
     if (selected) {
         if (last.bits == chip_transfer_bits)
             latch(&last);
@@ -102,9 +104,11 @@ void chip_reset() {
     memory = {};
 }
 
-bool chip_lines(uint8_t value) {
-    ++memory.writes;
-    uint8_t now = value & lines_mask;
+bool chip_lines(const chip_line_state& state) {
+    ++memory.states;
+    memory.last_number = state.number;
+    memory.last_time_ns = state.time_ns;
+    uint8_t now = state.lines & lines_mask;
     uint8_t changed = now ^ lines;
     if (changed == 0)
         return false;
@@ -135,7 +139,8 @@ bool chip_finish() {
     if (!open && current.anomalies == 0)
         return false;
     last = current;
-    last.last_write = memory.writes;
+    last.last_write = memory.last_number;
+    last.last_time_ns = memory.last_time_ns;
     if (open)
         last.anomalies |= anomaly_unfinished;
     else

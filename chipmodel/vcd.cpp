@@ -2,11 +2,7 @@
 
 #include "output_file.h"
 
-#include <chrono>
-
 namespace {
-
-using clock_type = std::chrono::steady_clock;
 
 // Identifier codes of the signals, in the order of their line bits (DI, CL, CE).
 constexpr char line_codes[3] = {'#', '"', '!'};
@@ -31,10 +27,7 @@ const char header[] = "$comment LC75824 virtual chip: parallel-port data registe
                       "$end\n";
 
 output_file vcd_file;
-uint32_t step = 0;
-uint64_t last_time = 0;
 uint8_t last_value = 0;
-clock_type::time_point start;
 
 char* put_decimal(char* out, uint64_t number) {
     char digits[20];
@@ -55,23 +48,12 @@ char* put_time(char* out, uint64_t time) {
     return out;
 }
 
-uint64_t next_time() {
-    if (step != 0)
-        return last_time + step;
-    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start);
-    uint64_t now = static_cast<uint64_t>(elapsed.count());
-    return now > last_time ? now : last_time + 1;
-}
-
 } // namespace
 
-bool vcd_open(const char* path, uint32_t step_ns) {
-    if (!output_open(&vcd_file, "VCHIP_VCD", path, "wb"))
+bool vcd_open(const char* label, const char* path) {
+    if (!output_open(&vcd_file, label, path, "wb"))
         return false;
-    step = step_ns;
-    last_time = 0;
     last_value = 0;
-    start = clock_type::now();
     std::fputs(header, vcd_file.stream);
     return true;
 }
@@ -80,16 +62,14 @@ bool vcd_on() {
     return vcd_file.stream != nullptr;
 }
 
-void vcd_write(uint16_t value) {
+void vcd_write(uint64_t time_ns, uint8_t byte) {
     if (vcd_file.stream == nullptr)
         return;
-    uint8_t byte = static_cast<uint8_t>(value & 0xFF);
     uint8_t changed = byte ^ last_value;
-    last_time = next_time();
     last_value = byte;
 
     char text[64];
-    char* out = put_time(text, last_time);
+    char* out = put_time(text, time_ns);
     for (int line = 0; line < 3; ++line) {
         if ((changed & (1u << line)) != 0) {
             *out++ = (byte & (1u << line)) != 0 ? '1' : '0';
@@ -105,11 +85,11 @@ void vcd_write(uint16_t value) {
     std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
 }
 
-void vcd_close() {
+void vcd_close(uint64_t end_ns) {
     if (vcd_file.stream == nullptr)
         return;
     char text[24];
-    char* out = put_time(text, next_time());
+    char* out = put_time(text, end_ns);
     std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
     output_close(&vcd_file);
 }

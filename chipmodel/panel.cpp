@@ -18,16 +18,16 @@ struct panel_file {
     char temp[output_path_max + 4];
 };
 
-panel_file svg = {"VCHIP_PANEL", false, false, {}, {}};
-panel_file text = {"VCHIP_PANEL_TEXT", false, false, {}, {}};
+panel_file svg = {"", false, false, {}, {}};
+panel_file text = {"", false, false, {}, {}};
 char picture[panel_draw_max];
 
 void report(panel_file* file, const char* doing, const char* path) {
     if (file->reported)
         return;
     file->reported = true;
-    std::fprintf(stderr, "inpout32: cannot %s %s (%s): %s\n", doing, path, file->setting,
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot %s %s (%s): %s\n", output_program(), doing, path,
+                 file->setting, std::strerror(errno));
 }
 
 // Writes the new version beside the file and puts it in place. Returns false after a message.
@@ -59,15 +59,16 @@ bool rewrite(panel_file* file, bool as_svg) {
     return true;
 }
 
-bool turn_on(panel_file* file, const char* path) {
+bool turn_on(panel_file* file, const char* label, const char* path) {
+    file->setting = label;
     file->on = false;
     file->reported = false;
     if (path == nullptr || *path == '\0')
         return true;
     size_t length = std::strlen(path);
     if (length >= sizeof file->path) {
-        std::fprintf(stderr, "inpout32: cannot open %s (%s): path longer than %d bytes\n", path,
-                     file->setting, output_path_max - 1);
+        std::fprintf(stderr, "%s: cannot open %s (%s): path longer than %d bytes\n",
+                     output_program(), path, file->setting, output_path_max - 1);
         return false;
     }
     std::memcpy(file->path, path, length + 1);
@@ -79,8 +80,9 @@ bool turn_on(panel_file* file, const char* path) {
 
 } // namespace
 
-bool panel_open(const char* svg_path, const char* text_path) {
-    if (!turn_on(&svg, svg_path) || !turn_on(&text, text_path)) {
+bool panel_open(const char* svg_label, const char* svg_path, const char* text_label,
+                const char* text_path) {
+    if (!turn_on(&svg, svg_label, svg_path) || !turn_on(&text, text_label, text_path)) {
         panel_close();
         return false;
     }

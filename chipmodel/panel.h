@@ -7,8 +7,10 @@
 #pragma once
 
 // Turns the panel on with either file or both (a null or empty path leaves one off) and
-// writes the power-on panel. Returns false after a message on standard error.
-bool panel_open(const char* svg_path, const char* text_path);
+// writes the power-on panel. Each label names its output in messages. Returns false after a
+// message on standard error.
+bool panel_open(const char* svg_label, const char* svg_path, const char* text_label,
+                const char* text_path);
 
 // Rewrites the panel from the chip's state. A failure is reported once on standard error.
 void panel_update();

@@ -2,6 +2,8 @@
 
 #include "output_file.h"
 
+#include <cinttypes>
+
 namespace {
 
 output_file log_file;
@@ -43,8 +45,12 @@ void put_anomalies(std::FILE* out, uint16_t anomalies, const char* separator) {
 
 } // namespace
 
-bool transfer_log_open(const char* path) {
-    return output_open(&log_file, "VCHIP_TRANSFERS", path, "w");
+bool transfer_log_open(const char* label, const char* path) {
+    return output_open(&log_file, label, path, "w");
+}
+
+void transfer_log_use(std::FILE* stream, const char* label, const char* name) {
+    output_use(&log_file, label, stream, name);
 }
 
 bool transfer_log_on() {
@@ -60,16 +66,14 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     if (out == nullptr)
         return;
     if (transfer.number == 0) {
-        std::fprintf(out, "no transfer, up to write %u",
-                     static_cast<unsigned>(transfer.last_write));
+        std::fprintf(out, "no transfer, up to write %" PRIu64, transfer.last_write);
         put_anomalies(out, transfer.anomalies, ": ");
         std::fputc('\n', out);
         return;
     }
-    std::fprintf(out, "transfer %u, writes %u-%u: address 0x%02x",
-                 static_cast<unsigned>(transfer.number),
-                 static_cast<unsigned>(transfer.first_write),
-                 static_cast<unsigned>(transfer.last_write), transfer.address);
+    std::fprintf(out, "transfer %u, writes %" PRIu64 "-%" PRIu64 ": address 0x%02x",
+                 static_cast<unsigned>(transfer.number), transfer.first_write, transfer.last_write,
+                 transfer.address);
     if (transfer.address_bits < 8)
         std::fprintf(out, " (only %u bits)", transfer.address_bits);
     std::fprintf(out, ", %u bits", static_cast<unsigned>(transfer.bits));
@@ -83,13 +87,13 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     std::fflush(out);
 }
 
-void transfer_log_close(uint32_t ignored_accesses) {
+void transfer_log_close(uint64_t ignored_accesses) {
     std::FILE* out = log_file.stream;
     if (out == nullptr)
         return;
     const chip_memory& memory = chip_state();
-    std::fprintf(out, "end after %u writes: %u transfers, %u latched; anomalies:",
-                 static_cast<unsigned>(memory.writes), static_cast<unsigned>(memory.transfers),
+    std::fprintf(out, "end after %" PRIu64 " writes: %u transfers, %u latched; anomalies:",
+                 memory.last_number, static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
     const char* separator = " ";
     for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
@@ -101,6 +105,6 @@ void transfer_log_close(uint32_t ignored_accesses) {
     }
     if (separator[0] == ' ')
         std::fprintf(out, " none");
-    std::fprintf(out, "; ignored accesses: %u\n", static_cast<unsigned>(ignored_accesses));
+    std::fprintf(out, "; ignored accesses: %" PRIu64 "\n", ignored_accesses);
     output_close(&log_file);
 }
