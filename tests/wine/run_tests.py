@@ -14,12 +14,19 @@ import shutil
 import subprocess
 import sys
 import time
+import re
+import tempfile
 import zipfile
 from pathlib import Path
 
 OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
+OBJDUMP = "i686-w64-mingw32-objdump"
+# What the shipped files may import: Windows XP SP3's own exports, each with its reason.
+XP_IMPORTS = Path(__file__).with_name("xp-sp3-imports.txt")
+# The Windows versions a prefix can be set to, and how `ver` shows each.
+WINDOWS_VERSIONS = {"winxp": "5.1.", "win7": "6.1.", "win10": "10.0."}
 
 # Every output of the virtual chip, by its setting, and the file a session writes it to.
 CHIP_OUTPUTS = {
@@ -39,6 +46,8 @@ def parse_args():
     p.add_argument("--sessions", type=Path, required=True, help="folder of *.in session inputs")
     p.add_argument("--work", type=Path, required=True, help="scratch folder (emptied first)")
     p.add_argument("--package", type=Path, help="release ZIP to check")
+    p.add_argument("--windows-version", choices=sorted(WINDOWS_VERSIONS),
+                   help="set the Wine prefix to this Windows version first")
     return p.parse_args()
 
 
@@ -257,6 +266,76 @@ class Suite:
                    and packed.get("virtual-chip/inpout32.dll") == self.dll.read_bytes())
         self.check("no DLL next to the built exe", not (self.exe.parent / "inpout32.dll").exists(),
                    "the build put an inpout32.dll beside the tool")
+        self.imports_on_xp()
+
+    def imports_on_xp(self):
+        """Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its
+        header does not ask for a later Windows (XP refuses a subsystem version above 5.1)."""
+        allowed = allowed_imports()
+        with zipfile.ZipFile(self.args.package) as z, tempfile.TemporaryDirectory() as tmp:
+            shipped = [n for n in z.namelist() if n.lower().endswith((".exe", ".dll"))]
+            self.check("package holds Windows programs to check", len(shipped) >= 2,
+                       f"only {shipped}")
+            for member in shipped:
+                path = Path(tmp) / Path(member).name
+                path.write_bytes(z.read(member))
+                dump = subprocess.run([OBJDUMP, "-p", str(path)], capture_output=True,
+                                      text=True, check=True).stdout
+                imports, unread = pe_imports(dump)
+                name = member.split("/", 1)[-1]
+                unknown = sorted(f"{dll}!{fn}" for dll, fn in imports - allowed)
+                self.check(f"{name} imports only what Windows XP SP3 has",
+                           imports and not unknown and not unread,
+                           f"not in {XP_IMPORTS.name}: {unknown}; not understood: {unread}")
+                version = subsystem_version(dump)
+                self.check(f"{name} starts on Windows XP (subsystem version {version})",
+                           version is not None and version <= (5, 1), "XP needs 5.1 or less")
+
+
+def allowed_imports():
+    allowed = set()
+    for line in XP_IMPORTS.read_text().splitlines():
+        if line.strip() and not line.startswith("#"):
+            dll, function, _reason = line.split(None, 2)
+            allowed.add((dll.lower(), function))
+    return allowed
+
+
+def pe_imports(dump):
+    """The (dll, function) pairs of `objdump -p` output, and the import lines it could not read
+    (an import by ordinal, a delay-load table), which the check counts as failures."""
+    imports, unread = set(), []
+    delay = re.search(r"^Entry d ([0-9a-f]+) ([0-9a-f]+) Delay Import Directory", dump, re.M)
+    if delay is None or int(delay.group(1), 16) != 0:
+        unread.append("a delay-load import table")
+    table = dump.split("The Import Tables", 1)[-1] if "The Import Tables" in dump else ""
+    table = re.split(r"\n(?=\S)", table, maxsplit=1)[0]  # up to the next section of the dump
+    dll = None
+    for line in table.splitlines():
+        if line.startswith("\tDLL Name: "):
+            dll = line.split(": ", 1)[1].strip().lower()
+        elif dll is not None and line.startswith("\t") and "Hint/Ord" not in line:
+            m = re.fullmatch(r"\t[0-9a-f]+\t\s*\d+\s+(\S+)", line)
+            if m:
+                imports.add((dll, m.group(1)))
+            else:
+                unread.append(line.strip())
+    return imports, unread
+
+
+def subsystem_version(dump):
+    major = re.search(r"^MajorSubsystemVersion\s+(\d+)$", dump, re.M)
+    minor = re.search(r"^MinorSubsystemVersion\s+(\d+)$", dump, re.M)
+    return (int(major.group(1)), int(minor.group(1))) if major and minor else None
+
+
+def set_windows_version(version):
+    """Sets the version Wine reports to every program started afterwards, and checks it."""
+    subprocess.run(["wine", "reg", "add", r"HKEY_CURRENT_USER\Software\Wine", "/v", "Version",
+                    "/t", "REG_SZ", "/d", version, "/f"], capture_output=True, check=True)
+    shown = subprocess.run(["wine", "cmd", "/c", "ver"], capture_output=True,
+                           timeout=TIMEOUT).stdout.decode(errors="replace").strip()
+    return f"Microsoft Windows {WINDOWS_VERSIONS[version]}" in shown, shown
 
 
 def chip_outputs(folder, name_of):
@@ -319,6 +398,10 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     args.work.mkdir(parents=True)
     suite = Suite(args)
+    if args.windows_version is not None:
+        ok, shown = set_windows_version(args.windows_version)
+        suite.check(f"prefix set to {args.windows_version}", ok, f"ver says {shown!r}")
+        print(f"-- {shown}", flush=True)
     suite.sessions()
     suite.no_dll()
     suite.chip_refuses()
@@ -327,7 +410,8 @@ def main():
     suite.prompts()
     if args.package is not None:
         suite.package()
-    print(f"windows: {suite.passed} passed, {len(suite.failures)} failed", flush=True)
+    print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "
+          f"{suite.passed} passed, {len(suite.failures)} failed", flush=True)
     return 1 if suite.failures else 0
 
 
