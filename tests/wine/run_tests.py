@@ -56,6 +56,17 @@ def win_path(path):
     return "Z:" + str(Path(path).resolve())
 
 
+def win_name(path):
+    """The name a Windows program is given for a Unix path (with backslashes)."""
+    return win_path(path).replace("/", "\\")
+
+
+def calls_match(got, want):
+    """Load calls compared with the file names as Windows compares them, case-insensitively."""
+    return [(k, f, n.lower(), o) for k, f, n, o in got] == [(k, f, n.lower(), o)
+                                                          for k, f, n, o in want]
+
+
 def crlf_to_lf(data):
     return data.replace(b"\r\n", b"\n")
 
@@ -79,6 +90,7 @@ class Suite:
         self.native_exe = args.native / "bin" / "lc75824-test"
         self.no_out32 = args.fixtures / "no-out32" / "inpout32.dll"
         self.load_and_exit = args.fixtures / "bin" / "load_and_exit.exe"
+        self.old_kernel_exe = args.fixtures / "old-kernel" / "lc75824-test.exe"
         self.passed = 0
         self.failures = []
 
@@ -203,6 +215,93 @@ class Suite:
         self.refused("DLL only on PATH", tool, cwd=self.args.work,
                      env={**env, "WINEPATH": win_path(planted)})
         self.check("planted DLL never loaded", not log.exists(), "its access log was opened")
+
+    # -- loading on a kernel without the search flags ---------------------------------------
+
+    def old_kernel_run(self, folder, cwd=None, env=None):
+        """Runs the tool built on a kernel that refuses the search flags (XP, Vista, 7 without
+        the update) from `folder`, for the session "200". Returns the exit status, the output and
+        the kernel's LoadLibraryEx calls as (kind, flags, file, outcome)."""
+        calls = folder / "loads.txt"
+        status, out, _ = run(["wine", str(folder / "lc75824-test.exe")], b"200\n", cwd=cwd,
+                             env={**(env or {}), "LC_FIXTURE_CALLS": win_path(calls)})
+        made = []
+        if calls.exists():
+            for line in calls.read_text(encoding="utf-8").splitlines():
+                kind, flags, rest = line.split(" ", 2)
+                file, outcome = rest.rsplit(" ", 1)
+                made.append((kind, flags, file, outcome))
+        return status, out, made
+
+    def old_kernel(self):
+        """Where the search flags are refused, the tool loads <its folder>\\inpout32.dll, else
+        <system folder>\\inpout32.dll, each by its full path, and nothing from the current folder
+        or PATH: the kernel's own search, which would look there, is never asked."""
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        flags_refused = ("W", "a00", "inpout32.dll", "refused")
+        in_system = r"C:\windows\system32\inpout32.dll"
+        # A DLL that must never be taken: found, it would open and log to its own folder.
+        planted = self.folder("old-kernel-planted", self.dll)
+        planted_env = {"VCHIP_LOG": win_path(planted / "access.log")}
+
+        for label, name in (("beside the exe", "old-kernel-beside"),
+                            ("beside the exe, in a folder named outside the ANSI code page",
+                             "old-kernel Banc \u03a9 \u4e2d")):
+            tool = self.folder(name, self.old_kernel_exe, self.dll)
+            # The DLL without Out32 in the current folder and on PATH: taken, it is refused.
+            decoy = self.folder(name + " decoy", self.no_out32)
+            status, out, calls = self.old_kernel_run(tool, cwd=decoy,
+                                                     env={"WINEPATH": win_path(decoy)})
+            want = [flags_refused, ("W", "8", win_name(tool / "inpout32.dll"), "loaded")]
+            self.check(f"old kernel: DLL {label}",
+                       status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+
+        for label, cwd, env in (
+                ("only in the current folder, refused", planted, planted_env),
+                ("only on PATH, refused", self.args.work,
+                 {**planted_env, "WINEPATH": win_path(planted)})):
+            tool = self.folder("old-kernel-" + label.split(",")[0].replace(" ", "-"),
+                               self.old_kernel_exe)
+            status, out, calls = self.old_kernel_run(tool, cwd=cwd, env=env)
+            want = [flags_refused, ("W", "8", in_system, "failed")]
+            self.check(f"old kernel: DLL {label}",
+                       status == 255 and out == OPEN_FAILED and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+        self.check("old kernel: planted DLL never loaded", not (planted / "access.log").exists(),
+                   "its access log was opened")
+
+    def system_folder(self):
+        """A DLL only in the system folder is found, with the search flags and without. The
+        prefix is shared by the cases, so the DLL is there only for this one."""
+        system_dll = Path(os.environ["WINEPREFIX"]) / "drive_c/windows/system32/inpout32.dll"
+        decoy = self.folder("system-folder-decoy", self.no_out32)
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        shutil.copy(self.dll, system_dll)
+        try:
+            tool = self.folder("system-folder", self.exe)
+            status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n", cwd=decoy)
+            self.check("DLL only in the system folder",
+                       status == 0 and crlf_to_lf(out) == opened,
+                       f"exit status {status}, output {out[:60]!r}")
+            tool = self.folder("old-kernel-system-folder", self.old_kernel_exe)
+            status, out, calls = self.old_kernel_run(tool, cwd=decoy)
+            want = [("W", "a00", "inpout32.dll", "refused"),
+                    ("W", "8", r"C:\windows\system32\inpout32.dll", "loaded")]
+            self.check("old kernel: DLL only in the system folder",
+                       status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+        finally:
+            system_dll.unlink()
+
+    def non_ascii_folder(self):
+        """The tool in a folder whose name the ANSI code page cannot hold finds its DLL."""
+        tool = self.folder("Banc \u03a9 \u4e2d", self.exe, self.dll)
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n")
+        self.check("DLL beside the exe in a folder named outside the ANSI code page",
+                   status == 0 and crlf_to_lf(out) == opened,
+                   f"exit status {status}, output {out[:60]!r}")
 
     # -- the dialogue over pipes -----------------------------------------------------------
 
@@ -407,6 +506,9 @@ def main():
     suite.chip_refuses()
     suite.no_out32_released()
     suite.current_directory()
+    suite.old_kernel()
+    suite.system_folder()
+    suite.non_ascii_folder()
     suite.prompts()
     if args.package is not None:
         suite.package()
