@@ -13,18 +13,18 @@ wchar_t name[MAX_PATH];    // the library's file name
 wchar_t folder[path_room]; // the exe's folder, then the system folder
 wchar_t path[path_room];   // folder\name
 
-// Puts `folder` + "\" + `name` into `path`; false if it does not fit.
-bool join(const wchar_t* folder, DWORD folder_length) {
+// Puts `dir` + "\" + `name` into `path`; false if it does not fit.
+bool join(const wchar_t* dir, DWORD dir_length) {
     DWORD name_length = 0;
     while (name[name_length] != L'\0')
         ++name_length;
-    if (folder_length + 1 + name_length + 1 > path_room)
+    if (dir_length + 1 + name_length + 1 > path_room)
         return false;
-    for (DWORD i = 0; i < folder_length; ++i)
-        path[i] = folder[i];
-    path[folder_length] = L'\\';
+    for (DWORD i = 0; i < dir_length; ++i)
+        path[i] = dir[i];
+    path[dir_length] = L'\\';
     for (DWORD i = 0; i <= name_length; ++i)
-        path[folder_length + 1 + i] = name[i];
+        path[dir_length + 1 + i] = name[i];
     return true;
 }
 

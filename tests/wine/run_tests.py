@@ -18,6 +18,9 @@ import re
 import tempfile
 import zipfile
 from pathlib import Path
+from xml.etree import ElementTree
+
+import pe_resources
 
 OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
@@ -25,6 +28,17 @@ TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
 OBJDUMP = "i686-w64-mingw32-objdump"
 # What the shipped files may import: Windows XP SP3's own exports, each with its reason.
 XP_IMPORTS = Path(__file__).with_name("xp-sp3-imports.txt")
+# The supportedOS entries of the manifest: every Windows since the manifest could say so.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 # The Windows versions a prefix can be set to, and how `ver` shows each.
 WINDOWS_VERSIONS = {"winxp": "5.1.", "win7": "6.1.", "win10": "10.0."}
 
@@ -366,6 +380,39 @@ class Suite:
         self.check("no DLL next to the built exe", not (self.exe.parent / "inpout32.dll").exists(),
                    "the build put an inpout32.dll beside the tool")
         self.imports_on_xp()
+        self.exe_resources(packed.get("lc75824-test.exe", b""))
+
+    def exe_resources(self, exe):
+        """The exe carries its version for the Properties dialog and the manifest Windows reads
+        at start, both matching the package's version."""
+        numbers = re.search(r"-(\d+)\.(\d+)\.(\d+)-win32\.zip$", self.args.package.name)
+        version = tuple(int(n) for n in numbers.groups()) + (0,)
+        text = ".".join(map(str, version[:3]))
+        found = pe_resources.resources(exe)
+        blocks = [data for (kind, name, _), data in found.items()
+                  if kind == pe_resources.RT_VERSION and name == 1]
+        problem = f"{len(blocks)} version resources"
+        if len(blocks) == 1:
+            file_version, product_version, strings = pe_resources.version_info(blocks[0])
+            want = {"ProductName": "lc75824-test", "FileVersion": text, "ProductVersion": text,
+                    "OriginalFilename": "lc75824-test.exe"}
+            wrong = {k: strings.get(k) for k, v in want.items() if strings.get(k) != v}
+            problem = ""
+            if file_version != version or product_version != version:
+                problem += f"versions {file_version}, {product_version}; "
+            if wrong or not strings.get("FileDescription"):
+                problem += f"strings {strings}"
+        self.check(f"exe has its version resource ({text})", not problem, problem)
+
+        manifests = [data for (kind, name, _), data in found.items()
+                     if kind == pe_resources.RT_MANIFEST and name == 1]
+        self.check("exe has one application manifest", len(manifests) == 1,
+                   f"{len(manifests)} manifests")
+        if len(manifests) != 1:
+            return
+        problem = manifest_problem(manifests[0], text + ".0")
+        self.check("manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP",
+                   not problem, problem)
 
     def imports_on_xp(self):
         """Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its
@@ -389,6 +436,34 @@ class Suite:
                 version = subsystem_version(dump)
                 self.check(f"{name} starts on Windows XP (subsystem version {version})",
                            version is not None and version <= (5, 1), "XP needs 5.1 or less")
+
+
+def manifest_problem(manifest, version):
+    """What is wrong with the application manifest, or "" if nothing."""
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as e:
+        return f"not well-formed XML: {e}"
+    problems = []
+    identity = root.find(ASM_V1 + "assemblyIdentity")
+    if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
+        problems.append(f"root {root.tag} {root.attrib}")
+    if identity is None or (identity.get("type"), identity.get("version"),
+                            identity.get("processorArchitecture")) != ("win32", version, "x86"):
+        problems.append(f"assemblyIdentity {None if identity is None else identity.attrib}")
+    levels = root.findall(f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
+                          f"{ASM_V3}requestedExecutionLevel")
+    if [(e.get("level"), e.get("uiAccess")) for e in levels] != [("asInvoker", "false")]:
+        problems.append(f"requestedExecutionLevel {[e.attrib for e in levels]}")
+    # XP SP2's parser crashes on an element declaring its namespace twice; SP3's refuses a
+    # trustInfo without one.
+    opening = re.findall(rb"<trustInfo[^>]*>", manifest)
+    if len(opening) != 1 or opening[0].count(b"xmlns") != 1:
+        problems.append(f"trustInfo opened as {opening}")
+    ids = [e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS")]
+    if sorted(ids) != sorted(SUPPORTED_OS):
+        problems.append(f"supportedOS {ids}")
+    return "; ".join(problems)
 
 
 def allowed_imports():
