@@ -43,14 +43,14 @@ lacks() { ! grep -qx "$2" "$work/$1.packages" || fail "$1 scope installs $2, whi
 setup run
 for p in build-essential cmake; do has run "$p"; done
 for p in googletest libgtest-dev clang-format sigrok-cli valgrind wine wine32:i386 \
-  g++-mingw-w64-i686-posix; do
+  g++-mingw-w64-i686-win32; do
   lacks run "$p"
 done
 ! grep -q -- '--add-architecture' "$work/run.calls" || fail "run scope adds the i386 architecture"
 
 setup test
 for p in build-essential cmake googletest libgtest-dev libgmock-dev clang-format strace \
-  sigrok-cli libxml2-utils valgrind wine wine32:i386 g++-mingw-w64-i686-posix; do
+  sigrok-cli libxml2-utils valgrind wine wine32:i386 g++-mingw-w64-i686-win32; do
   has test "$p"
 done
 setup
