@@ -1,7 +1,7 @@
 # tools/setup.sh: "run" asks only for what building and running the tool needs, "test" (the
 # default) for everything the tests need too, and every package-manager call waits for the lock
-# other installs may hold; the README's build step names the run scope's packages. The package manager is replaced by stand-ins that record the calls
-# and report nothing installed.
+# other installs may hold; the README's build step names the run scope's packages. The package
+# manager is replaced by stand-ins that record the calls and report nothing installed.
 #   $1 the source tree, $2 a scratch folder
 set -euo pipefail
 source_dir=$1
