@@ -74,6 +74,8 @@ bool ending_wait_readable(int fd) {
     return noted_signal == 0;
 }
 
+void ending_settle(int) {}
+
 void ending_reset() {
     if (begun) {
         for (unsigned i = 0; i < sizeof caught / sizeof caught[0]; ++i)
