@@ -607,6 +607,11 @@ def encodings(suite):
 
 # -- Ctrl+C at the console ----------------------------------------------------------------
 
+# How the tool's output may end after Ctrl+C: with a transfer's last line change (CE low), or
+# with a prompt that was already on its way out when the event came.
+ENDS_AFTER_CTRL_C = (b"0 ", b"1 ", MENU_END, b"(0..7)\r\n ", b"(0..255) \r\n ")
+
+
 def console_ctrl_c(suite):
     """Ctrl+C in the middle of a long script: the transfer under way is finished, the port
     library released (its files complete), then STATUS_CONTROL_C_EXIT. The event is generated
@@ -631,7 +636,7 @@ def console_ctrl_c(suite):
     suite.check("Ctrl+C stops the script early, after whole transfers, library released",
                 summary.startswith("end after ") and "CE still high" not in summary
                 and 1 < seen < commands + 1 and latched == seen
-                and (text.endswith(b"0 ") or text.endswith(b"1 ")),
+                and text.endswith(ENDS_AFTER_CTRL_C),
                 f"{seen} transfers, {latched} latched, summary {summary!r}, "
                 f"output ends {text[-20:]!r}")
 
