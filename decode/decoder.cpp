@@ -53,9 +53,9 @@ void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches)
         std::printf("transfer %u, timing:", static_cast<unsigned>(transfer));
     const char* separator = " ";
     for (const timing_breach& breach : breaches) {
-        std::printf("%s%s %s ns (min %" PRId64 ") at %" PRIu64, separator,
+        std::printf("%s%s %s ns (min %" PRId64 " ns), %" PRIu64 " times from %" PRIu64, separator,
                     timing_name_text(breach.name), timing_ns(breach.positions).c_str(),
-                    run.options->min_ns[breach.name], breach.at);
+                    run.options->min_ns[breach.name], breach.count, breach.first_at);
         separator = ", ";
     }
     std::fputc('\n', stdout);

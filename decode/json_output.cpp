@@ -83,8 +83,10 @@ void json_transfer(const chip_transfer& transfer, bool timed,
     std::fputs("],\"timing\":[", out);
     separator = "";
     for (const timing_breach& breach : breaches) {
-        std::fprintf(out, "%s{\"name\":\"%s\",\"ns\":%s,\"at\":%" PRIu64 "}", separator,
-                     timing_name_text(breach.name), timing_ns(breach.positions).c_str(), breach.at);
+        std::fprintf(out,
+                     "%s{\"name\":\"%s\",\"ns\":%s,\"count\":%" PRIu64 ",\"first\":%" PRIu64 "}",
+                     separator, timing_name_text(breach.name), timing_ns(breach.positions).c_str(),
+                     breach.count, breach.first_at);
         separator = ",";
     }
     std::fputs("]}\n", out);

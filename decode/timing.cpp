@@ -17,8 +17,8 @@ struct timing_state {
     bool have_rise, have_fall, have_di, have_ce_rise, rise_since_di, have_rise_in_transfer;
     uint64_t rise, fall, di_change, ce_rise, rise_in_transfer;
     timing_figure narrowest[timing_names];
-    std::vector<timing_breach> pending;
-    std::vector<timing_breach> ended;
+    timing_breach pending[timing_names];
+    timing_breach ended[timing_names];
     uint64_t breaches;
 };
 
@@ -39,7 +39,12 @@ void measure(int name, uint64_t positions, uint64_t at) {
     wide measured = wide{positions} * state.num * 1000000000u;
     wide allowed = wide{static_cast<uint64_t>(limit)} * state.den;
     if (measured < allowed) {
-        state.pending.push_back({name, positions, at});
+        timing_breach& breach = state.pending[name];
+        if (breach.count == 0)
+            breach = {name, positions, 0, at};
+        else if (positions < breach.positions)
+            breach.positions = positions;
+        ++breach.count;
         ++state.breaches;
     }
 }
@@ -88,8 +93,10 @@ void timing_lines(uint64_t p, uint8_t now) {
             if (state.have_rise_in_transfer)
                 measure(timing_ce_hold, p - state.rise_in_transfer, p);
             state.lines &= static_cast<uint8_t>(~capture_ce);
-            state.ended.insert(state.ended.end(), state.pending.begin(), state.pending.end());
-            state.pending.clear();
+            for (int name = 0; name < timing_names; ++name) {
+                state.ended[name] = state.pending[name];
+                state.pending[name] = {};
+            }
             state.have_ce_rise = false;
             state.have_rise_in_transfer = false;
         }
@@ -119,17 +126,26 @@ void timing_lines(uint64_t p, uint8_t now) {
     state.lines = now;
 }
 
-std::vector<timing_breach> timing_take_ended() {
+namespace {
+
+std::vector<timing_breach> taken_from(timing_breach (&breaches)[timing_names]) {
     std::vector<timing_breach> taken;
-    taken.swap(state.ended);
+    for (timing_breach& breach : breaches) {
+        if (breach.count != 0)
+            taken.push_back(breach);
+        breach = {};
+    }
     return taken;
 }
 
+} // namespace
+
+std::vector<timing_breach> timing_take_ended() {
+    return taken_from(state.ended);
+}
+
 std::vector<timing_breach> timing_take_pending() {
-    std::vector<timing_breach> taken = timing_take_ended();
-    taken.insert(taken.end(), state.pending.begin(), state.pending.end());
-    state.pending.clear();
-    return taken;
+    return taken_from(state.pending);
 }
 
 const timing_figure& timing_narrowest(int name) {

@@ -26,10 +26,12 @@ struct timing_figure {
     uint32_t transfer;  // the transfer it belongs to
 };
 
+// The breaches of one limit within one transfer.
 struct timing_breach {
-    int name; // timing_name
-    uint64_t positions;
-    uint64_t at;
+    int name;           // timing_name
+    uint64_t positions; // the narrowest of them
+    uint64_t count;
+    uint64_t first_at; // position where the first completed
 };
 
 // Starts measuring, with `period_num`/`period_den` seconds per position (0/1: no time base,
@@ -41,7 +43,8 @@ bool timing_timed();
 // The lines from `position` on.
 void timing_lines(uint64_t position, uint8_t lines);
 
-// The breaches of the transfer that the last state's CE fall ended; each call takes them.
+// The breaches of the transfer that the last state's CE fall ended, one entry per limit
+// breached, in the order of timing_name; each call takes them.
 std::vector<timing_breach> timing_take_ended();
 // Breaches no transfer has taken (at the end of the capture); each call takes them.
 std::vector<timing_breach> timing_take_pending();
