@@ -53,9 +53,12 @@ void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches)
         std::printf("transfer %u, timing:", static_cast<unsigned>(transfer));
     const char* separator = " ";
     for (const timing_breach& breach : breaches) {
-        std::printf("%s%s %s ns (min %" PRId64 " ns), %" PRIu64 " times from %" PRIu64, separator,
-                    timing_name_text(breach.name), timing_ns(breach.positions).c_str(),
-                    run.options->min_ns[breach.name], breach.count, breach.first_at);
+        std::printf("%s%s %s ns (min %" PRId64 " ns)", separator, timing_name_text(breach.name),
+                    timing_ns(breach.positions).c_str(), run.options->min_ns[breach.name]);
+        if (breach.count == 1)
+            std::printf(" at %" PRIu64, breach.first_at);
+        else
+            std::printf(", %" PRIu64 " times from %" PRIu64, breach.count, breach.first_at);
         separator = ", ";
     }
     std::fputc('\n', stdout);

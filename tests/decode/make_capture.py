@@ -78,6 +78,24 @@ def scenario_timing(w):
     w.frame(display=0x0F)                             # 1000 ns everywhere
     w.frame(display=0xF0, high_ns=40)                 # CL high 40 ns in every bit
     w.frame(display=0x3C, setup_ns=100)               # DI set 100 ns before each CL rise
+    tight_frame(w)
+
+
+def tight_frame(w):
+    """A clean frame whose CE comes 30 ns before the first CL rise and goes 30 ns after the
+    last, with DI set 20 ns before the first rise."""
+    word = 0x20 << 54 | 1
+    w.put(0)
+    w.bits(0x41, 8, 0)
+    w.put(CE, 10)
+    w.put(CE | (word & 1), 20)
+    w.put(CE | (word & 1) | CL)
+    w.put(CE | (word & 1))
+    w.bits(word >> 1, 62, CE)
+    w.put(CE)
+    w.put(CE | CL, 15)
+    w.put(CE, 15)
+    w.put(0)
 
 
 def scenario_unfinished(w):
