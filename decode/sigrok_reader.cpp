@@ -4,6 +4,7 @@
 
 #include <libsigrokcxx/libsigrokcxx.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -214,7 +215,15 @@ bool sigrok_session_read(const char* path, std::string* error) {
     feed_reset();
     last_complaint.clear();
     try {
-        auto session = context()->load_session(path);
+        std::shared_ptr<sigrok::Session> session;
+        try {
+            session = context()->load_session(path);
+        } catch (const std::exception& fault) {
+            *error = std::string(path) +
+                     ": libsigrok cannot read it as a sigrok session (.sr): " + fault.what() +
+                     (last_complaint.empty() ? "" : " (" + last_complaint + ")");
+            return false;
+        }
         session->add_datafeed_callback(on_packet);
         session->start();
         session->run();
@@ -349,17 +358,35 @@ bool sigrok_input_read(const char* path, const std::string& format,
         return false;
     }
     bool ok = true;
+    uint64_t lines = 0;
     try {
         auto input = input_format->create_input(values);
         auto session = context()->create_session();
         session->add_datafeed_callback(on_packet);
         bool added = false;
+        // Text goes in whole lines: libsigrok's CSV input drops all it holds at a cut last
+        // line, so a truncated file is decoded up to its last whole line and the cut reported.
+        bool by_lines = format == "csv";
         std::vector<char> chunk(1 << 20);
+        size_t kept = 0; // bytes after the last line end, sent with the next chunk
         for (;;) {
-            size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+            size_t got = std::fread(chunk.data() + kept, 1, chunk.size() - kept, file);
             if (got == 0)
                 break;
-            input->send(chunk.data(), got);
+            size_t length = kept + got;
+            size_t send = length;
+            if (by_lines) {
+                while (send > 0 && chunk[send - 1] != '\n')
+                    --send;
+                if (send == 0 && length == chunk.size())
+                    send = length; // a line longer than the buffer: libsigrok will say so
+                lines +=
+                    static_cast<uint64_t>(std::count(chunk.begin(), chunk.begin() + send, '\n'));
+            }
+            if (send > 0)
+                input->send(chunk.data(), send);
+            kept = length - send;
+            std::memmove(chunk.data(), chunk.data() + send, kept);
             if (!added) {
                 // The input's device exists once it has seen enough to know its channels.
                 try {
@@ -374,6 +401,11 @@ bool sigrok_input_read(const char* path, const std::string& format,
             ok = false;
         }
         input->end();
+        if (ok && kept > 0) {
+            *error = std::string(path) + ":" + std::to_string(lines + 1) +
+                     ": the file ends in the middle of this line";
+            ok = false;
+        }
         if (!added && !feed.begun) {
             try {
                 session->add_device(input->device());
