@@ -209,6 +209,27 @@ Glib::VariantBase option_value(const std::shared_ptr<sigrok::Option>& option,
     return option->parse_string(text);
 }
 
+// A setting of the device, or else of its channel groups that take it (the demo driver's
+// pattern belongs to its "Logic" group).
+void set_on_device(const std::shared_ptr<sigrok::HardwareDevice>& device,
+                   const sigrok::ConfigKey* key, const Glib::VariantBase& value) {
+    try {
+        device->config_set(key, value);
+        return;
+    } catch (const sigrok::Error&) {
+        bool taken = false;
+        for (const auto& [name, group] : device->channel_groups()) {
+            try {
+                group->config_set(key, value);
+                taken = true;
+            } catch (const sigrok::Error&) {
+            }
+        }
+        if (!taken)
+            throw;
+    }
+}
+
 } // namespace
 
 bool sigrok_session_read(const char* path, std::string* error) {
@@ -478,7 +499,7 @@ bool sigrok_live_read(const sigrok_live& live, std::string* error) {
         device->open();
         try {
             for (const auto& [key, value] : device_options)
-                device->config_set(key, value);
+                set_on_device(device, key, value);
             if (live.samplerate != 0)
                 device->config_set(sigrok::ConfigKey::SAMPLERATE,
                                    Glib::Variant<guint64>::create(live.samplerate));
