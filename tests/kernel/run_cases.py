@@ -277,11 +277,11 @@ CASES = [
          HOLD % ("shared", "3") + "start_tool hardware start.in\n"
          "wait_for /r/hardware.err waiting\nkill -INT $tool\nfinish_tool hardware\nwait $holder",
          check_wait_interrupted),
-    Case("held_exclusive", "a port held exclusively (PPEXCL): the kernel's ENXIO is told as "
-         "such, nothing written", (0x378,), "0x378", ("ppdev",),
-         HOLD % ("exclusive", "2") + "run_tool hardware start.in\nwait $holder",
-         refused("hardware", "inpout32: cannot claim /dev/parport0: No such device or address; "
-                 "another program holds the port exclusively (PPEXCL)")),
+    Case("held_exclusive", "a port held exclusively (PPEXCL): the tool waits while it is "
+         "claimed, then tells the kernel's ENXIO as such, nothing written", (0x378,), "0x378",
+         ("ppdev",), HOLD % ("exclusive", "2 3") + "run_tool hardware start.in\nwait $holder",
+         refused("hardware", WAIT_MESSAGE + "inpout32: cannot claim /dev/parport0: No such device "
+                 "or address; another program or driver holds the port exclusively")),
     Case("not_a_port", "a device that is not a ppdev port (LC75824_PARPORT=/dev/null) is "
          "told as such", (0x378,), "0x378", ("ppdev",),
          "run_tool hardware start.in LC75824_PARPORT=/dev/null",
