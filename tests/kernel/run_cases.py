@@ -4,8 +4,9 @@ with emulated parallel ports, one boot per case.
 
 Each case boots qemu-system-x86_64 (software emulation, no KVM) with the kernel fetched by
 fetch-kernel.sh and an initramfs made here: busybox, the parallel-port modules of the same kernel
-package, the installed tool with both port libraries and the shared libraries ldd names, a user
-inside and one outside the lp group, and guest-init.sh, which runs the case and powers off. The
+package, the project's Debian package (installed by the guest with dpkg, so the package is what
+meets the kernel) and the shared libraries ldd names for its binaries, a user inside and one
+outside the lp group, and guest-init.sh, which runs the case and powers off. The
 guest's files come back over the second serial port; the emulator's trace of the parallel ports'
 register writes (-trace parallel_ioport_write) is the record of what reached the port.
 
@@ -334,16 +335,37 @@ def libraries_of(binaries):
     return sorted(found)
 
 
+def dpkg_status(libraries):
+    """The guest's dpkg database: the host's packages that own the copied libraries, so that
+    dpkg -i checks the package's dependencies against what the guest really has."""
+    entries = []
+    # dpkg knows a file by the path its package gave, before or after the /usr merge.
+    paths = sorted(set(libraries) | {os.path.realpath(p) for p in libraries})
+    owners = subprocess.run(["dpkg", "-S"] + paths, capture_output=True, text=True).stdout
+    names = sorted({line.split(": /")[0].split(",")[0] for line in owners.splitlines()
+                    if ": /" in line})
+    for name in names:
+        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\\n", name],
+                                 capture_output=True, text=True).stdout.split("\n")[0]
+        name = name.split(":")[0]
+        entries.append("Package: %s\nStatus: install ok installed\nVersion: %s\n"
+                       "Architecture: amd64\nDescription: copied from the host\n" %
+                       (name, version))
+    return "\n".join(entries)
+
+
 def make_initramfs(args, work):
     stage = work / "stage"
     shutil.rmtree(stage, ignore_errors=True)
     for d in ("bin", "dev", "proc", "sys", "tmp", "etc", "lib/modules", "opt/test", "inputs",
-              "cases"):
+              "cases", "var/lib/dpkg/info", "var/lib/dpkg/updates"):
         (stage / d).mkdir(parents=True, exist_ok=True)
-    subprocess.run(["cmake", "--install", str(args.build), "--prefix", str(stage / "usr")],
-                   check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(args.package, stage / "opt/test/lc75824-test.deb")
+    unpacked = work / "package"
+    shutil.rmtree(unpacked, ignore_errors=True)
+    subprocess.run(["dpkg-deb", "-x", str(args.package), str(unpacked)], check=True)
     shutil.copy(shutil.which("busybox"), stage / "bin/busybox")
-    shutil.copy(args.build / "tests/kernel/guest_helper", stage / "opt/test/guest_helper")
+    shutil.copy(args.helper, stage / "opt/test/guest_helper")
     module_root = next((args.kernel / "root/lib/modules").iterdir()) / "kernel"
     module_dir = stage / "lib/modules"
     for name in MODULES:
@@ -351,13 +373,15 @@ def make_initramfs(args, work):
         if len(found) != 1:
             sys.exit("run_cases: %s.ko not found once in %s" % (name, module_root))
         shutil.copy(found[0], module_dir / (name + ".ko"))
-    binaries = [p for p in (stage / "usr").rglob("*") if p.is_file() and os.access(p, os.X_OK)
-                or p.suffix == ".so"]
+    binaries = [p for p in unpacked.rglob("*") if p.is_file() and
+                (os.access(p, os.X_OK) or p.suffix == ".so")]
     binaries += [stage / "opt/test/guest_helper", stage / "bin/busybox"]
-    for library in libraries_of(binaries):
+    libraries = libraries_of(binaries)
+    for library in libraries:
         target = stage / library.lstrip("/")
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(library, target)
+    (stage / "var/lib/dpkg/status").write_text(dpkg_status(libraries))
     (stage / "etc/passwd").write_text(PASSWD)
     (stage / "etc/group").write_text(GROUP)
     for name, data in INPUTS.items():
@@ -426,13 +450,14 @@ def run_case(args, image, case, work):
     r = boot(args, image, case, work)
     if "dmesg" not in r.files:
         return r, ["the guest sent no results (see %s)" % (work / case.name / "console.log")]
-    faults = [r.text("insmod.err").strip()] if r.text("insmod.err") else []
+    faults = [r.text("setup.err").strip()] if r.text("setup.err") else []
     return r, faults + case.check(r)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, required=True, help="the CMake build folder")
+    parser.add_argument("--package", type=Path, required=True, help="the Debian package")
+    parser.add_argument("--helper", type=Path, required=True, help="guest_helper, built")
     parser.add_argument("--kernel", type=Path, required=True, help="fetch-kernel.sh's folder")
     parser.add_argument("--work", type=Path, required=True, help="scratch folder")
     parser.add_argument("--jobs", type=int, default=2, help="boots at a time")
