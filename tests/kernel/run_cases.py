@@ -44,6 +44,8 @@ INPUTS = {
     "session.in": b"1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n3\n2\n85\n200\n200\n",
     # Start-up (one configuration transfer, 220 line changes) and the end.
     "start.in": b"200\n",
+    # Command 3 with 4000 values, two transfers each: far longer than a case waits.
+    "long.in": b"3\n12\n" + b"85\n" * 4000 + b"200\n200\n",
 }
 
 OPEN_FAILED = b"Ouverture rat\xe9.\n"
@@ -71,7 +73,7 @@ class Case:
     proves: str
     ports: tuple  # the emulated ports' I/O bases
     io: str  # parport_pc's io= parameter; "": its own probing; None: parport_pc is not loaded
-    modules: tuple  # loaded besides parport and parport_pc
+    modules: tuple  # loaded besides parport and parport_pc: "name [parameter...]"
     script: str  # the guest's shell, after the modules are loaded and the ports marked
     check: object  # check(result) -> list of faults
 
@@ -227,6 +229,37 @@ def check_wait_interrupted(r):
     return faults
 
 
+# ppdev, loaded with its debug messages on, notes a port released by closing the device.
+FORGOT = "released pardevice because user-space forgot"
+
+
+def check_signals(r):
+    faults = []
+    for step, (name, status) in enumerate([("sigint", 130), ("sigterm", 143)], start=1):
+        writes = r.case_writes(step)
+        trace = line_changes(r.files.get(name + ".out", b""))
+        expect(faults, r.status(name) == status,
+               "%s: status %s, not %d" % (name, r.status(name), status))
+        expect(faults, len(writes) > 220, "%s: only %d data writes before the signal" %
+               (name, len(writes)))
+        expect(faults, writes[-1:] and writes[-1] & 0x04 == 0,
+               "%s: the last data write %s leaves CE high" % (name, writes[-1:]))
+        expect(faults, writes == trace, "%s: the port saw %d data writes, the tool echoed %d%s" %
+               (name, len(writes), len(trace), first_difference(writes, trace)))
+        expect(faults, FORGOT not in r.text("dmesg." + name),
+               "%s: the port was released by closing the device, not by PPRELEASE" % name)
+    # The control: a tool killed outright releases nothing itself, and ppdev says so.
+    expect(faults, FORGOT in r.text("dmesg.sigkill"),
+           "ppdev said nothing of a port left claimed by a killed tool: the check above is blind")
+    return faults
+
+
+def signal_run(name, signal, step):
+    return ("%sstart_tool %s long.in\nwait_for /r/%s.out choix\nusleep 300000\n"
+            "kill -%s $tool\nfinish_tool %s\ndmesg >/r/dmesg.%s\n" %
+            ("mark %d\n" % step if step > 1 else "", name, name, signal, name, name))
+
+
 WAIT_MESSAGE = ("inpout32: /dev/parport0 is held by ppdev0; waiting for it to be released "
                 "(Ctrl+C ends the wait)\n")
 
@@ -283,6 +316,10 @@ CASES = [
          ("ppdev",), HOLD % ("exclusive", "2 3") + "run_tool hardware start.in\nwait $holder",
          refused("hardware", WAIT_MESSAGE + "inpout32: cannot claim /dev/parport0: No such device "
                  "or address; another program or driver holds the port exclusively")),
+    Case("signals", "SIGINT and SIGTERM mid-transfer: the transfer under way ends with CE low "
+         "and the port is released (PPRELEASE) before the tool ends", (0x378,), "0x378",
+         ("ppdev dyndbg=+p",), signal_run("sigint", "INT", 1) + signal_run("sigterm", "TERM", 2) +
+         signal_run("sigkill", "KILL", 3), check_signals),
     Case("not_a_port", "a device that is not a ppdev port (LC75824_PARPORT=/dev/null) is "
          "told as such", (0x378,), "0x378", ("ppdev",),
          "run_tool hardware start.in LC75824_PARPORT=/dev/null",
@@ -314,10 +351,12 @@ def module_order(module_dir, wanted):
 
 def case_script(case, module_dir):
     lines = ["# " + case.proves, "set -x"]
-    wanted = ["parport"] + (["parport_pc"] if case.io is not None else []) + list(case.modules)
+    parameters = {m.split()[0]: m.split()[1:] for m in case.modules}
+    if case.io:
+        parameters["parport_pc"] = ["io=" + case.io, "irq=none"]
+    wanted = ["parport"] + (["parport_pc"] if case.io is not None else []) + list(parameters)
     for name in module_order(module_dir, wanted):
-        lines.append("load %s%s" % (name, " io=%s irq=none" % case.io
-                                    if name == "parport_pc" and case.io else ""))
+        lines.append(" ".join(["load", name] + parameters.get(name, [])))
     lines += ["ports='%s'" % " ".join("0x%x" % base for base in case.ports), "mark 1"]
     lines.append(case.script.strip())
     return "\n".join(lines) + "\n"
