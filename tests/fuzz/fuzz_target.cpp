@@ -4,14 +4,16 @@
 // description of it, so that the fuzzer keeps the input.
 //
 // Checked for every input:
-//   - exit status, standard output byte for byte, and standard error empty (except the virtual
-//     chip's anomaly summary, for the one anomaly the console can cause: see reference.h);
+//   - exit status, standard output byte for byte, and standard error empty (except the refusal
+//     of a UTF-16 input, and the virtual chip's anomaly summary for the one anomaly the console
+//     can cause: see reference.h);
 //   - every port access is a write of a line byte to the first port's data register, and the
 //     writes are exactly the expected ones, in order: so a refused or ignored entry sends
 //     nothing, and each command makes its number of line changes (220 per configuration,
 //     219 per transfer);
 //   - each write is made with exactly the expected part of the input read: entries are taken
-//     one at a time, as "%d" takes them, and nothing is read ahead;
+//     one at a time, as "%d" takes them, and nothing is read ahead but the byte that ended a
+//     number;
 //   - every transfer the chip sees has address 0x41 (8 address bits), 64 bits, is latched and
 //     ends with CE low, carries the expected bits, and has no anomaly but the expected one;
 //   - the port library is loaded once and released once, with CE and CL low at release.
@@ -126,6 +128,8 @@ void run_session(const uint8_t* data, size_t size, session_result* result) {
     result->status = console_run(in);
     std::fflush(stdout);
     std::fflush(stderr);
+    // Also between sessions the process is as at start (the signal handlers included).
+    console_reset();
 
     dup2(saved_err, STDERR_FILENO);
     close(saved_err);
@@ -154,24 +158,36 @@ void check_output(const char* name, const std::string& got, const std::string& w
 void check_writes(const loader_record& r, const reference_session& want) {
     if (r.foreign_accesses != 0)
         fail("%d port accesses other than data-register writes of a line byte", r.foreign_accesses);
-    size_t n = r.writes.size() < want.writes.size() ? r.writes.size() : want.writes.size();
-    for (size_t i = 0; i < n; ++i)
-        if (r.writes[i] != want.writes[i])
-            fail("write %zu is %u, expected %u", i, r.writes[i], want.writes[i]);
+    if (r.writes != want.writes) {
+        size_t n = r.writes.size() < want.writes.size() ? r.writes.size() : want.writes.size();
+        for (size_t i = 0; i < n; ++i)
+            if (r.writes[i] != want.writes[i])
+                fail("write %zu is %u, expected %u", i, r.writes[i], want.writes[i]);
+    }
     if (r.writes.size() != want.writes.size())
         fail("%zu data writes, expected %zu", r.writes.size(), want.writes.size());
 
-    size_t marks = r.positions.size() < want.marks.size() ? r.positions.size() : want.marks.size();
-    for (size_t i = 0; i < marks; ++i)
-        if (r.positions[i].first_write != want.marks[i].first_write ||
-            r.positions[i].consumed != want.marks[i].consumed)
-            fail("from write %zu on, %ld input bytes had been read; expected from write %zu on, "
-                 "%ld",
-                 r.positions[i].first_write, r.positions[i].consumed, want.marks[i].first_write,
-                 want.marks[i].consumed);
-    if (r.positions.size() != want.marks.size())
-        fail("%zu changes of input position between writes, expected %zu", r.positions.size(),
-             want.marks.size());
+    // Both lists hold a position from a write on: walk them together, one stretch of writes
+    // with the same pair of positions at a time.
+    size_t got = 0;
+    size_t mark = 0;
+    size_t i = 0;
+    while (i < r.writes.size()) {
+        long read = r.positions[got].consumed;
+        const input_mark& m = want.marks[mark];
+        if (read != m.consumed && !(m.may_hold && read == m.consumed + 1))
+            fail("write %zu was made with %ld input bytes read, expected %ld%s", i, read,
+                 m.consumed, m.may_hold ? " (or one more)" : "");
+        size_t next_got =
+            got + 1 < r.positions.size() ? r.positions[got + 1].first_write : SIZE_MAX;
+        size_t next_mark =
+            mark + 1 < want.marks.size() ? want.marks[mark + 1].first_write : SIZE_MAX;
+        i = next_got < next_mark ? next_got : next_mark;
+        if (i == next_got)
+            ++got;
+        if (i == next_mark)
+            ++mark;
+    }
 }
 
 void check_transfers(const loader_record& r, const reference_session& want) {
@@ -184,13 +200,17 @@ void check_transfers(const loader_record& r, const reference_session& want) {
         uint16_t anomalies = w.control_bits_wrong ? anomaly_control_bits : 0;
         if (t.address != chip_address || t.address_bits != 8 || t.bits != chip_transfer_bits ||
             !t.latched || t.anomalies != anomalies || t.received != w.received)
-            fail("transfer %zu (writes %u-%u): address 0x%02x (%u bits), %u bits, latched %d, "
-                 "anomalies 0x%x (expected 0x%x), received %016llx (expected %016llx)",
-                 i + 1, t.first_write, t.last_write, t.address, t.address_bits, t.bits, t.latched,
-                 t.anomalies, anomalies, static_cast<unsigned long long>(t.received),
+            fail("transfer %zu (writes %llu-%llu): address 0x%02x (%u bits), %u bits, latched "
+                 "%d, anomalies 0x%x (expected 0x%x), received %016llx (expected %016llx)",
+                 i + 1, static_cast<unsigned long long>(t.first_write),
+                 static_cast<unsigned long long>(t.last_write), t.address, t.address_bits, t.bits,
+                 t.latched, t.anomalies, anomalies, static_cast<unsigned long long>(t.received),
                  static_cast<unsigned long long>(w.received));
     }
     const chip_memory& chip = r.chip;
+    if (chip.states != r.writes.size())
+        fail("the chip took %llu line states for %zu data writes",
+             static_cast<unsigned long long>(chip.states), r.writes.size());
     if (chip.transfers != want.transfers.size() || chip.latches != want.transfers.size())
         fail("the chip counted %u transfers and %u latches, expected %zu", chip.transfers,
              chip.latches, want.transfers.size());
@@ -216,15 +236,14 @@ void check_release(const loader_record& r) {
 }
 
 void check_stderr(const std::string& err, const reference_session& want) {
-    bool anomaly = false;
-    for (const reference_transfer& w : want.transfers)
-        anomaly = anomaly || w.control_bits_wrong;
-    // The summary's wording is the chip's; that there is one, and only then, is what counts.
-    const char summary[] = "inpout32: virtual chip: ";
-    if (anomaly ? err.compare(0, sizeof summary - 1, summary) != 0 || err.back() != '\n' ||
-                      err.find('\n') != err.size() - 1
-                : !err.empty())
-        fail("standard error was \"%s\"", err.substr(0, 200).c_str());
+    const std::string& start = want.err_start;
+    bool as_expected = start.empty() ? err.empty()
+                                     : err.compare(0, start.size(), start) == 0 &&
+                                           err.find('\n') == err.size() - 1;
+    if (!as_expected)
+        fail("standard error was \"%s\", expected %s%s%s", err.substr(0, 200).c_str(),
+             start.empty() ? "nothing" : "one line starting \"", start.c_str(),
+             start.empty() ? "" : "\"");
 }
 
 } // namespace
