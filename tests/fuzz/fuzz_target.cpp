@@ -1,7 +1,10 @@
-// The fuzz target: one whole console session per input, the input being what the operator
-// types (any bytes), run in this process on the virtual chip's core, then held against what the
-// console's rules say that input must do (reference.h). Any difference stops the process with a
-// description of it, so that the fuzzer keeps the input.
+// The fuzz target: whole console sessions, the input being what the operator types (any
+// bytes), run in this process on the virtual chip's core, then held against what the console's
+// rules say that input must do (reference.h). Each input is run twice: from a stream in memory
+// (fmemopen, read a byte at a time) and from a regular file, as a script redirected into the
+// tool is (read through its descriptor in blocks, its start looked at before the port is
+// opened). Any difference stops the process with a description of it, so that the fuzzer keeps
+// the input.
 //
 // Checked for every input:
 //   - exit status, standard output byte for byte, and standard error empty (except the refusal
@@ -11,7 +14,8 @@
 //     writes are exactly the expected ones, in order: so a refused or ignored entry sends
 //     nothing, and each command makes its number of line changes (220 per configuration,
 //     219 per transfer);
-//   - each write is made with exactly the expected part of the input read: entries are taken
+//   - from a stream, each write is made with exactly the expected part of the input read: entries
+//   are taken
 //     one at a time, as "%d" takes them, and nothing is read ahead but the byte that ended a
 //     number;
 //   - every transfer the chip sees has address 0x41 (8 address bits), 64 bits, is latched and
@@ -42,9 +46,11 @@ int report_fd = 2;
 // The session's standard output and standard error go into files in memory.
 int out_file = -1;
 int err_file = -1;
+int in_file = -1; // the input, when the console is to read it from a file
 
 const uint8_t* current_input = nullptr;
 size_t current_size = 0;
+const char* current_kind = "";
 
 [[noreturn]] void fail(const char* format, ...) {
     char message[512];
@@ -52,7 +58,8 @@ size_t current_size = 0;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    dprintf(report_fd, "fuzz check failed: %s\ninput (%zu bytes):", message, current_size);
+    dprintf(report_fd, "fuzz check failed: %s\ninput (%zu bytes, read as %s):", message,
+            current_size, current_kind);
     for (size_t i = 0; i < current_size && i < 256; ++i)
         dprintf(report_fd, " %02x", current_input[i]);
     dprintf(report_fd, "%s\n", current_size > 256 ? " ..." : "");
@@ -86,6 +93,7 @@ void set_up() {
         __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(report_fd)));
     out_file = memory_file("session-stdout");
     err_file = memory_file("session-stderr");
+    in_file = memory_file("session-stdin");
     // Standard output belongs to the sessions for good; standard error only while one runs, as
     // the fuzzer reports on it.
     std::fflush(stdout);
@@ -112,19 +120,37 @@ struct session_result {
     std::string err;
 };
 
-void run_session(const uint8_t* data, size_t size, session_result* result) {
-    // "r" never writes to the buffer; an empty input still needs a buffer to point at.
-    static uint8_t nothing[1];
-    std::FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : nothing, size, "r");
+// Opens the input as the console is to get it: a stream over the bytes in memory, or a
+// regular file holding them (read by the console through its descriptor, in blocks).
+std::FILE* open_input(const uint8_t* data, size_t size, input_kind kind) {
+    if (kind == input_kind::stream) {
+        // "r" never writes to the buffer; an empty input still needs a buffer to point at.
+        static uint8_t nothing[1];
+        std::FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : nothing, size, "r");
+        if (in == nullptr)
+            fail("fmemopen: %s", std::strerror(errno));
+        return in;
+    }
+    rewind_file(in_file);
+    if (size > 0 && pwrite(in_file, data, size, 0) != static_cast<ssize_t>(size))
+        fail("cannot write the input file: %s", std::strerror(errno));
+    std::FILE* in = fdopen(dup(in_file), "r"); // the copy shares the offset, at 0
     if (in == nullptr)
-        fail("fmemopen: %s", std::strerror(errno));
+        fail("fdopen: %s", std::strerror(errno));
+    return in;
+}
+
+void run_session(const uint8_t* data, size_t size, input_kind kind, session_result* result) {
+    std::FILE* in = open_input(data, size, kind);
     rewind_file(out_file);
     rewind_file(err_file);
     int saved_err = dup(STDERR_FILENO);
     dup2(err_file, STDERR_FILENO);
 
     console_reset();
-    loader_begin(in);
+    // How far a file has been read is the console's own business (it reads in blocks), and
+    // asking its offset at every write would cost a system call each.
+    loader_begin(kind == input_kind::stream ? in : nullptr);
     result->status = console_run(in);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -155,7 +181,7 @@ void check_output(const char* name, const std::string& got, const std::string& w
          got.size(), want.size(), got.substr(from, 80).c_str(), want.substr(from, 80).c_str());
 }
 
-void check_writes(const loader_record& r, const reference_session& want) {
+void check_writes(const loader_record& r, const reference_session& want, bool positions) {
     if (r.foreign_accesses != 0)
         fail("%d port accesses other than data-register writes of a line byte", r.foreign_accesses);
     if (r.writes != want.writes) {
@@ -167,6 +193,8 @@ void check_writes(const loader_record& r, const reference_session& want) {
     if (r.writes.size() != want.writes.size())
         fail("%zu data writes, expected %zu", r.writes.size(), want.writes.size());
 
+    if (!positions)
+        return;
     // Both lists hold a position from a write on: walk them together, one stretch of writes
     // with the same pair of positions at a time.
     size_t got = 0;
@@ -225,11 +253,13 @@ void check_transfers(const loader_record& r, const reference_session& want) {
     }
 }
 
-void check_release(const loader_record& r) {
+void check_release(const loader_record& r, const reference_session& want) {
     if (r.wrong_calls != 0)
         fail("%d loader calls for another library, export or handle", r.wrong_calls);
-    if (r.loads != 1 || r.releases != 1 || r.open_handles != 0)
-        fail("the port library was loaded %d times and released %d times", r.loads, r.releases);
+    int times = want.port_used ? 1 : 0;
+    if (r.loads != times || r.releases != times || r.open_handles != 0)
+        fail("the port library was loaded %d times and released %d times, expected %d", r.loads,
+             r.releases, times);
     if (!r.writes.empty() && (r.writes.back() & (chip_line_ce | chip_line_cl)) != 0)
         fail("the last line change leaves %s high",
              (r.writes.back() & chip_line_ce) != 0 ? "CE" : "CL");
@@ -262,16 +292,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static session_result got;
     static reference_session want;
-    run_session(data, size, &got);
-    reference_session_of(data, size, &want);
+    for (input_kind kind : {input_kind::stream, input_kind::file}) {
+        current_kind = kind == input_kind::stream ? "a stream in memory" : "a file";
+        run_session(data, size, kind, &got);
+        if (kind == input_kind::stream || reference_kinds_differ(data, size))
+            reference_session_of(data, size, kind, &want);
 
-    const loader_record& r = loader_result();
-    if (got.status != want.status)
-        fail("exit status %d, expected %d", got.status, want.status);
-    check_release(r);
-    check_writes(r, want);
-    check_transfers(r, want);
-    check_output("standard output", got.out, want.out);
-    check_stderr(got.err, want);
+        const loader_record& r = loader_result();
+        if (got.status != want.status)
+            fail("exit status %d, expected %d", got.status, want.status);
+        check_release(r, want);
+        check_writes(r, want, kind == input_kind::stream);
+        check_transfers(r, want);
+        check_output("standard output", got.out, want.out);
+        check_stderr(got.err, want);
+    }
     return 0;
 }

@@ -21,6 +21,8 @@ const char zone_prompt[] = " Led Zone? (0..3)\n ";
 const char index_prompt[] = " Led52 octets (0..7)\n ";
 const char byte_value_prompt[] = " Led52 valeur (0..255) \n ";
 
+const char utf16_refusal[] = "lc75824-test: the input is UTF-16";
+
 constexpr int end_entry = 200;
 constexpr uint8_t chip_address = 0x41;
 
@@ -128,8 +130,8 @@ void line_change(model& m, int ce, int cl, uint8_t di) {
         s.marks.push_back({s.writes.size(), static_cast<long>(m.pos), m.holds_stop});
     uint8_t lines = static_cast<uint8_t>(ce << 2 | cl << 1 | di);
     s.writes.push_back(lines);
-    s.out += "01234567"[lines];
-    s.out += ' ';
+    const char echo[2] = {static_cast<char>('0' + lines), ' '};
+    s.out.append(echo, 2);
     m.di = di;
 }
 
@@ -220,21 +222,38 @@ bool command(model& m) {
 
 } // namespace
 
-void reference_session_of(const uint8_t* input, size_t size, reference_session* session) {
+bool reference_kinds_differ(const uint8_t* input, size_t size) {
+    reference_session unused;
+    model m{input, size, 0, &unused};
+    return utf16_start(m);
+}
+
+void reference_session_of(const uint8_t* input, size_t size, input_kind kind,
+                          reference_session* session) {
     session->out.clear();
     session->writes.clear();
     session->marks.clear();
     session->transfers.clear();
     session->status = 0;
+    session->port_used = true;
     session->err_start.clear();
     model m{input, size, 0, session};
+    if (kind == input_kind::file && utf16_start(m)) {
+        // Refused before the port is touched: nothing shown, nothing sent.
+        session->err_start = utf16_refusal;
+        session->status = 1;
+        session->port_used = false;
+        return;
+    }
+    m.start_seen = false; // to the console's entry reading, the start is still unread
+    m.pos = 0;
     configure(m, 0, false);
     while (m.choice != end_entry) {
         status_and_menu(m);
         entry e = next_entry(m, &m.choice);
         if (e == entry::utf16) {
             // Every other byte of such a text is 0: it is refused whole, and said so.
-            session->err_start = "lc75824-test: the input is UTF-16";
+            session->err_start = utf16_refusal;
             session->status = 1;
             break;
         }

@@ -34,10 +34,19 @@ struct reference_session {
     std::vector<input_mark> marks;
     std::vector<reference_transfer> transfers;
     int status = 0;
+    bool port_used = true; // whether the port library is loaded (and released) at all
     // Standard error: empty, or one line starting with this (its wording past that is the
     // speaker's own).
     std::string err_start;
 };
 
+// How the input reaches the console: a stream in memory, read as it comes, or a regular file
+// (a script redirected into the tool), whose start is looked at before the port is opened.
+enum class input_kind { stream, file };
+
 // Works out the session for `size` bytes of input (any bytes at all).
-void reference_session_of(const uint8_t* input, size_t size, reference_session* session);
+void reference_session_of(const uint8_t* input, size_t size, input_kind kind,
+                          reference_session* session);
+
+// Whether the session from a file differs from the one from a stream (only the start tells).
+bool reference_kinds_differ(const uint8_t* input, size_t size);
