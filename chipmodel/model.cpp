@@ -16,6 +16,7 @@ bool waveform = false;
 
 void chip_model_begin(const char* program) {
     output_set_program(program);
+    outputs_begin();
     chip_reset();
     waveform = false;
     running = true;
@@ -37,6 +38,19 @@ void chip_model_use_transfer_log(const char* label, std::FILE* stream, const cha
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
                             const char* text_path) {
     return panel_open(svg_label, svg_path, text_label, text_path);
+}
+
+void chip_model_start() {
+    outputs_start();
+    vcd_start();
+    panel_start();
+}
+
+void chip_model_abandon() {
+    outputs_abandon();
+    panel_close();
+    running = false;
+    waveform = false;
 }
 
 bool chip_model_waveform_on() {

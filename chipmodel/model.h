@@ -4,10 +4,20 @@
 //
 // Life of a run, one at a time per process:
 //   1. chip_model_begin()                          power-on state, every output off
-//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional
-//   3. chip_model_feed(state) per line state       returns true when a transfer ended
-//   4. chip_model_finish(end)                      closes what is open, completes the outputs
-// A failed open leaves the outputs opened so far on: chip_model_finish releases them.
+//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
+//                                                  writes nothing and empties no file yet
+//   3. chip_model_start()                          once all opened: headers, power-on panels
+//      or chip_model_abandon()                     when one failed: every output closed
+//                                                  unwritten, the files they created removed
+//   4. chip_model_feed(state) per line state       returns true when a transfer ended
+//   5. chip_model_finish(end)                      closes what is open, completes the outputs
+// Other outputs of the same run (the port library's access log) may be opened between 1 and 3
+// with output_file.h: start and abandon take them along.
+//
+// Files: a symbolic link is followed, never replaced; a device, FIFO or terminal is written in
+// place (so a panel or the transfer log can go to /dev/stdout); a write that fails (a full
+// disk) is reported on standard error when it happens, that output stops and the others carry
+// on; outputs_report_failures (output_file.h) repeats each failure at the end.
 //
 // The rules the states are decoded by (chip.h has them in full): DI is sampled on each rising
 // edge of CL; a CE change takes effect before a CL edge in the same state; a DI or CE change in a
@@ -50,6 +60,9 @@ void chip_model_use_transfer_log(const char* label, std::FILE* stream, const cha
 // latch, the power-on panel at once.
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
                             const char* text_path);
+
+void chip_model_start();
+void chip_model_abandon();
 
 bool chip_model_waveform_on();
 bool chip_model_transfer_log_on();

@@ -1,11 +1,12 @@
-// Records formatted straight into memory and handed to their stream in large pieces: an output
-// that writes a record per line change then costs no library call per record. The stream sees
-// the same bytes in the same order; they only reach it later, so whoever flushes or closes the
-// stream drains the buffer first.
+// Records formatted straight into memory and handed to their output in large pieces: an output
+// that writes a record per line change then costs no library call per record. The output sees
+// the same bytes in the same order, only later, so the buffer is drained before the output is
+// closed; a failed write is reported when a piece is handed over.
 #pragma once
 
+#include "output_file.h"
+
 #include <cstddef>
-#include <cstdio>
 
 // The longest record a caller may write between record_start and record_end.
 constexpr size_t record_max = 256;
@@ -15,13 +16,13 @@ struct record_buffer {
     char text[1 << 16];
 };
 
-// Hands everything held to `stream` (a failed write shows in the stream's error flag).
-void record_drain(record_buffer* buffer, std::FILE* stream);
+// Hands everything held to `out` (output_write, which reports a failure and stops the output).
+void record_drain(record_buffer* buffer, output_file* out);
 
 // Where the next record goes: room for record_max bytes, made by draining when short.
-inline char* record_start(record_buffer* buffer, std::FILE* stream) {
+inline char* record_start(record_buffer* buffer, output_file* out) {
     if (sizeof buffer->text - buffer->used < record_max)
-        record_drain(buffer, stream);
+        record_drain(buffer, out);
     return buffer->text + buffer->used;
 }
 

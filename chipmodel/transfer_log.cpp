@@ -101,7 +101,7 @@ char* put_transfer(char* out, const chip_transfer& transfer) {
 } // namespace
 
 bool transfer_log_open(const char* label, const char* path) {
-    return output_open(&log_file, label, path, "w");
+    return output_open(&log_file, label, path, false);
 }
 
 void transfer_log_use(std::FILE* stream, const char* label, const char* name) {
@@ -117,17 +117,15 @@ const char* transfer_log_path() {
 }
 
 void transfer_log_transfer(const chip_transfer& transfer) {
-    std::FILE* out = log_file.stream;
-    if (out == nullptr)
+    if (log_file.stream == nullptr)
         return;
     char line[line_max];
     char* end = put_transfer(line, transfer);
     *end++ = '\n';
-    std::fwrite(line, 1, static_cast<size_t>(end - line), out);
+    output_write(&log_file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
     // tool runs.
-    if (transfer.number != 0)
-        std::fflush(out);
+    output_check(&log_file, true);
 }
 
 void transfer_log_close(uint64_t ignored_accesses) {

@@ -101,12 +101,13 @@ char* put_time(char* out, uint64_t time) {
 } // namespace
 
 bool vcd_open(const char* label, const char* path) {
-    if (!output_open(&vcd_file, label, path, "wb"))
-        return false;
     last_value = 0;
     records.used = 0;
-    std::fputs(header, vcd_file.stream);
-    return true;
+    return output_open(&vcd_file, label, path, false);
+}
+
+void vcd_start() {
+    output_write(&vcd_file, header, sizeof header - 1);
 }
 
 bool vcd_on() {
@@ -118,7 +119,7 @@ void vcd_write(uint64_t time_ns, uint8_t byte) {
         return;
     unsigned changed = (byte ^ last_value) & 7u;
     last_value = byte;
-    char* out = record_start(&records, vcd_file.stream);
+    char* out = record_start(&records, &vcd_file);
     out = put_time(out, time_ns);
     out = put_piece(out, line_changes.of[changed << 3 | (byte & 7u)]);
     out = put_piece(out, values.of[byte]);
@@ -128,8 +129,8 @@ void vcd_write(uint64_t time_ns, uint8_t byte) {
 void vcd_close(uint64_t end_ns) {
     if (vcd_file.stream == nullptr)
         return;
-    char* out = record_start(&records, vcd_file.stream);
+    char* out = record_start(&records, &vcd_file);
     record_end(&records, put_time(out, end_ns));
-    record_drain(&records, vcd_file.stream);
+    record_drain(&records, &vcd_file);
     output_close(&vcd_file);
 }

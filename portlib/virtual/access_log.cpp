@@ -14,7 +14,7 @@ template <size_t size>
 void log_line(const char (&direction)[size], uint16_t address, uint16_t value) {
     if (log_file.stream == nullptr)
         return;
-    char* out = record_start(&records, log_file.stream);
+    char* out = record_start(&records, &log_file);
     out = format_text(out, direction);
     out = format_hex4(out, address);
     out = format_text(out, " 0x");
@@ -27,7 +27,7 @@ void log_line(const char (&direction)[size], uint16_t address, uint16_t value) {
 
 bool access_log_open(const char* path) {
     records.used = 0;
-    return output_open(&log_file, "VCHIP_LOG", path, "a");
+    return output_open(&log_file, "VCHIP_LOG", path, true);
 }
 
 bool access_log_on() {
@@ -36,7 +36,7 @@ bool access_log_on() {
 
 void access_log_close() {
     if (log_file.stream != nullptr)
-        record_drain(&records, log_file.stream);
+        record_drain(&records, &log_file);
     output_close(&log_file);
 }
 

@@ -1,6 +1,7 @@
 #include "vport.h"
 
 #include "../../chipmodel/model.h"
+#include "../../chipmodel/output_file.h"
 #include "access_log.h"
 
 #include <chrono>
@@ -71,10 +72,13 @@ bool read_vcd_step(uint32_t* step) {
     const char* text = setting("VCHIP_VCD_STEP");
     if (text == nullptr)
         return true;
-    uint32_t value = 0;
+    // Every digit is read, but the value stops growing once past the limit, so that no number
+    // of digits can wrap it back into range.
+    uint64_t value = 0;
     const char* digit = text;
-    for (; *digit >= '0' && *digit <= '9' && value <= max_vcd_step; ++digit)
-        value = value * 10 + static_cast<uint32_t>(*digit - '0');
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        if (value <= max_vcd_step)
+            value = value * 10 + static_cast<uint64_t>(*digit - '0');
     if (*digit != '\0' || value == 0 || value > max_vcd_step) {
         std::fprintf(stderr,
                      "inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
@@ -82,7 +86,7 @@ bool read_vcd_step(uint32_t* step) {
                      static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
-    *step = value;
+    *step = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -152,17 +156,22 @@ bool vport_attach() {
     start = clock_type::now();
     chip_model_begin("inpout32");
     if (!open_outputs()) {
-        close_outputs();
+        // Refused: no file created stays behind, and nothing is written to the others.
+        logging = false;
+        chip_model_abandon();
         return false;
     }
+    chip_model_start();
     attached = true;
     return true;
 }
 
 void vport_detach() {
+    if (!attached)
+        return;
     close_outputs();
-    if (attached)
-        report_troubles();
+    report_troubles();
+    outputs_report_failures();
     attached = false;
 }
 

@@ -33,6 +33,7 @@ class Model : public testing::Test {
         log = std::tmpfile();
         ASSERT_NE(log, nullptr);
         chip_model_use_transfer_log("--log", log, "(stream)");
+        chip_model_start();
     }
     void TearDown() override {
         chip_model_finish({0, 0});
@@ -119,6 +120,7 @@ TEST_F(Model, AnUnfinishedTransferComesBackFromFinishAsData) {
 TEST_F(Model, TheWaveformStampsTheStatesTimes) {
     std::string path = testing::TempDir() + "model-waveform-" + std::to_string(getpid()) + ".vcd";
     ASSERT_TRUE(chip_model_open_waveform("--vcd", path.c_str()));
+    chip_model_start();
     chip_model_feed({7, 1, line_ce});
     chip_model_feed({12, 2, line_ce | line_cl | 0x80});
     chip_model_finish({20, 0});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -85,6 +86,7 @@ class Drawn : public testing::Test {
 
 TEST_F(Drawn, WaveformRecordsForEveryByteAndEveryChangeOfLines) {
     ASSERT_TRUE(chip_model_open_waveform("--vcd", path("w.vcd").c_str()));
+    chip_model_start();
     // Every byte value after every other one would be 65536 states; every value after each of
     // the eight line states covers every (changed lines, new lines) pair and every byte.
     std::string want;
@@ -110,7 +112,11 @@ TEST_F(Drawn, WaveformRecordsForEveryByteAndEveryChangeOfLines) {
     std::string got = read_file(path("w.vcd"));
     std::string records = got.substr(got.find("$end\n#") + 5);
     records = records.substr(records.find("$end\n") + 5); // after the initial $dumpvars
-    EXPECT_EQ(records, want);
+    // Where they part, rather than two texts of 250 KB.
+    size_t at = std::mismatch(records.begin(), records.end(), want.begin(), want.end()).first -
+                records.begin();
+    EXPECT_EQ(records.size(), want.size());
+    EXPECT_EQ(records.substr(at, 60), want.substr(at, 60)) << "at byte " << at;
 }
 
 struct cell {
@@ -139,6 +145,7 @@ std::vector<cell> cells_of(const std::string& svg) {
 
 TEST_F(Drawn, PanelCellsInRunsStartingAndEndingAnywhere) {
     ASSERT_TRUE(chip_model_open_panels("--svg", path("p.svg").c_str(), "", ""));
+    chip_model_start();
     const uint64_t all = (uint64_t{1} << 52) - 1;
     // Runs of one cell, runs reaching either end of the row, a whole row in one state.
     const uint64_t patterns[] = {0,
