@@ -36,7 +36,9 @@ MARKERS = {0x378: 0xC0, 0x278: 0x30}
 
 
 def marker_step(value):
-    return value & 0x0F if value & 0xF0 in MARKERS.values() and value & 0x0F else 0
+    """The step a marker byte names, or 0 for any other value."""
+    return value & 0x0F if (value & 0xF0) in MARKERS.values() and value & 0x0F else 0
+
 
 INPUTS = {
     # Commands 1 to 5, zones 0 and 1, and the end entry after a fixed-port count: 2195 line
@@ -315,8 +317,7 @@ CASES = [
          refused("hardware", "inpout32: cannot open /dev/parport0: No such file or directory; " +
                  LOAD_MODULES)),
     Case("no_port", "without any parallel port (parport_pc finds none): the message and remedy",
-         (), "",
-         ("ppdev",), "run_tool hardware start.in",
+         (), "", ("ppdev",), "run_tool hardware start.in",
          refused("hardware", "inpout32: cannot open /dev/parport0: No such file or directory; " +
                  LOAD_MODULES)),
     Case("node_removed", "with the device node removed: the message and remedy, nothing "
