@@ -332,6 +332,12 @@ CASES = [
          "whom, the holder can release it, then the session runs", (0x378,), "0x378",
          ("ppdev",), HOLD % ("shared", "2") + "run_tool hardware session.in\nwait $holder",
          check_waits_for_holder),
+    Case("held_under_other_name", "the port named by a device node of another name "
+         "(LC75824_PARPORT=/dev/lcport, ppdev's major 99 minor 0) is waited for too",
+         (0x378,), "0x378", ("ppdev",), "mknod /dev/lcport c 99 0\n" + HOLD % ("shared", "2") +
+         "run_tool hardware session.in LC75824_PARPORT=/dev/lcport\nwait $holder",
+         lambda r: session_ran(r, "hardware", WAIT_MESSAGE.replace("/dev/parport0",
+                                                                   "/dev/lcport"))),
     Case("held_shared_interrupted", "Ctrl+C during the wait ends the tool with nothing "
          "written, and the holder can still release", (0x378,), "0x378", ("ppdev",),
          HOLD % ("shared", "3") + "start_tool hardware start.in\n"
