@@ -154,6 +154,10 @@ bool vport_attach() {
     last_time = 0;
     transfers_path = nullptr;
     start = clock_type::now();
+    // Said first and on every load, refused or not, so that no one takes this library's
+    // behaviour, or its messages, for the hardware's.
+    std::fputs("inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n",
+               stderr);
     chip_model_begin("inpout32");
     if (!open_outputs()) {
         // Refused: no file created stays behind, and nothing is written to the others.

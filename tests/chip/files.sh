@@ -9,7 +9,8 @@
 session='5\n1\n255\n4\n2\n5\n6\n15\n200\n'
 run_tool "$session" VCHIP_VCD_STEP=10 VCHIP_VCD="$work/ref.vcd" \
   VCHIP_TRANSFERS="$work/ref.log" VCHIP_PANEL="$work/ref.svg" VCHIP_PANEL_TEXT="$work/ref.txt"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "reference run: $status $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "reference run: $status $(cat "$work/stderr")"
 cp "$work/stdout" "$work/ref.stdout"
 
 # is_link NAME TARGET: NAME is still a symbolic link to TARGET.
@@ -26,11 +27,13 @@ for name in w.vcd t.log p.svg p.txt; do
 done
 run_tool "$session" VCHIP_VCD_STEP=10 VCHIP_VCD="$work/w.vcd" VCHIP_TRANSFERS="$work/t.log" \
   VCHIP_PANEL="$work/p.svg" VCHIP_PANEL_TEXT="$work/p.txt"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "links: $status $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "links: $status $(cat "$work/stderr")"
 run_tool "$session" VCHIP_VCD_STEP=10 VCHIP_VCD="$work/dangling-w.vcd" \
   VCHIP_TRANSFERS="$work/dangling-t.log" VCHIP_PANEL="$work/dangling-p.svg" \
   VCHIP_PANEL_TEXT="$work/dangling-p.txt"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "dangling: $status $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "dangling: $status $(cat "$work/stderr")"
 for name in w.vcd t.log p.svg p.txt; do
   is_link "$work/$name" "real/$name"
   is_link "$work/dangling-$name" "real/new-$name"
@@ -46,7 +49,8 @@ echo "-- a link to /dev/null stays a link, /dev/null stays a device"
 ln -s /dev/null "$work/null-link"
 run_tool "$session" VCHIP_PANEL="$work/null-link" VCHIP_PANEL_TEXT="$work/null-link" \
   VCHIP_TRANSFERS="$work/null-link"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "null link: $status $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "null link: $status $(cat "$work/stderr")"
 is_link "$work/null-link" /dev/null
 [ -c /dev/null ] || fail "/dev/null is no longer a device"
 
@@ -58,7 +62,8 @@ cat "$work/log.fifo" >"$work/fifo-log.txt" &
 log_reader=$!
 run_tool "$session" VCHIP_PANEL_TEXT="$work/panel.fifo" VCHIP_TRANSFERS="$work/log.fifo"
 wait "$panel_reader" "$log_reader"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "fifo: $status $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "fifo: $status $(cat "$work/stderr")"
 [ -p "$work/panel.fifo" ] && [ -p "$work/log.fifo" ] || fail "a FIFO was replaced"
 same_file "$work/ref.log" "$work/fifo-log.txt"
 # The power-on panel and one per latch (3 latches), each whole, the last equal to the file's.
@@ -70,7 +75,8 @@ tail -n "$(wc -l <"$work/ref.txt")" "$work/fifo-panel.txt" | cmp -s - "$work/ref
 echo "-- /dev/stdout shows the panel, /dev/stderr carries the transfer log"
 run_tool "$session" VCHIP_PANEL_TEXT=/dev/stdout VCHIP_TRANSFERS=/dev/stderr
 [ "$status" -eq 0 ] || fail "stdout/stderr: status $status"
-same_file "$work/ref.log" "$work/stderr"
+{ echo "$notice"; cat "$work/ref.log"; } >"$work/notice-and-log"
+same_file "$work/notice-and-log" "$work/stderr"
 grep -q 'DD 2  ........ ........ ........ ........ ........ ........ ####' "$work/stdout" ||
   fail "the panel is not on standard output"
 [ "$(grep -o 'LC75824 virtual chip: display memory' "$work/stdout" | wc -l)" -eq 4 ] ||
@@ -95,7 +101,8 @@ summary='inpout32: /dev/full (VCHIP_VCD) is incomplete: No space left on device'
 at=$(grep -nxF "$failure" "$work/stderr" | cut -d: -f1)
 [ "$at" -gt 5 ] && [ "$at" -lt 35 ] || fail "the failure was not reported when it happened (line $at)"
 [ "$(tail -n 1 "$work/stderr")" = "$summary" ] || fail "the summary is not last"
-grep -vxF -e "$failure" -e "$summary" "$work/stderr" >"$work/full-log"
+[ "$(head -n 1 "$work/stderr")" = "$notice" ] || fail "the notice is not first"
+grep -vxF -e "$notice" -e "$failure" -e "$summary" "$work/stderr" >"$work/full-log"
 same_file "$work/full-ref.log" "$work/full-log"
 [ "$(wc -l <"$work/full-access.log")" -eq $((220 + 40 * 219)) ] || fail "access log incomplete"
 grep -q '^control 0x20' "$work/full-panel.txt" || fail "panel incomplete"

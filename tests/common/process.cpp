@@ -150,10 +150,9 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
 session start_program(const std::string& program, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
-    int err = -1;
-    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &err);
-    if (err >= 0)
-        close(err);
+    // Standard error stays open until finish: a closed pipe would kill the program at its first
+    // message (the virtual chip's notice at load, say).
+    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &s.errors_from_child);
     return s;
 }
 
@@ -186,5 +185,6 @@ int finish(session& s) {
     while (read(s.from_child, buf, sizeof buf) > 0) {
     }
     close(s.from_child);
+    close(s.errors_from_child);
     return wait_status(s.pid);
 }

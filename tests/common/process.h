@@ -31,6 +31,7 @@ struct session {
     int pid = -1;
     int to_child = -1;
     int from_child = -1;
+    int errors_from_child = -1; // its standard error, not read (it must stay short)
     std::string seen;
 };
 

@@ -272,7 +272,8 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
     fs::remove(log);
     run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }
