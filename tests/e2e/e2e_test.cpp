@@ -315,7 +315,9 @@ TEST(Encoding, ByteOrderMarkIsSkipped) {
                                      : run_program({TOOL_PATH}, read_file(script), options);
             SCOPED_TRACE(std::string(c.name) + (from_file ? " from a file" : " from a pipe"));
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(
+                r.err,
+                "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
             EXPECT_EQ(r.out, e.out);
             expect_log(log, e.writes);
         }

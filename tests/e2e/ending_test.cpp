@@ -242,7 +242,8 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         send(s, script);
         int status = finish(s);
         EXPECT_EQ(status, 128 + SIGPIPE);
-        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.err,
+                  "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
         size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));

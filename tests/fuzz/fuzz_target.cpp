@@ -215,7 +215,14 @@ void check_release(const loader_record& r) {
              (r.writes.back() & chip_line_ce) != 0 ? "CE" : "CL");
 }
 
-void check_stderr(const std::string& err, const reference_session& want) {
+void check_stderr(const std::string& all, const reference_session& want) {
+    // The virtual chip's notice at load comes first, always, and exactly once.
+    const char notice[] =
+        "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+    if (all.compare(0, sizeof notice - 1, notice) != 0)
+        fail("standard error did not start with the virtual chip's notice: \"%s\"",
+             all.substr(0, 200).c_str());
+    std::string err = all.substr(sizeof notice - 1);
     bool anomaly = false;
     for (const reference_transfer& w : want.transfers)
         anomaly = anomaly || w.control_bits_wrong;
