@@ -7,6 +7,7 @@
 //   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
 //                                                  writes nothing and empties no file yet
 //   3. chip_model_start()                          once all opened: headers, power-on panels
+//                                                  (the first feed or finish does it if not)
 //      or chip_model_abandon()                     when one failed: every output closed
 //                                                  unwritten, the files they created removed
 //   4. chip_model_feed(state) per line state       returns true when a transfer ended
