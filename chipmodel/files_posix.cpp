@@ -151,3 +151,11 @@ bool files_replace(const char* from, const char* to) {
 bool files_remove(const char* path) {
     return std::remove(path) == 0;
 }
+
+std::FILE* files_create(const char* path) {
+    return std::fopen(path, "wb");
+}
+
+void files_say(const char* text) {
+    std::fputs(text, stderr);
+}

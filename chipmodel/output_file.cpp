@@ -3,6 +3,8 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,8 +19,8 @@ int output_count = 0;
 bool set_path(output_file* out, const char* path) {
     size_t length = std::strlen(path);
     if (length >= sizeof out->path) {
-        std::fprintf(stderr, "%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
-                     out->setting, output_path_max - 1);
+        output_say("%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
+                   out->setting, output_path_max - 1);
         out->path[0] = '\0';
         return false;
     }
@@ -52,6 +54,24 @@ void stop(output_file* out) {
 }
 
 } // namespace
+
+void output_say(const char* format, ...) {
+    // Formatted whole first, however long, so that a message is never cut.
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    char* text =
+        length >= 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1)) : nullptr;
+    if (text != nullptr) {
+        std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again);
+        files_say(text);
+        std::free(text);
+    }
+    va_end(again);
+}
 
 void output_set_program(const char* name) {
     program = name;
@@ -153,15 +173,15 @@ void output_report(output_file* out, const char* doing, const char* path, int er
     if (out->error != 0)
         return;
     out->error = error != 0 ? error : EIO;
-    std::fprintf(stderr, "%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
-                 std::strerror(out->error));
+    output_say("%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
+               std::strerror(out->error));
 }
 
 void outputs_report_failures() {
     for (int i = 0; i < output_count; ++i) {
         const output_file* out = outputs[i];
         if (out->error != 0)
-            std::fprintf(stderr, "%s: %s (%s) is incomplete: %s\n", program, out->path,
-                         out->setting, std::strerror(out->error));
+            output_say("%s: %s (%s) is incomplete: %s\n", program, out->path, out->setting,
+                       std::strerror(out->error));
     }
 }

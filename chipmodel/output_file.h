@@ -30,6 +30,9 @@ struct output_file {
     char buffer[output_buffer_size];
 };
 
+// Says a message on standard error, formatted as printf does (UTF-8; files_say shows it).
+void output_say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The program named at the start of every message ("inpout32" unless set).
 void output_set_program(const char* name);
 const char* output_program();
