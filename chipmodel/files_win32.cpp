@@ -106,11 +106,10 @@ bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size)
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-            set_errno_from_last_error();
-            return false;
-        }
-        *kind = files_missing;
+        // Something is there that will not be looked at (a console, a file in use): not
+        // renamed over; opening it for writing says whether it can be written at all.
+        *kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? files_missing
+                                                                               : files_special;
         return copy(place, size, path);
     }
     BY_HANDLE_FILE_INFORMATION information;

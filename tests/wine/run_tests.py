@@ -659,6 +659,23 @@ def chip_message_in_code_page(suite):
                 f"exit status {status}, stderr {err!r}, wanted {want!r}")
 
 
+def chip_outputs_on_nul(suite):
+    """NUL, the Windows null device, is written in place: never renamed over (which failed and
+    refused the load), nothing made beside it in the current folder."""
+    tool = suite.args.work / "chip-nul"
+    tool.mkdir(parents=True)
+    shutil.copy(suite.exe, tool)
+    shutil.copy(suite.dll, tool)
+    before = sorted(p.name for p in tool.iterdir())
+    env = {setting: "NUL" for setting in CHIP_OUTPUTS}
+    status, out, err = run(["wine", str(tool / "lc75824-test.exe")], b"5\n1\n255\n200\n",
+                           cwd=tool, env=env)
+    after = sorted(p.name for p in tool.iterdir())
+    suite.check("every chip output on NUL: the session runs, nothing else is made",
+                status == 0 and err == VIRTUAL_CHIP_NOTICE + b"\r\n" and after == before,
+                f"exit status {status}, stderr {err!r}, folder {after}")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -683,6 +700,7 @@ def main():
     encodings(suite)
     chip_outputs_in_wide_folder(suite)
     chip_message_in_code_page(suite)
+    chip_outputs_on_nul(suite)
     if args.package is not None:
         suite.package()
     print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "
