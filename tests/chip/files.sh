@@ -1,6 +1,6 @@
 # What each kind of file named by a setting gets: a symbolic link is followed and stays a link,
-# a FIFO or device is written in place (never renamed over), /dev/stdout and /dev/stderr show
-# the panel and the transfer log live, a device that refuses the data (/dev/full) is reported
+# a FIFO, terminal or device is written in place (never renamed over), /dev/stdout and
+# /dev/stderr show the panel and the transfer log live, a device that refuses the data (/dev/full) is reported
 # once when it fails and again at release while the other outputs carry on, and a refused load
 # leaves no file it created and changes none that were there.
 . "$(dirname "$0")/lib.sh"
@@ -81,6 +81,20 @@ grep -q 'DD 2  ........ ........ ........ ........ ........ ........ ####' "$wor
   fail "the panel is not on standard output"
 [ "$(grep -o 'LC75824 virtual chip: display memory' "$work/stdout" | wc -l)" -eq 4 ] ||
   fail "not 4 panels on standard output"
+
+echo "-- a terminal is written in place"
+# script(1) gives the tool a terminal of its own; the panel goes to that terminal by its name.
+if script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+  printf '%b' "$session" >"$work/session.in"
+  export tool work
+  script -qec 'VCHIP_PANEL_TEXT=$(tty) "$tool" <"$work/session.in" >/dev/null' \
+    "$work/typescript" </dev/null >/dev/null 2>&1 || fail "the session on a terminal failed"
+  [ "$(grep -ac 'LC75824 virtual chip: display memory' "$work/typescript")" -eq 4 ] ||
+    fail "not 4 panels on the terminal: $(cat "$work/typescript")"
+  grep -aq 'cannot' "$work/typescript" && fail "a message on the terminal: $(cat "$work/typescript")"
+else
+  echo "SKIPPED (terminal case only): script(1) cannot open a terminal here"
+fi
 
 echo "-- a device that refuses the data: reported once, when it happens and at release"
 # 40 transfers fill the waveform's 64 KiB buffer about half-way, so the write fails mid-session:
