@@ -39,3 +39,12 @@ std::FILE* files_create(const char* path);
 // Writes a whole message (UTF-8) to standard error: on Windows in the console's code page, each
 // character it lacks replaced by '?', never cut.
 void files_say(const char* text);
+
+// Whether writes to `stream` can find its reader gone (a FIFO or a socket).
+bool files_is_pipe(std::FILE* stream);
+
+// Around writes to such a stream: a reader gone is then the write's EPIPE, a write failure
+// of that output like any other, instead of a SIGPIPE that would end the whole process (which
+// the tool would take for its own standard output's reader gone). Holds may nest.
+void files_pipe_hold();
+void files_pipe_release();

@@ -168,3 +168,12 @@ void files_say(const char* text) {
     std::fputs(message.bytes, stderr);
     std::fflush(stderr);
 }
+
+// Windows has no SIGPIPE: a reader gone is a write error already.
+bool files_is_pipe(std::FILE*) {
+    return false;
+}
+
+void files_pipe_hold() {}
+
+void files_pipe_release() {}

@@ -43,13 +43,32 @@ void reset(output_file* out, const char* setting) {
     out->replace = false;
     out->created = false;
     out->created_path[0] = '\0';
+    out->pipe = false;
     out->error = 0;
 }
 
+// Held for the writes to an output whose reader may go, so that its going is that output's
+// write failure and not the end of the process.
+struct pipe_hold {
+    bool on;
+    explicit pipe_hold(const output_file* out) : on(out->pipe) {
+        if (on)
+            files_pipe_hold();
+    }
+    ~pipe_hold() {
+        if (on)
+            files_pipe_release();
+    }
+    pipe_hold(const pipe_hold&) = delete;
+    pipe_hold& operator=(const pipe_hold&) = delete;
+};
+
 // Stops an output after a failure: nothing more is written to it.
 void stop(output_file* out) {
-    if (out->owned)
+    if (out->owned) {
+        pipe_hold hold(out);
         std::fclose(out->stream);
+    }
     out->stream = nullptr;
 }
 
@@ -98,6 +117,7 @@ bool output_open(output_file* out, const char* setting, const char* path, bool a
     }
     out->owned = true;
     out->replace = !append;
+    out->pipe = files_is_pipe(out->stream);
     std::setvbuf(out->stream, out->buffer, _IOFBF, sizeof out->buffer);
     return true;
 }
@@ -143,6 +163,7 @@ void outputs_abandon() {
 void output_write(output_file* out, const void* data, size_t size) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     if (std::fwrite(data, 1, size, out->stream) != size) {
         output_report(out, "write", out->path, errno);
         stop(out);
@@ -152,6 +173,7 @@ void output_write(output_file* out, const void* data, size_t size) {
 void output_check(output_file* out, bool flush) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     if ((flush && std::fflush(out->stream) != 0) || std::ferror(out->stream) != 0) {
         output_report(out, "write", out->path, errno);
         stop(out);
@@ -161,6 +183,7 @@ void output_check(output_file* out, bool flush) {
 void output_close(output_file* out) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     bool written = std::fflush(out->stream) == 0 && std::ferror(out->stream) == 0;
     if (!written)
         output_report(out, "write", out->path, errno);

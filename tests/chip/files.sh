@@ -72,6 +72,30 @@ same_file "$work/ref.log" "$work/fifo-log.txt"
 tail -n "$(wc -l <"$work/ref.txt")" "$work/fifo-panel.txt" | cmp -s - "$work/ref.txt" ||
   fail "the last panel through the FIFO differs from the file's"
 
+echo "-- a FIFO whose reader goes: that output fails, the session and the others go on"
+mkfifo "$work/gone.fifo" "$work/input.fifo"
+exec 3<>"$work/gone.fifo" # a reader, so that the tool's open does not wait for one
+status=0
+env VCHIP_PANEL_TEXT="$work/gone.fifo" VCHIP_TRANSFERS="$work/gone-log.txt" "$tool" \
+  <"$work/input.fifo" >"$work/stdout" 2>"$work/stderr" 3<&- &
+pid=$!
+exec 4>"$work/input.fifo"
+# The power-on panel and the start-up transfer's are written before the menu; then the reader
+# goes, and the session's latches find no one.
+for _ in $(seq 1 200); do grep -q 'choix' "$work/stdout" && break; sleep 0.05; done
+exec 3<&-
+printf '%b' "$session" >&4
+exec 4>&-
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "reader gone: status $status (a SIGPIPE ended the tool?)"
+same_file "$work/ref.log" "$work/gone-log.txt"
+cat >"$work/expected-stderr" <<END
+$notice
+inpout32: cannot write $work/gone.fifo (VCHIP_PANEL_TEXT): Broken pipe
+inpout32: $work/gone.fifo (VCHIP_PANEL_TEXT) is incomplete: Broken pipe
+END
+same_file "$work/expected-stderr" "$work/stderr"
+
 echo "-- /dev/stdout shows the panel, /dev/stderr carries the transfer log"
 run_tool "$session" VCHIP_PANEL_TEXT=/dev/stdout VCHIP_TRANSFERS=/dev/stderr
 [ "$status" -eq 0 ] || fail "stdout/stderr: status $status"
