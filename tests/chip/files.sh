@@ -167,4 +167,13 @@ run_tool '200\n' VCHIP_LOG="$work/refused/access.log" VCHIP_VCD_STEP=0
 [ "$status" -eq 255 ] && [ ! -e "$work/refused/access.log" ] || fail "refused step left an access log"
 run_tool '200\n' VCHIP_LOG="$work/refused/access.log" VCHIP_VCD="$work/refused/missing/w"
 [ "$status" -eq 255 ] && [ ! -e "$work/refused/access.log" ] || fail "refused load left an access log"
+ln -s loop-b "$work/refused/loop-a"
+ln -s loop-a "$work/refused/loop-b"
+for setting in VCHIP_LOG VCHIP_VCD VCHIP_TRANSFERS VCHIP_PANEL VCHIP_PANEL_TEXT; do
+  run_tool '200\n' "$setting=$work/refused/loop-a"
+  [ "$status" -eq 255 ] || fail "$setting on a link loop: status $status"
+  grep -qxF "inpout32: cannot open $work/refused/loop-a ($setting): Too many levels of symbolic links" \
+    "$work/stderr" || fail "$setting on a link loop: $(cat "$work/stderr")"
+done
+[ "$(ls "$work/refused" | wc -l)" -eq 5 ] || fail "a link loop left: $(ls "$work/refused")"
 echo "every kind of file as expected"
