@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -269,7 +273,7 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     int status = finish(s);
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, 128 + SIGTERM);
-    EXPECT_EQ(s.err, "") << "the interrupted write was taken for a failure";
+    EXPECT_EQ(s.err, virtual_chip_notice) << "the interrupted write was taken for a failure";
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
         << "the text written when the signal came was cut";
@@ -297,8 +301,7 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         send(s, script);
         int status = finish(s);
         EXPECT_EQ(status, 128 + SIGPIPE);
-        EXPECT_EQ(s.err,
-                  "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
+        EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
         size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));

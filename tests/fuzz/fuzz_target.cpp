@@ -266,13 +266,14 @@ void check_release(const loader_record& r, const reference_session& want) {
 }
 
 void check_stderr(const std::string& all, const reference_session& want) {
-    // The virtual chip's notice at load comes first, always, and exactly once.
+    // The virtual chip's notice at load comes first, exactly once, whenever the port was opened.
     const char notice[] =
         "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
-    if (all.compare(0, sizeof notice - 1, notice) != 0)
+    size_t skip = want.port_used ? sizeof notice - 1 : 0;
+    if (want.port_used && all.compare(0, skip, notice) != 0)
         fail("standard error did not start with the virtual chip's notice: \"%s\"",
              all.substr(0, 200).c_str());
-    std::string err = all.substr(sizeof notice - 1);
+    std::string err = all.substr(skip);
     const std::string& start = want.err_start;
     bool as_expected = start.empty() ? err.empty()
                                      : err.compare(0, start.size(), start) == 0 &&
