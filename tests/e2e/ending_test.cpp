@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -85,21 +84,6 @@ outcome reference(const std::string& name, const std::string& input) {
     std::string run = name + ".reference";
     run_result r = run_program({TOOL_PATH}, input, chip_options(run, false));
     return {r.status, r.out, r.err, chip_files(run)};
-}
-
-// Reads until the program closes its standard output, which it does only by ending; false if
-// it has not after `seconds`.
-bool ends_by_itself(session& s, int seconds) {
-    for (;;) {
-        pollfd fd{s.from_child, POLLIN, 0};
-        if (poll(&fd, 1, seconds * 1000) <= 0)
-            return false;
-        char buf[4096];
-        ssize_t r = read(s.from_child, buf, sizeof buf);
-        if (r <= 0)
-            return r == 0;
-        s.seen.append(buf, static_cast<size_t>(r));
-    }
 }
 
 // The text up to the last status line: what a run shows when an ending comes after a command,
