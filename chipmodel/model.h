@@ -4,10 +4,21 @@
 //
 // Life of a run, one at a time per process:
 //   1. chip_model_begin()                          power-on state, every output off
-//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional
-//   3. chip_model_feed(state) per line state       returns true when a transfer ended
-//   4. chip_model_finish(end)                      closes what is open, completes the outputs
-// A failed open leaves the outputs opened so far on: chip_model_finish releases them.
+//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
+//                                                  writes nothing and empties no file yet
+//   3. chip_model_start()                          once all opened: headers, power-on panels
+//                                                  (the first feed or finish does it if not)
+//      or chip_model_abandon()                     when one failed: every output closed
+//                                                  unwritten, the files they created removed
+//   4. chip_model_feed(state) per line state       returns true when a transfer ended
+//   5. chip_model_finish(end)                      closes what is open, completes the outputs
+// Other outputs of the same run (the port library's access log) may be opened between 1 and 3
+// with output_file.h: start and abandon take them along.
+//
+// Files: a symbolic link is followed, never replaced; a device, FIFO or terminal is written in
+// place (so a panel or the transfer log can go to /dev/stdout); a write that fails (a full
+// disk) is reported on standard error when it happens, that output stops and the others carry
+// on; outputs_report_failures (output_file.h) repeats each failure at the end.
 //
 // The rules the states are decoded by (chip.h has them in full): DI is sampled on each rising
 // edge of CL; a CE change takes effect before a CL edge in the same state; a DI or CE change in a
@@ -33,8 +44,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Resets the chip to power-on and turns every output off. Messages name `program` first
-// ("inpout32: cannot open ...").
+// Resets the chip to power-on, with no output on, for a new run (the previous one finished or
+// abandoned). Messages name `program` first ("inpout32: cannot open ...").
 void chip_model_begin(const char* program);
 
 // Each output is named in messages by `label`, the setting or option that asked for it
@@ -46,10 +57,14 @@ bool chip_model_open_waveform(const char* label, const char* path);
 bool chip_model_open_transfer_log(const char* label, const char* path);
 // The same on a stream already open (standard output), flushed but never closed by the model.
 void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name);
-// Panels (panel.h), SVG and text, each optional (null or empty path): rewritten after every
-// latch, the power-on panel at once.
+// Panels (panel.h), SVG and text, each optional (null or empty path): the power-on panel at
+// chip_model_start, then rewritten after every latch.
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
                             const char* text_path);
+
+// Step 3 (see above): once every output opened; or, when one failed, abandon.
+void chip_model_start();
+void chip_model_abandon();
 
 bool chip_model_waveform_on();
 bool chip_model_transfer_log_on();

@@ -1,8 +1,8 @@
 #include "panel.h"
 
+#include "files.h"
 #include "output_file.h"
 #include "panel_draw.h"
-#include "replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,70 +10,106 @@
 
 namespace {
 
+// A panel is written one of two ways, chosen at load from what its name is (files.h):
+//   renamed: a regular file or a new name; each version goes to "<place>.tmp" and is renamed
+//            over <place>, the file itself through any links;
+//   in place: a device, FIFO or terminal; each version is written to it whole, in one write.
 struct panel_file {
-    const char* setting;
+    output_file out; // the name and any failure; the stream when written in place
     bool on;
-    bool reported; // a failure has been reported already
-    char path[output_path_max];
+    bool in_place;
+    char place[output_path_max];
     char temp[output_path_max + 4];
 };
 
-panel_file svg = {"", false, false, {}, {}};
-panel_file text = {"", false, false, {}, {}};
+panel_file svg = {};
+panel_file text = {};
 char picture[panel_draw_max];
 
-void report(panel_file* file, const char* doing, const char* path) {
-    if (file->reported)
-        return;
-    file->reported = true;
-    std::fprintf(stderr, "%s: cannot %s %s (%s): %s\n", output_program(), doing, path,
-                 file->setting, std::strerror(errno));
+void fail(panel_file* file, const char* doing, const char* path) {
+    output_report(&file->out, doing, path, errno);
+    file->on = false;
 }
 
-// Writes the new version beside the file and puts it in place. Returns false after a message.
-bool rewrite(panel_file* file, bool as_svg) {
-    if (!file->on)
-        return true;
-    std::FILE* out = std::fopen(file->temp, "wb");
+void rewrite_in_place(panel_file* file, size_t length) {
+    output_write(&file->out, picture, length);
+    output_check(&file->out, true);
+    if (file->out.stream == nullptr)
+        file->on = false;
+}
+
+void rewrite_renamed(panel_file* file, size_t length) {
+    std::FILE* out = files_create(file->temp);
     if (out == nullptr) {
-        report(file, "open", file->temp);
-        return false;
+        fail(file, "open", file->temp);
+        return;
     }
     // The picture is whole in memory: unbuffered, it goes out in one write.
     std::setvbuf(out, nullptr, _IONBF, 0);
-    size_t length = as_svg ? panel_draw_svg(picture) : panel_draw_text(picture);
     std::fwrite(picture, 1, length, out);
     bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (std::fclose(out) != 0)
+    int reason = errno;
+    if (std::fclose(out) != 0 && written) {
         written = false;
+        reason = errno;
+    }
     if (!written) {
-        report(file, "write", file->temp);
-        std::remove(file->temp);
-        return false;
+        files_remove(file->temp);
+        errno = reason;
+        fail(file, "write", file->temp);
+        return;
     }
-    if (!replace_file(file->temp, file->path)) {
-        report(file, "replace", file->path);
-        std::remove(file->temp);
-        return false;
+    if (!files_replace(file->temp, file->place)) {
+        reason = errno;
+        files_remove(file->temp);
+        errno = reason;
+        fail(file, "replace", file->out.path);
     }
-    return true;
 }
 
+void rewrite(panel_file* file, bool as_svg) {
+    if (!file->on)
+        return;
+    size_t length = as_svg ? panel_draw_svg(picture) : panel_draw_text(picture);
+    if (file->in_place)
+        rewrite_in_place(file, length);
+    else
+        rewrite_renamed(file, length);
+}
+
+// Opens what a rewrite needs, writing nothing yet: the file itself when it is written in
+// place, else a trial of the temporary file beside it, so that an unwritable folder refuses the
+// load rather than failing at the first latch.
 bool turn_on(panel_file* file, const char* label, const char* path) {
-    file->setting = label;
     file->on = false;
-    file->reported = false;
+    file->in_place = false;
     if (path == nullptr || *path == '\0')
         return true;
-    size_t length = std::strlen(path);
-    if (length >= sizeof file->path) {
-        std::fprintf(stderr, "%s: cannot open %s (%s): path longer than %d bytes\n",
-                     output_program(), path, file->setting, output_path_max - 1);
+    output_register(&file->out, label, path);
+    if (file->out.path[0] == '\0')
+        return false; // too long, said already
+    files_kind kind = files_missing;
+    if (!files_kind_of(path, &kind, file->place, sizeof file->place)) {
+        output_report(&file->out, "open", path, errno);
         return false;
     }
-    std::memcpy(file->path, path, length + 1);
-    std::memcpy(file->temp, path, length);
+    if (kind == files_special) {
+        if (!output_open(&file->out, label, path, false))
+            return false;
+        file->in_place = true;
+        file->on = true;
+        return true;
+    }
+    size_t length = std::strlen(file->place);
+    std::memcpy(file->temp, file->place, length);
     std::memcpy(file->temp + length, ".tmp", 5);
+    std::FILE* trial = files_create(file->temp);
+    if (trial == nullptr) {
+        output_report(&file->out, "open", file->temp, errno);
+        return false;
+    }
+    std::fclose(trial);
+    files_remove(file->temp);
     file->on = true;
     return true;
 }
@@ -82,15 +118,12 @@ bool turn_on(panel_file* file, const char* label, const char* path) {
 
 bool panel_open(const char* svg_label, const char* svg_path, const char* text_label,
                 const char* text_path) {
-    if (!turn_on(&svg, svg_label, svg_path) || !turn_on(&text, text_label, text_path)) {
-        panel_close();
-        return false;
-    }
-    if (!rewrite(&svg, true) || !rewrite(&text, false)) {
-        panel_close();
-        return false;
-    }
-    return true;
+    return turn_on(&svg, svg_label, svg_path) && turn_on(&text, text_label, text_path);
+}
+
+void panel_start() {
+    rewrite(&svg, true);
+    rewrite(&text, false);
 }
 
 void panel_update() {
@@ -99,6 +132,12 @@ void panel_update() {
 }
 
 void panel_close() {
+    if (svg.in_place)
+        output_close(&svg.out);
+    if (text.in_place)
+        output_close(&text.out);
     svg.on = false;
     text.on = false;
+    svg.in_place = false;
+    text.in_place = false;
 }

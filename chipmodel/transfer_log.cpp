@@ -46,7 +46,7 @@ void put_anomalies(std::FILE* out, uint16_t anomalies, const char* separator) {
 } // namespace
 
 bool transfer_log_open(const char* label, const char* path) {
-    return output_open(&log_file, label, path, "w");
+    return output_open(&log_file, label, path, false);
 }
 
 void transfer_log_use(std::FILE* stream, const char* label, const char* name) {
@@ -69,6 +69,7 @@ void transfer_log_transfer(const chip_transfer& transfer) {
         std::fprintf(out, "no transfer, up to write %" PRIu64, transfer.last_write);
         put_anomalies(out, transfer.anomalies, ": ");
         std::fputc('\n', out);
+        output_check(&log_file, true);
         return;
     }
     std::fprintf(out, "transfer %u, writes %" PRIu64 "-%" PRIu64 ": address 0x%02x",
@@ -84,7 +85,7 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     std::fputc('\n', out);
     // One write per transfer (not per line change), so the log can be followed while the
     // tool runs.
-    std::fflush(out);
+    output_check(&log_file, true);
 }
 
 void transfer_log_close(uint64_t ignored_accesses) {

@@ -51,11 +51,12 @@ char* put_time(char* out, uint64_t time) {
 } // namespace
 
 bool vcd_open(const char* label, const char* path) {
-    if (!output_open(&vcd_file, label, path, "wb"))
-        return false;
     last_value = 0;
-    std::fputs(header, vcd_file.stream);
-    return true;
+    return output_open(&vcd_file, label, path, false);
+}
+
+void vcd_start() {
+    output_write(&vcd_file, header, sizeof header - 1);
 }
 
 bool vcd_on() {
@@ -82,7 +83,7 @@ void vcd_write(uint64_t time_ns, uint8_t byte) {
     *out++ = ' ';
     *out++ = data_code;
     *out++ = '\n';
-    std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
+    output_write(&vcd_file, text, static_cast<size_t>(out - text));
 }
 
 void vcd_close(uint64_t end_ns) {
@@ -90,6 +91,6 @@ void vcd_close(uint64_t end_ns) {
         return;
     char text[24];
     char* out = put_time(text, end_ns);
-    std::fwrite(text, 1, static_cast<size_t>(out - text), vcd_file.stream);
+    output_write(&vcd_file, text, static_cast<size_t>(out - text));
     output_close(&vcd_file);
 }

@@ -12,8 +12,11 @@
 
 #include <cstdint>
 
-// Opens the waveform file, `label` naming it in messages. Returns false after a message.
+// Opens the waveform file, `label` naming it in messages, writing nothing yet. Returns false
+// after a message.
 bool vcd_open(const char* label, const char* path);
+// Writes the header, once every output of the run is open.
+void vcd_start();
 bool vcd_on();
 
 // The data byte `byte` from `time_ns` on. Times must increase strictly from one call to the

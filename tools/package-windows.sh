@@ -3,7 +3,7 @@
 # virtual-chip/. Installs the cross compiler first if it is missing. Prints the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v i686-w64-mingw32-g++-posix >/dev/null || bash tools/setup.sh
+command -v i686-w64-mingw32-g++-win32 >/dev/null || bash tools/setup.sh
 
 dir=build/windows
 cmake -S . -B "$dir" --toolchain "$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \

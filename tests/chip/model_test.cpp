@@ -119,6 +119,7 @@ TEST_F(Model, AnUnfinishedTransferComesBackFromFinishAsData) {
 TEST_F(Model, TheWaveformStampsTheStatesTimes) {
     std::string path = testing::TempDir() + "model-waveform-" + std::to_string(getpid()) + ".vcd";
     ASSERT_TRUE(chip_model_open_waveform("--vcd", path.c_str()));
+    chip_model_start();
     chip_model_feed({7, 1, line_ce});
     chip_model_feed({12, 2, line_ce | line_cl | 0x80});
     chip_model_finish({20, 0});

@@ -85,12 +85,13 @@ TEST_F(Outputs, TransferLogHasOneLinePerTransferAndASummary) {
                        path("transfers.log") + ")\n");
 }
 
-TEST_F(Outputs, ACleanSessionSaysNothingOnStandardError) {
+TEST_F(Outputs, ACleanSessionSaysOnlyThatItIsTheVirtualChip) {
+    set("VCHIP_TRANSFERS", "transfers.log");
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(vport_attach());
     play(tool_configure(0, 0, 0));
-    testing::internal::CaptureStderr();
     vport_detach();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), virtual_chip_notice);
 }
 
 TEST_F(Outputs, AnomaliesWithEveryOutputOffStillReachStandardError) {
@@ -235,8 +236,9 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(vport_attach());
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "inpout32: cannot open " + missing + GetParam().shown + " (" +
-                       GetParam().setting + "): No such file or directory\n");
+    EXPECT_EQ(err, std::string(virtual_chip_notice) + "inpout32: cannot open " + missing +
+                       GetParam().shown + " (" + GetParam().setting +
+                       "): No such file or directory\n");
     vport_write(0x378, 1); // refused: must not crash, must not write
     vport_detach();
 }
@@ -251,17 +253,37 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
 
 TEST_F(Outputs, AWrongStepRefusesTheLoad) {
     set("VCHIP_VCD", "w.vcd");
-    for (const char* step : {"0", "abc", "12x", "-5", "1000000001", "99999999999"}) {
+    // The large ones wrap to 705032704, 1, 0 and 1 in 32 bits, and to 1 in 64 bits.
+    for (const char* step : {"0", "abc", "12x", "-5", "1000000001", "99999999999", "5000000000",
+                             "4294967297", "4294967296", "18446744073709551617",
+                             "100000000000000000000000000000000000000001", "1 ", "+5"}) {
         setenv("VCHIP_VCD_STEP", step, 1);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(vport_attach()) << step;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds "
-                              "from 1 to 1000000000, not \"") +
+                  virtual_chip_notice +
+                      std::string("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds "
+                                  "from 1 to 1000000000, not \"") +
                       step + "\"\n");
     }
-    setenv("VCHIP_VCD_STEP", "1000000000", 1);
-    EXPECT_TRUE(vport_attach());
+}
+
+// An accepted step is the one the waveform uses: write n at n x step.
+TEST_F(Outputs, AStepIsTakenAsWritten) {
+    set("VCHIP_VCD", "w.vcd");
+    for (auto [text, stamp] : {std::pair{"1", "#1\n"},
+                               {"007", "#7\n"},
+                               {"1000000000", "#1000000000\n"},
+                               {"0000000000002", "#2\n"}}) {
+        setenv("VCHIP_VCD_STEP", text, 1);
+        ASSERT_TRUE(vport_attach()) << text;
+        vport_write(0x378, 1);
+        vport_detach();
+        std::string vcd = read_file(path("w.vcd"));
+        EXPECT_NE(vcd.find(std::string("$end\n") + stamp + "1#\n"), std::string::npos)
+            << text << "\n"
+            << vcd;
+    }
 }
 
 TEST_F(Outputs, AnEmptySettingIsOff) {

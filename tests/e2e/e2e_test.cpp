@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -272,7 +276,7 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
     fs::remove(log);
     run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, virtual_chip_notice);
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }
@@ -294,6 +298,150 @@ INSTANTIATE_TEST_SUITE_P(
                     SESSION(rejected_menu), SESSION(rejected_zone), SESSION(rejected_index),
                     SESSION(rejected_value), SESSION(entries_on_one_line)),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
+
+// A session saved with a UTF-8 byte order mark (PowerShell 5's Set-Content -Encoding UTF8,
+// Notepad's "UTF-8 with BOM") runs exactly as the same session without it, from a pipe and
+// from a file.
+TEST(Encoding, ByteOrderMarkIsSkipped) {
+    for (const session_case& c : {SESSION(zone3_segment), SESSION(fixed_ports)}) {
+        std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(c.name) + ".in"));
+        expected_run e = c.expected();
+        fs::path script = scratch(std::string(c.name) + ".bom.in");
+        std::ofstream(script, std::ios::binary) << "\xEF\xBB\xBF" << input;
+        for (bool from_file : {false, true}) {
+            fs::path log = scratch(std::string(c.name) + ".bom.log");
+            fs::remove(log);
+            run_options options{{"VCHIP_LOG=" + log.string()}, ""};
+            run_result r = from_file ? run_program({"/bin/sh", "-c", "exec \"$0\" < \"$1\"",
+                                                    TOOL_PATH, script.string()},
+                                                   "", options)
+                                     : run_program({TOOL_PATH}, read_file(script), options);
+            SCOPED_TRACE(std::string(c.name) + (from_file ? " from a file" : " from a pipe"));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, virtual_chip_notice);
+            EXPECT_EQ(r.out, e.out);
+            expect_log(log, e.writes);
+        }
+    }
+}
+
+// A script saved as UTF-16 (PowerShell 5's ">") is refused whole with a message naming the
+// encoding. From a file the port is never touched; a pipe's first bytes come only after the
+// tool has started, so there the start-up transfer has gone out, and nothing after it.
+TEST(Encoding, Utf16IsRefused) {
+    const std::pair<std::string, const char*> scripts[] = {
+        {std::string("\xFF\xFE"
+                     "5\0\n\0"
+                     "1\0\n\0",
+                     10),
+         "little-endian"},
+        {std::string("\xFE\xFF\0"
+                     "5\0\n\0"
+                     "1\0\n",
+                     10),
+         "big-endian"},
+    };
+    for (const auto& [input, order] : scripts) {
+        fs::path script = scratch("utf16.in");
+        std::ofstream(script, std::ios::binary) << input;
+        for (bool from_file : {false, true}) {
+            SCOPED_TRACE(std::string(order) + (from_file ? " from a file" : " from a pipe"));
+            fs::path log = scratch("utf16.log");
+            fs::remove(log);
+            run_options options{{"VCHIP_LOG=" + log.string()}, ""};
+            run_result r = from_file ? run_program({"/bin/sh", "-c", "exec \"$0\" < \"$1\"",
+                                                    TOOL_PATH, script.string()},
+                                                   "", options)
+                                     : run_program({TOOL_PATH}, input, options);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("lc75824-test: the input is UTF-16 (" + std::string(order)),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("save the script as ANSI or UTF-8"), std::string::npos);
+            if (from_file) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_FALSE(fs::exists(log) && fs::file_size(log) != 0) << "the port was used";
+            } else {
+                expected_run e = startup();
+                EXPECT_EQ(r.out, e.out);
+                expect_log(log, e.writes);
+            }
+        }
+    }
+}
+
+// The tool run by the shell with its standard streams as `redirection` makes them.
+run_result run_redirected(const std::string& redirection, const std::string& input,
+                          const run_options& options) {
+    return run_program({"/bin/sh", "-c", "exec \"$0\" " + redirection, TOOL_PATH}, input, options);
+}
+
+// Started with a standard stream closed, the tool gives it the null device before the port
+// library opens its files, so none of them takes the stream's place: the access log holds
+// accesses only, the session runs as with the stream open.
+TEST(Streams, ClosedStandardStreamsGetTheNullDevice) {
+    std::string input = read_file(fs::path(SESSIONS_DIR) / "zone3_segment.in");
+    expected_run e = zone3_segment();
+    struct closed_case {
+        const char* redirection;
+        std::string input;
+        int status;
+        std::string out;
+        std::vector<uint8_t> writes;
+    };
+    const closed_case cases[] = {
+        {">&-", input, 0, "", e.writes},
+        {"<&-", "", 0, startup().out, startup().writes},
+        // What goes to standard error (here the refusal of a UTF-16 pipe) must not land in the
+        // log either.
+        {"2>&-",
+         std::string("\xFF\xFE"
+                     "5\0\n\0",
+                     6),
+         1, startup().out, startup().writes},
+    };
+    for (const closed_case& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        fs::path log = scratch("closed.log");
+        fs::remove(log);
+        run_result r = run_redirected(c.redirection, c.input, {{"VCHIP_LOG=" + log.string()}, ""});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, std::string(c.redirection) == "2>&-" ? "" : virtual_chip_notice);
+        expect_log(log, c.writes);
+    }
+}
+
+// A standard output that cannot take the text: the session still runs (the chip gets every
+// transfer), the first failure is said once, and the status says it went wrong.
+TEST(Streams, WriteErrorIsReportedOnceAndTheSessionRuns) {
+    for (const char* session : {"zone3_segment", "port_count_200_ends"}) {
+        SCOPED_TRACE(session);
+        std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(session) + ".in"));
+        expected_run e =
+            std::string(session) == "zone3_segment" ? zone3_segment() : port_count_200_ends();
+        fs::path log = scratch("full.log");
+        fs::remove(log);
+        run_result r = run_redirected("> /dev/full", input, {{"VCHIP_LOG=" + log.string()}, ""});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  virtual_chip_notice + "lc75824-test: standard output: No space left on device\n");
+        expect_log(log, e.writes);
+    }
+}
+
+// A standard input that cannot be read (a directory) is said and ends the session as the end
+// of the input does, with status 1.
+TEST(Streams, ReadErrorIsReportedAndEndsTheSession) {
+    fs::path log = scratch("eisdir.log");
+    fs::remove(log);
+    run_result r = run_redirected("< /", "", {{"VCHIP_LOG=" + log.string()}, ""});
+    expected_run e = startup();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, virtual_chip_notice + "lc75824-test: standard input: Is a directory\n");
+    EXPECT_EQ(r.out, e.out);
+    expect_log(log, e.writes);
+}
 
 // With no usable port library the tool says so, changes no line and ends with -1.
 TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {

@@ -14,12 +14,33 @@ import shutil
 import subprocess
 import sys
 import time
+import re
+import tempfile
 import zipfile
 from pathlib import Path
+from xml.etree import ElementTree
+
+import pe_resources
 
 OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
+OBJDUMP = "i686-w64-mingw32-objdump"
+# What the shipped files may import: Windows XP SP3's own exports, each with its reason.
+XP_IMPORTS = Path(__file__).with_name("xp-sp3-imports.txt")
+# The supportedOS entries of the manifest: every Windows since the manifest could say so.
+SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11",
+}
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+# The Windows versions a prefix can be set to, and how `ver` shows each.
+WINDOWS_VERSIONS = {"winxp": "5.1.", "win7": "6.1.", "win10": "10.0."}
 
 # Every output of the virtual chip, by its setting, and the file a session writes it to.
 CHIP_OUTPUTS = {
@@ -39,12 +60,25 @@ def parse_args():
     p.add_argument("--sessions", type=Path, required=True, help="folder of *.in session inputs")
     p.add_argument("--work", type=Path, required=True, help="scratch folder (emptied first)")
     p.add_argument("--package", type=Path, help="release ZIP to check")
+    p.add_argument("--windows-version", choices=sorted(WINDOWS_VERSIONS),
+                   help="set the Wine prefix to this Windows version first")
     return p.parse_args()
 
 
 def win_path(path):
     """The Windows name of a Unix path: Wine maps the root to drive Z:."""
     return "Z:" + str(Path(path).resolve())
+
+
+def win_name(path):
+    """The name a Windows program is given for a Unix path (with backslashes)."""
+    return win_path(path).replace("/", "\\")
+
+
+def calls_match(got, want):
+    """Load calls compared with the file names as Windows compares them, case-insensitively."""
+    return [(k, f, n.lower(), o) for k, f, n, o in got] == [(k, f, n.lower(), o)
+                                                          for k, f, n, o in want]
 
 
 def crlf_to_lf(data):
@@ -70,6 +104,7 @@ class Suite:
         self.native_exe = args.native / "bin" / "lc75824-test"
         self.no_out32 = args.fixtures / "no-out32" / "inpout32.dll"
         self.load_and_exit = args.fixtures / "bin" / "load_and_exit.exe"
+        self.old_kernel_exe = args.fixtures / "old-kernel" / "lc75824-test.exe"
         self.passed = 0
         self.failures = []
 
@@ -195,6 +230,93 @@ class Suite:
                      env={**env, "WINEPATH": win_path(planted)})
         self.check("planted DLL never loaded", not log.exists(), "its access log was opened")
 
+    # -- loading on a kernel without the search flags ---------------------------------------
+
+    def old_kernel_run(self, folder, cwd=None, env=None):
+        """Runs the tool built on a kernel that refuses the search flags (XP, Vista, 7 without
+        the update) from `folder`, for the session "200". Returns the exit status, the output and
+        the kernel's LoadLibraryEx calls as (kind, flags, file, outcome)."""
+        calls = folder / "loads.txt"
+        status, out, _ = run(["wine", str(folder / "lc75824-test.exe")], b"200\n", cwd=cwd,
+                             env={**(env or {}), "LC_FIXTURE_CALLS": win_path(calls)})
+        made = []
+        if calls.exists():
+            for line in calls.read_text(encoding="utf-8").splitlines():
+                kind, flags, rest = line.split(" ", 2)
+                file, outcome = rest.rsplit(" ", 1)
+                made.append((kind, flags, file, outcome))
+        return status, out, made
+
+    def old_kernel(self):
+        """Where the search flags are refused, the tool loads <its folder>\\inpout32.dll, else
+        <system folder>\\inpout32.dll, each by its full path, and nothing from the current folder
+        or PATH: the kernel's own search, which would look there, is never asked."""
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        flags_refused = ("W", "a00", "inpout32.dll", "refused")
+        in_system = r"C:\windows\system32\inpout32.dll"
+        # A DLL that must never be taken: found, it would open and log to its own folder.
+        planted = self.folder("old-kernel-planted", self.dll)
+        planted_env = {"VCHIP_LOG": win_path(planted / "access.log")}
+
+        for label, name in (("beside the exe", "old-kernel-beside"),
+                            ("beside the exe, in a folder named outside the ANSI code page",
+                             "old-kernel Banc \u03a9 \u4e2d")):
+            tool = self.folder(name, self.old_kernel_exe, self.dll)
+            # The DLL without Out32 in the current folder and on PATH: taken, it is refused.
+            decoy = self.folder(name + " decoy", self.no_out32)
+            status, out, calls = self.old_kernel_run(tool, cwd=decoy,
+                                                     env={"WINEPATH": win_path(decoy)})
+            want = [flags_refused, ("W", "8", win_name(tool / "inpout32.dll"), "loaded")]
+            self.check(f"old kernel: DLL {label}",
+                       status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+
+        for label, cwd, env in (
+                ("only in the current folder, refused", planted, planted_env),
+                ("only on PATH, refused", self.args.work,
+                 {**planted_env, "WINEPATH": win_path(planted)})):
+            tool = self.folder("old-kernel-" + label.split(",")[0].replace(" ", "-"),
+                               self.old_kernel_exe)
+            status, out, calls = self.old_kernel_run(tool, cwd=cwd, env=env)
+            want = [flags_refused, ("W", "8", in_system, "failed")]
+            self.check(f"old kernel: DLL {label}",
+                       status == 255 and out == OPEN_FAILED and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+        self.check("old kernel: planted DLL never loaded", not (planted / "access.log").exists(),
+                   "its access log was opened")
+
+    def system_folder(self):
+        """A DLL only in the system folder is found, with the search flags and without. The
+        prefix is shared by the cases, so the DLL is there only for this one."""
+        system_dll = Path(os.environ["WINEPREFIX"]) / "drive_c/windows/system32/inpout32.dll"
+        decoy = self.folder("system-folder-decoy", self.no_out32)
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        shutil.copy(self.dll, system_dll)
+        try:
+            tool = self.folder("system-folder", self.exe)
+            status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n", cwd=decoy)
+            self.check("DLL only in the system folder",
+                       status == 0 and crlf_to_lf(out) == opened,
+                       f"exit status {status}, output {out[:60]!r}")
+            tool = self.folder("old-kernel-system-folder", self.old_kernel_exe)
+            status, out, calls = self.old_kernel_run(tool, cwd=decoy)
+            want = [("W", "a00", "inpout32.dll", "refused"),
+                    ("W", "8", r"C:\windows\system32\inpout32.dll", "loaded")]
+            self.check("old kernel: DLL only in the system folder",
+                       status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
+                       f"exit status {status}, output {out[:60]!r}, loads {calls}")
+        finally:
+            system_dll.unlink()
+
+    def non_ascii_folder(self):
+        """The tool in a folder whose name the ANSI code page cannot hold finds its DLL."""
+        tool = self.folder("Banc \u03a9 \u4e2d", self.exe, self.dll)
+        _, opened, _ = run([str(self.native_exe)], b"200\n")
+        status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n")
+        self.check("DLL beside the exe in a folder named outside the ANSI code page",
+                   status == 0 and crlf_to_lf(out) == opened,
+                   f"exit status {status}, output {out[:60]!r}")
+
     # -- the dialogue over pipes -----------------------------------------------------------
 
     def prompts(self):
@@ -257,6 +379,137 @@ class Suite:
                    and packed.get("virtual-chip/inpout32.dll") == self.dll.read_bytes())
         self.check("no DLL next to the built exe", not (self.exe.parent / "inpout32.dll").exists(),
                    "the build put an inpout32.dll beside the tool")
+        self.imports_on_xp()
+        self.exe_resources(packed.get("lc75824-test.exe", b""))
+
+    def exe_resources(self, exe):
+        """The exe carries its version for the Properties dialog and the manifest Windows reads
+        at start, both matching the package's version."""
+        numbers = re.search(r"-(\d+)\.(\d+)\.(\d+)-win32\.zip$", self.args.package.name)
+        version = tuple(int(n) for n in numbers.groups()) + (0,)
+        text = ".".join(map(str, version[:3]))
+        found = pe_resources.resources(exe)
+        blocks = [data for (kind, name, _), data in found.items()
+                  if kind == pe_resources.RT_VERSION and name == 1]
+        problem = f"{len(blocks)} version resources"
+        if len(blocks) == 1:
+            file_version, product_version, strings = pe_resources.version_info(blocks[0])
+            want = {"ProductName": "lc75824-test", "FileVersion": text, "ProductVersion": text,
+                    "OriginalFilename": "lc75824-test.exe"}
+            wrong = {k: strings.get(k) for k, v in want.items() if strings.get(k) != v}
+            problem = ""
+            if file_version != version or product_version != version:
+                problem += f"versions {file_version}, {product_version}; "
+            if wrong or not strings.get("FileDescription"):
+                problem += f"strings {strings}"
+        self.check(f"exe has its version resource ({text})", not problem, problem)
+
+        manifests = [data for (kind, name, _), data in found.items()
+                     if kind == pe_resources.RT_MANIFEST and name == 1]
+        self.check("exe has one application manifest", len(manifests) == 1,
+                   f"{len(manifests)} manifests")
+        if len(manifests) != 1:
+            return
+        problem = manifest_problem(manifests[0], text + ".0")
+        self.check("manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP",
+                   not problem, problem)
+
+    def imports_on_xp(self):
+        """Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its
+        header does not ask for a later Windows (XP refuses a subsystem version above 5.1)."""
+        allowed = allowed_imports()
+        with zipfile.ZipFile(self.args.package) as z, tempfile.TemporaryDirectory() as tmp:
+            shipped = [n for n in z.namelist() if n.lower().endswith((".exe", ".dll"))]
+            self.check("package holds Windows programs to check", len(shipped) >= 2,
+                       f"only {shipped}")
+            for member in shipped:
+                path = Path(tmp) / Path(member).name
+                path.write_bytes(z.read(member))
+                dump = subprocess.run([OBJDUMP, "-p", str(path)], capture_output=True,
+                                      text=True, check=True).stdout
+                imports, unread = pe_imports(dump)
+                name = member.split("/", 1)[-1]
+                unknown = sorted(f"{dll}!{fn}" for dll, fn in imports - allowed)
+                self.check(f"{name} imports only what Windows XP SP3 has",
+                           imports and not unknown and not unread,
+                           f"not in {XP_IMPORTS.name}: {unknown}; not understood: {unread}")
+                version = subsystem_version(dump)
+                self.check(f"{name} starts on Windows XP (subsystem version {version})",
+                           version is not None and version <= (5, 1), "XP needs 5.1 or less")
+
+
+def manifest_problem(manifest, version):
+    """What is wrong with the application manifest, or "" if nothing."""
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as e:
+        return f"not well-formed XML: {e}"
+    problems = []
+    identity = root.find(ASM_V1 + "assemblyIdentity")
+    if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
+        problems.append(f"root {root.tag} {root.attrib}")
+    if identity is None or (identity.get("type"), identity.get("version"),
+                            identity.get("processorArchitecture")) != ("win32", version, "x86"):
+        problems.append(f"assemblyIdentity {None if identity is None else identity.attrib}")
+    levels = root.findall(f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"
+                          f"{ASM_V3}requestedExecutionLevel")
+    if [(e.get("level"), e.get("uiAccess")) for e in levels] != [("asInvoker", "false")]:
+        problems.append(f"requestedExecutionLevel {[e.attrib for e in levels]}")
+    # XP SP2's parser crashes on an element declaring its namespace twice; SP3's refuses a
+    # trustInfo without one.
+    opening = re.findall(rb"<trustInfo[^>]*>", manifest)
+    if len(opening) != 1 or opening[0].count(b"xmlns") != 1:
+        problems.append(f"trustInfo opened as {opening}")
+    ids = [e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS")]
+    if sorted(ids) != sorted(SUPPORTED_OS):
+        problems.append(f"supportedOS {ids}")
+    return "; ".join(problems)
+
+
+def allowed_imports():
+    allowed = set()
+    for line in XP_IMPORTS.read_text().splitlines():
+        if line.strip() and not line.startswith("#"):
+            dll, function, _reason = line.split(None, 2)
+            allowed.add((dll.lower(), function))
+    return allowed
+
+
+def pe_imports(dump):
+    """The (dll, function) pairs of `objdump -p` output, and the import lines it could not read
+    (an import by ordinal, a delay-load table), which the check counts as failures."""
+    imports, unread = set(), []
+    delay = re.search(r"^Entry d ([0-9a-f]+) ([0-9a-f]+) Delay Import Directory", dump, re.M)
+    if delay is None or int(delay.group(1), 16) != 0:
+        unread.append("a delay-load import table")
+    table = dump.split("The Import Tables", 1)[-1] if "The Import Tables" in dump else ""
+    table = re.split(r"\n(?=\S)", table, maxsplit=1)[0]  # up to the next section of the dump
+    dll = None
+    for line in table.splitlines():
+        if line.startswith("\tDLL Name: "):
+            dll = line.split(": ", 1)[1].strip().lower()
+        elif dll is not None and line.startswith("\t") and "Hint/Ord" not in line:
+            m = re.fullmatch(r"\t[0-9a-f]+\t\s*\d+\s+(\S+)", line)
+            if m:
+                imports.add((dll, m.group(1)))
+            else:
+                unread.append(line.strip())
+    return imports, unread
+
+
+def subsystem_version(dump):
+    major = re.search(r"^MajorSubsystemVersion\s+(\d+)$", dump, re.M)
+    minor = re.search(r"^MinorSubsystemVersion\s+(\d+)$", dump, re.M)
+    return (int(major.group(1)), int(minor.group(1))) if major and minor else None
+
+
+def set_windows_version(version):
+    """Sets the version Wine reports to every program started afterwards, and checks it."""
+    subprocess.run(["wine", "reg", "add", r"HKEY_CURRENT_USER\Software\Wine", "/v", "Version",
+                    "/t", "REG_SZ", "/d", version, "/f"], capture_output=True, check=True)
+    shown = subprocess.run(["wine", "cmd", "/c", "ver"], capture_output=True,
+                           timeout=TIMEOUT).stdout.decode(errors="replace").strip()
+    return f"Microsoft Windows {WINDOWS_VERSIONS[version]}" in shown, shown
 
 
 def chip_outputs(folder, name_of):
@@ -311,6 +564,154 @@ def read_rest(pipe, timeout):
     return rest
 
 
+# -- scripts saved by Windows editors: the byte order marks ------------------------------
+
+def run_from_file(cmd, script, cwd=None, env=None):
+    """Like run, with standard input the file `script` (as `tool < script` gives it)."""
+    full_env = {k: v for k, v in os.environ.items() if not k.startswith("VCHIP_")}
+    full_env.update(env or {})
+    with open(script, "rb") as stdin:
+        r = subprocess.run(cmd, stdin=stdin, capture_output=True, cwd=cwd, env=full_env,
+                           timeout=TIMEOUT)
+    return r.returncode, r.stdout, r.stderr
+
+
+def encodings(suite):
+    # A session saved as UTF-8 with a byte order mark runs as the plain one does.
+    session = suite.args.sessions / "zone3_segment.in"
+    data = session.read_bytes()
+    nat_status, nat_out, _ = run([str(suite.native_exe)], data)
+    win = suite.folder("encoding-bom", suite.exe, suite.dll)
+    script = win / "s.txt"
+    script.write_bytes(b"\xef\xbb\xbf" + data.replace(b"\n", b"\r\n"))
+    for how in ("file", "pipe"):
+        env = {"VCHIP_LOG": win_path(win / f"{how}.log")}
+        cmd = ["wine", str(win / "lc75824-test.exe")]
+        status, out, err = (run_from_file(cmd, script, env=env) if how == "file"
+                            else run(cmd, script.read_bytes(), env=env))
+        suite.check(f"a UTF-8 script with a byte order mark runs as without it ({how})",
+                    status == nat_status == 0 and crlf_to_lf(out) == nat_out
+                    and err == VIRTUAL_CHIP_NOTICE + b"\r\n",
+                    f"status {status}, stderr {err!r}, " + first_difference(crlf_to_lf(out), nat_out))
+    # PowerShell 5's ">" writes UTF-16 LE: refused before the port is touched.
+    script = win / "u.txt"
+    script.write_bytes("5\r\n1\r\n255\r\n200\r\n".encode("utf-16"))
+    log = win / "utf16.log"
+    status, out, err = run_from_file(["wine", str(win / "lc75824-test.exe")], script,
+                                     env={"VCHIP_LOG": win_path(log)})
+    suite.check("a UTF-16 script is refused with a message, nothing sent",
+                status == 1 and out == b"" and b"UTF-16 (little-endian" in err
+                and b"save the script as ANSI or UTF-8" in err
+                and not data_writes(log),
+                f"status {status}, stdout {out[:60]!r}, stderr {err!r}")
+
+
+# -- Ctrl+C at the console ----------------------------------------------------------------
+
+# How the tool's output may end after Ctrl+C: with a transfer's last line change (CE low), or
+# with a prompt that was already on its way out when the event came.
+ENDS_AFTER_CTRL_C = (b"0 ", b"1 ", MENU_END, b"(0..7)\r\n ", b"(0..255) \r\n ")
+
+
+def console_ctrl_c(suite):
+    """Ctrl+C in the middle of a long script: the transfer under way is finished, the port
+    library released (its files complete), then STATUS_CONTROL_C_EXIT. The event is generated
+    for real at a console of the fixture's own. Wine 8 refuses to generate CTRL_BREAK_EVENT
+    (error 6) and has no window to close, so Ctrl+Break and closing the window, which take the
+    same way through the tool's handler, are not run here."""
+    win = suite.folder("ctrl-c", suite.exe, suite.dll)
+    commands = 5000
+    (win / "in.txt").write_bytes(b"5\r\n1\r\n255\r\n" * commands)
+    transfers = win / "transfers.txt"
+    code, out, err = run(["wine", str(suite.args.fixtures / "bin" / "console_event.exe"), "c",
+                          win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
+                          win_path(win / "out.txt"), "100000"],
+                         env={"VCHIP_TRANSFERS": win_path(transfers)})
+    log = crlf_to_lf(read_or_none(transfers) or b"").decode(errors="replace").splitlines()
+    summary = log[-1] if log else ""
+    seen = sum(1 for line in log if line.startswith("transfer "))
+    latched = sum(1 for line in log if line.startswith("transfer ") and line.endswith(": latched"))
+    text = read_or_none(win / "out.txt") or b""
+    suite.check("Ctrl+C ends with STATUS_CONTROL_C_EXIT", out.strip() == b"exit 0xc000013a",
+                f"fixture said {out!r} {err!r}")
+    suite.check("Ctrl+C stops the script early, after whole transfers, library released",
+                summary.startswith("end after ") and "CE still high" not in summary
+                and 1 < seen < commands + 1 and latched == seen
+                and text.endswith(ENDS_AFTER_CTRL_C),
+                f"{seen} transfers, {latched} latched, summary {summary!r}, "
+                f"output ends {text[-20:]!r}")
+
+
+# -- the virtual chip's settings and files with names outside the ANSI code page -------------
+
+VIRTUAL_CHIP_NOTICE = b"inpout32: virtual chip: a simulated port and LC75824, no hardware is driven"
+# A folder name with a character of the ANSI code page (1252 here) and two it lacks.
+WIDE_FOLDER = "Banc \u00e9 \u03a9 \u4e2d"
+
+
+def chip_outputs_in_wide_folder(suite):
+    """Settings naming files in a folder outside the ANSI code page reach the files whole, and
+    the outputs are byte for byte the native build's (binary files, LF line ends)."""
+    session = (suite.args.sessions / "zone3_segment.in").read_bytes()
+    nat = suite.args.work / "wide-native" / WIDE_FOLDER
+    win = suite.args.work / "wide-windows" / WIDE_FOLDER
+    nat.mkdir(parents=True)
+    win.mkdir(parents=True)
+    shutil.copy(suite.exe, win)
+    shutil.copy(suite.dll, win)
+    nat_status, _, nat_err = run([str(suite.native_exe)], session, env=chip_outputs(nat, str))
+    win_status, _, win_err = run(["wine", str(win / "lc75824-test.exe")], session,
+                                 env=chip_outputs(win, win_path))
+    problems = []
+    if (nat_status, win_status) != (0, 0):
+        problems.append(f"exit status {win_status}, native {nat_status}")
+    if nat_err != VIRTUAL_CHIP_NOTICE + b"\n" or win_err != VIRTUAL_CHIP_NOTICE + b"\r\n":
+        problems.append(f"stderr {win_err!r}, native {nat_err!r}")
+    for setting, file in CHIP_OUTPUTS.items():
+        got, want = read_or_none(win / file), read_or_none(nat / file)
+        if want is None or got != want:
+            problems.append(f"{setting} ({file}) " +
+                            ("missing" if got is None or want is None
+                             else first_difference(got, want)))
+    suite.check("chip outputs in a folder named outside the ANSI code page equal the native ones",
+                not problems, "; ".join(problems))
+
+
+def chip_message_in_code_page(suite):
+    """A message naming such a file is in the code page (no console here: the ANSI one), each
+    missing character as '?', nothing cut; the load is refused as on Linux."""
+    tool = suite.args.work / "wide-message"
+    tool.mkdir(parents=True)
+    shutil.copy(suite.exe, tool)
+    shutil.copy(suite.dll, tool)
+    target = win_path(suite.args.work / WIDE_FOLDER / "missing" / "w.vcd")
+    status, out, err = run(["wine", str(tool / "lc75824-test.exe")], b"200\n",
+                           env={"VCHIP_VCD": target})
+    want = (VIRTUAL_CHIP_NOTICE.decode() + "\r\n" +
+            f"inpout32: cannot open {target} (VCHIP_VCD): No such file or directory\r\n"
+            ).encode("cp1252", errors="replace")
+    suite.check("a message naming a file outside the ANSI code page is shown in it, not cut",
+                status == 255 and out == OPEN_FAILED and err == want,
+                f"exit status {status}, stderr {err!r}, wanted {want!r}")
+
+
+def chip_outputs_on_nul(suite):
+    """NUL, the Windows null device, is written in place: never renamed over (which failed and
+    refused the load), nothing made beside it in the current folder."""
+    tool = suite.args.work / "chip-nul"
+    tool.mkdir(parents=True)
+    shutil.copy(suite.exe, tool)
+    shutil.copy(suite.dll, tool)
+    before = sorted(p.name for p in tool.iterdir())
+    env = {setting: "NUL" for setting in CHIP_OUTPUTS}
+    status, out, err = run(["wine", str(tool / "lc75824-test.exe")], b"5\n1\n255\n200\n",
+                           cwd=tool, env=env)
+    after = sorted(p.name for p in tool.iterdir())
+    suite.check("every chip output on NUL: the session runs, nothing else is made",
+                status == 0 and err == VIRTUAL_CHIP_NOTICE + b"\r\n" and after == before,
+                f"exit status {status}, stderr {err!r}, folder {after}")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -319,15 +720,28 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     args.work.mkdir(parents=True)
     suite = Suite(args)
+    if args.windows_version is not None:
+        ok, shown = set_windows_version(args.windows_version)
+        suite.check(f"prefix set to {args.windows_version}", ok, f"ver says {shown!r}")
+        print(f"-- {shown}", flush=True)
     suite.sessions()
     suite.no_dll()
     suite.chip_refuses()
     suite.no_out32_released()
     suite.current_directory()
+    suite.old_kernel()
+    suite.system_folder()
+    suite.non_ascii_folder()
     suite.prompts()
+    encodings(suite)
+    console_ctrl_c(suite)
+    chip_outputs_in_wide_folder(suite)
+    chip_message_in_code_page(suite)
+    chip_outputs_on_nul(suite)
     if args.package is not None:
         suite.package()
-    print(f"windows: {suite.passed} passed, {len(suite.failures)} failed", flush=True)
+    print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "
+          f"{suite.passed} passed, {len(suite.failures)} failed", flush=True)
     return 1 if suite.failures else 0
 
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # The 32-bit Windows build under Wine: cross-builds the tool, its virtual-chip DLL, the test
 # fixtures and the release package, builds the native tool as the reference, and runs
-# tests/wine/run_tests.py. Runs alone too, on a fresh clone (it installs what is missing).
+# tests/wine/run_tests.py on each Windows version. Runs alone too, on a fresh clone (it installs
+# what is missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 started=$(date +%s)
 
-for tool in i686-w64-mingw32-g++-posix wine wineboot wineserver python3 cpack; do
+for tool in i686-w64-mingw32-g++-win32 i686-w64-mingw32-objdump wine wineboot wineserver python3 cpack; do
   command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
 done
 
-jobs=$(nproc)
+jobs=${LC_JOBS:-$(nproc)}
 win=build/windows
 native=build/windows-native
 
@@ -47,6 +48,16 @@ wineserver -p
 echo "-- wine prefix ($WINEPREFIX)"
 wineboot -i >/dev/null 2>&1
 
-python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
-  --sessions tests/e2e/sessions --work "$win/wine-tests" --package "$package"
+# Every case once per Windows version the prefix can pretend to be: XP and 7 (where the bench
+# PCs with parallel ports are) and 10. Wine itself has every function on every version, so what
+# XP lacks is checked on the files (the package check, run once), not by these runs.
+status=0
+package_arg=(--package "$package")
+for version in win7 winxp win10; do
+  python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
+    --sessions tests/e2e/sessions --work "$win/wine-tests/$version" --windows-version "$version" \
+    "${package_arg[@]}" || status=1
+  package_arg=()
+done
+[ $status -eq 0 ] || { echo "windows suite: FAILED"; exit 1; }
 echo "windows suite: $(($(date +%s) - started)) s"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Debian package, checked (tests/kernel/check-package.sh), then installed and run on Debian
+# 12's own kernel, booted under emulation with emulated parallel ports (tests/kernel/run_cases.py).
+# Builds into build/kernel, where the kernel package is cached too. Runs alone as well, on a fresh clone (it installs what is missing):
+#   bash tools/test.d/40-kernel.sh            every case
+#   bash tools/test.d/40-kernel.sh session    only the cases named
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$(date +%s)
+
+if [ "$(uname -m)" != x86_64 ]; then
+  echo "SKIPPED: the real-kernel suite boots Debian's amd64 kernel and needs an x86-64 host" \
+    "(this one is $(uname -m))"
+  exit 0
+fi
+for tool in qemu-system-x86_64 busybox cpio python3 dpkg-shlibdeps lintian; do
+  command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
+done
+
+build=build/kernel
+jobs=$(nproc)
+# One emulated processor is one host thread; leave a core for the rest of the machine.
+boots=$(((jobs - 1) < 4 ? (jobs - 1) : 4))
+[ "$boots" -ge 1 ] || boots=1
+
+echo "-- build and package ($build)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
+rm -f "$build"/package/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+package=$(ls "$build"/package/*.deb)
+bash tests/kernel/check-package.sh "$package"
+# The guest's helper is a test program, outside the package's build.
+c++ -std=c++20 -O2 -Wall -Wextra -Werror tests/kernel/guest_helper.cpp -o "$build/guest_helper"
+
+echo "-- kernel"
+kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
+echo "   $kernel"
+python3 tests/kernel/run_cases.py --package "$package" --helper "$build/guest_helper" \
+  --decoder "$build/bin/lc75824-decode" \
+  --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
+echo "kernel suite: $(($(date +%s) - started)) s"
