@@ -19,9 +19,10 @@ done
 
 build=build/kernel
 jobs=$(nproc)
-# One emulated processor is one host thread; leave a core for the rest of the machine.
-boots=$(((jobs - 1) < 4 ? (jobs - 1) : 4))
-[ "$boots" -ge 1 ] || boots=1
+# One emulated processor is one host thread: a boot per core, one core left to the rest of the
+# machine once there are more than two, at most four (the whole set then takes about 35 s).
+boots=$((jobs > 2 ? jobs - 1 : jobs))
+[ "$boots" -le 4 ] || boots=4
 
 echo "-- build and package ($build)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
