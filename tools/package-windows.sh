@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows release ZIP: the 32-bit tool, README.md, and the virtual chip's DLL in
-# virtual-chip/. Installs the cross compiler first if it is missing. Prints the package's path.
+# Builds the Windows release ZIP: the 32-bit tool, README.txt and README.md (both with CR LF line
+# ends), and the virtual chip's DLL in virtual-chip/. Installs the cross compiler first if it is
+# missing. Prints the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v i686-w64-mingw32-g++-win32 >/dev/null || bash tools/setup.sh

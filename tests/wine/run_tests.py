@@ -26,6 +26,7 @@ OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
 OBJDUMP = "i686-w64-mingw32-objdump"
+SOURCE_ROOT = Path(__file__).resolve().parents[2]
 # What the shipped files may import: Windows XP SP3's own exports, each with its reason.
 XP_IMPORTS = Path(__file__).with_name("xp-sp3-imports.txt")
 # The supportedOS entries of the manifest: every Windows since the manifest could say so.
@@ -369,10 +370,9 @@ class Suite:
             names = z.namelist()
             top = names[0].split("/")[0] + "/"
             files = {n[len(top):] for n in names if not n.endswith("/")}
-            packed = {f: z.read(top + f) for f in ("lc75824-test.exe", "virtual-chip/inpout32.dll")
-                      if f in files}
-        want = {"lc75824-test.exe", "README.md", "virtual-chip/inpout32.dll"}
-        self.check("package holds the exe, the README and the virtual chip in its folder",
+            packed = {f: z.read(top + f) for f in files}
+        want = {"lc75824-test.exe", "README.txt", "README.md", "virtual-chip/inpout32.dll"}
+        self.check("package holds the exe, the READMEs and the virtual chip in its folder",
                    files == want, f"files {sorted(files)}")
         self.check("packaged exe and virtual chip are the built ones",
                    packed.get("lc75824-test.exe") == self.exe.read_bytes()
@@ -381,6 +381,37 @@ class Suite:
                    "the build put an inpout32.dll beside the tool")
         self.imports_on_xp()
         self.exe_resources(packed.get("lc75824-test.exe", b""))
+        self.readmes(packed)
+
+    def readmes(self, packed):
+        """Both READMEs as Notepad on XP and 7 shows them (CR LF line ends, the UTF-8 byte
+        order mark), with the text of their sources; README.txt puts Windows matters first."""
+        version = re.search(r"-(\d+\.\d+\.\d+)-win32\.zip$", self.args.package.name).group(1)
+        sources = {
+            "README.txt": (SOURCE_ROOT / "packaging/README.txt.in").read_text(encoding="utf-8")
+                          .replace("@PROJECT_VERSION@", version),
+            "README.md": (SOURCE_ROOT / "README.md").read_text(encoding="utf-8"),
+        }
+        for name, source in sources.items():
+            data = packed.get(name, b"")
+            body = data[3:]
+            problems = []
+            if not data.startswith(b"\xef\xbb\xbf"):
+                problems.append("no UTF-8 byte order mark")
+            lone = len(re.findall(rb"(?<!\r)\n|\r(?!\n)", body))
+            if lone or b"\r\n" not in body:
+                problems.append(f"{lone} line ends that are not CR LF")
+            if body.replace(b"\r\n", b"\n") != source.encode("utf-8"):
+                problems.append("text differs from " + name)
+            self.check(f"{name} for Notepad: CR LF, UTF-8 with its mark, the source's text",
+                       not problems, "; ".join(problems))
+        text = sources["README.txt"]
+        topics = ["Windows versions", "Where inpout32.dll goes", "on the virtual chip",
+                  "Running a script", "exit status", "The menu"]
+        where = [text.find(t) for t in topics]
+        self.check("README.txt: Windows versions, the DLL's place, the virtual chip, scripts, "
+                   "statuses, in that order", -1 not in where and where == sorted(where),
+                   f"positions {dict(zip(topics, where))}")
 
     def exe_resources(self, exe):
         """The exe carries its version for the Properties dialog and the manifest Windows reads
