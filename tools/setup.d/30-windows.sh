@@ -1,3 +1,4 @@
+[ "${setup_scope:-test}" = run ] && return 0
 # The 32-bit Windows build and its tests under Wine: the MinGW-w64 cross compiler with the win32
 # thread model (its runtime runs on Windows XP; the posix one does not), Wine with its 32-bit half
 # (wine32 comes from the i386 architecture), and Python for the test driver.
