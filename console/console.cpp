@@ -2,6 +2,7 @@
 
 #include "../lc75824/lc75824.h"
 #include "../port/port.h"
+#include "ending.h"
 #include "entry.h"
 #include "menu.h"
 #include "output.h"
@@ -24,16 +25,52 @@ uint8_t display_buffer[8] = {};
 // Where the entries come from.
 std::FILE* input = nullptr;
 
+// Set once the input turned out to be unreadable as a whole: the session ends with status 1.
+bool input_refused = false;
+
+// A script saved as UTF-16 has a 0 byte beside every character: no entry in it could be read
+// as meant, so it is refused whole, before anything is sent, with what to do about it.
+void refuse_encoding(input_start start) {
+    std::fprintf(stderr,
+                 "lc75824-test: the input is UTF-16 (%s), which this tool cannot read; save the "
+                 "script as ANSI or UTF-8 (Notepad: Save As, Encoding; PowerShell: Set-Content "
+                 "-Encoding ASCII)\n",
+                 start == start_utf16_be ? "big-endian, FE FF" : "little-endian, FF FE");
+    input_refused = true;
+}
+
+// Whether the session is to end without reading on: an ending was noted, or the text could
+// not reach standard output because its reader is gone.
+bool ending() {
+    int error = output_error();
+    return ending_requested() || (error != 0 && ending_from_write_error(error));
+}
+
+// Writes out what is on screen and reads one entry into *target. An entry read while an
+// ending came is not acted on.
+entry_result next_entry(int* target) {
+    output_flush();
+    if (ending())
+        return entry_end;
+    entry_result entry = read_entry(input, target);
+    if (ending())
+        return entry_end;
+    if (entry == entry_utf16)
+        refuse_encoding(entry_start(input));
+    return entry;
+}
+
 // Prints `prompt` and reads one entry into *target, asking again after a rejected entry.
-// Returns false at the end of input: the run then ends as after 200.
+// Returns false when there is no entry to be had: the run then ends as after 200.
 bool ask(const char* prompt, int* target) {
     for (;;) {
+        if (ending())
+            return false;
         std::printf("%s", prompt);
-        output_flush();
-        switch (read_entry(input, target)) {
+        switch (next_entry(target)) {
         case entry_read: return true;
-        case entry_end: return false;
         case entry_rejected: break;
+        default: return false;
         }
     }
 }
@@ -77,15 +114,14 @@ bool run_command() {
 }
 
 void menu_cycle() {
-    while (menu_choice != end_choice) {
+    while (menu_choice != end_choice && !ending()) {
         print_status(static_cast<uint8_t>(led_zone), display_buffer);
         print_menu();
-        output_flush();
-        entry_result entry = read_entry(input, &menu_choice);
-        if (entry == entry_end)
-            return;
+        entry_result entry = next_entry(&menu_choice);
         if (entry == entry_rejected)
             continue;
+        if (entry != entry_read)
+            return;
         if (!run_command())
             return;
     }
@@ -96,15 +132,25 @@ void menu_cycle() {
 int console_run(std::FILE* in) {
     input = in;
     output_begin();
+    // A script in a file is looked at before the port is touched, so a refused one sends
+    // nothing at all; other inputs can only be looked at once their first bytes come.
+    if (entry_input_is_file(in) && entry_start(in) != start_plain) {
+        refuse_encoding(entry_start(in));
+        return 1;
+    }
     if (port_open(0) == -1) {
         std::printf("%s", open_failed_text);
         return -1;
     }
+    // From here on an ending lets the transfer under way finish and the library be released.
+    ending_begin();
     configure(0, 0, 0);
     menu_choice = 1;
     menu_cycle();
     port_close();
-    return 0;
+    if (ending())
+        return ending_status();
+    return input_refused ? 1 : 0;
 }
 
 void console_reset() {
@@ -114,4 +160,7 @@ void console_reset() {
     for (uint8_t& byte : display_buffer)
         byte = 0;
     input = nullptr;
+    input_refused = false;
+    entry_reset();
+    ending_reset();
 }

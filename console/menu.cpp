@@ -1,6 +1,8 @@
 #include "menu.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 // The é of "raté" is the single byte 0xE9 (ISO 8859-1), whatever the source encoding.
 const char open_failed_text[] = "Ouverture rat\xE9.\n";
@@ -12,28 +14,50 @@ const char byte_value_prompt[] = " Led52 valeur (0..255) \n ";
 
 namespace {
 
-// Every space counts: the seventh text ends with the space that opens the eighth's line.
-const char* const menu_texts[] = {
-    "Selection commande  \n",
-    "1  init LC75824 on \n",
-    "2  Arret osc LC75824\n",
-    "3  Port fixe \n",
-    "4  Led Zone (DD)0..3  \n",
-    "5  Led52 valeur \n",
-    " fin 200\n ",
-    " choix (tout en decimal) ",
-};
+// The menu's eight texts as one, so that it goes out in one piece. Every space counts: the
+// seventh text ends with the space that opens the eighth's line.
+const char menu_text[] = "Selection commande  \n"
+                         "1  init LC75824 on \n"
+                         "2  Arret osc LC75824\n"
+                         "3  Port fixe \n"
+                         "4  Led Zone (DD)0..3  \n"
+                         "5  Led52 valeur \n"
+                         " fin 200\n "
+                         " choix (tout en decimal) ";
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// Puts `value` in hex, lowercase and without leading zeros, at `out`; returns the end.
+char* put_hex(char* out, uint8_t value) {
+    if (value >= 0x10)
+        *out++ = hex_digits[value >> 4];
+    *out++ = hex_digits[value & 0xF];
+    return out;
+}
+
+char* put_text(char* out, const char* text, size_t length) {
+    std::memcpy(out, text, length);
+    return out + length;
+}
 
 } // namespace
 
 void print_status(uint8_t led_zone, const uint8_t buffer[8]) {
-    std::printf("LED Zone %x, Valeur: ", led_zone);
-    for (int i = 0; i < 8; ++i)
-        std::printf("%x ", buffer[i]);
-    std::printf("\n");
+    static const char zone_text[] = "LED Zone ";
+    static const char values_text[] = ", Valeur: ";
+    // The longest line: both texts, a two-digit zone, eight two-digit bytes with their spaces.
+    char line[sizeof zone_text + sizeof values_text + 2 + 8 * 3 + 1];
+    char* out = put_text(line, zone_text, sizeof zone_text - 1);
+    out = put_hex(out, led_zone);
+    out = put_text(out, values_text, sizeof values_text - 1);
+    for (int i = 0; i < 8; ++i) {
+        out = put_hex(out, buffer[i]);
+        *out++ = ' ';
+    }
+    *out++ = '\n';
+    std::fwrite(line, 1, static_cast<size_t>(out - line), stdout);
 }
 
 void print_menu() {
-    for (const char* text : menu_texts)
-        std::printf("%s", text);
+    std::fwrite(menu_text, 1, sizeof menu_text - 1, stdout);
 }

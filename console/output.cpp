@@ -5,9 +5,7 @@
 
 namespace {
 
-// Larger than all a single command prints between two entries (two transfers, the status line
-// and the menu come to about 1.1 KiB), so each entry costs at most one write.
-char output_buffer[8192];
+char output_buffer[output_capacity];
 
 int first_error = 0;
 

@@ -8,6 +8,12 @@
 // is the point of the tool. The first failure is kept so that the end of the run can report it.
 #pragma once
 
+#include <cstddef>
+
+// The buffer's size: far more than all a single command prints between two entries (two
+// transfers, the status line and the menu come to about 1.1 KiB), so each entry costs one write.
+constexpr size_t output_capacity = 8192;
+
 // Call once, before anything is printed. Also forgets any earlier write failure.
 void output_begin();
 

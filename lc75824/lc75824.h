@@ -2,8 +2,10 @@
 // parallel port's data lines.
 //
 // Every line change is one data-register write followed by its echo on standard output as
-// "%x " (one hex digit and a space); nothing here prints a line feed. The control byte given to
-// configure is kept for the whole run and goes out with every later transfer to zone 0.
+// "%x " (one hex digit and a space); nothing here prints a line feed. Each operation hands its
+// echo to standard output in one piece as it returns, in the order of its writes. The control
+// byte given to configure is kept for the whole run and goes out with every later transfer to
+// zone 0.
 #pragma once
 
 #include <cstdint>

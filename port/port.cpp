@@ -11,14 +11,19 @@ constexpr uint16_t port_base[2] = {0x378, 0x278};
 // Register offsets from the base.
 enum : uint16_t { data_register = 0, status_register = 1, control_register = 2 };
 
-HMODULE library_handle = nullptr;
-inp32_entry read_entry = nullptr;
-out32_entry write_entry = nullptr;
-int second_port = 0;
-
-int16_t register_address(uint16_t offset) {
-    return static_cast<int16_t>(port_base[second_port != 0] + offset);
+// What a register operation uses, fixed when the port opens: the entry points and the
+// registers' addresses. A closed port has entries that do nothing, so an operation needs no test.
+void INPOUT32_CALL ignore_write(int16_t, int16_t) {}
+int16_t INPOUT32_CALL read_nothing(int16_t) {
+    return 0;
 }
+
+HMODULE library_handle = nullptr;
+inp32_entry read_entry = read_nothing;
+out32_entry write_entry = ignore_write;
+int16_t data_address = 0;
+int16_t status_address = 0;
+int16_t control_address = 0;
 
 // GetProcAddress gives a generic function pointer; the export's real type is fixed by the
 // library's interface, so the cast goes through the type every function pointer converts to.
@@ -27,54 +32,45 @@ template <typename Entry> Entry resolve(const char* name) {
         reinterpret_cast<void (*)(void)>(GetProcAddress(library_handle, name)));
 }
 
-void write_register(uint16_t offset, int value) {
-    if (write_entry != nullptr)
-        write_entry(register_address(offset), static_cast<int16_t>(value & 0xFFFF));
-}
-
-int read_register(uint16_t offset) {
-    if (read_entry == nullptr)
-        return 0;
-    return read_entry(register_address(offset));
-}
-
 } // namespace
 
 int port_open(uint8_t selection) {
-    second_port = selection;
     library_handle = load_library_safely("inpout32.dll");
     if (library_handle == nullptr)
         return -1;
-    read_entry = resolve<inp32_entry>("Inp32");
-    if (read_entry == nullptr) {
+    inp32_entry read = resolve<inp32_entry>("Inp32");
+    out32_entry write = resolve<out32_entry>("Out32");
+    if (read == nullptr || write == nullptr) {
         port_close();
         return -1;
     }
-    write_entry = resolve<out32_entry>("Out32");
-    if (write_entry == nullptr) {
-        port_close();
-        return -1;
-    }
+    uint16_t base = port_base[selection != 0];
+    data_address = static_cast<int16_t>(base + data_register);
+    status_address = static_cast<int16_t>(base + status_register);
+    control_address = static_cast<int16_t>(base + control_register);
+    read_entry = read;
+    write_entry = write;
     return 0;
 }
 
 int port_close() {
     FreeLibrary(library_handle);
     library_handle = nullptr;
-    read_entry = nullptr;
-    write_entry = nullptr;
+    read_entry = read_nothing;
+    write_entry = ignore_write;
     return 0;
 }
 
+// The library takes the low 16 bits of a value as a signed 16-bit argument.
 void port_write_data(int value) {
-    write_register(data_register, value);
+    write_entry(data_address, static_cast<int16_t>(value));
 }
 int port_read_data() {
-    return read_register(data_register);
+    return read_entry(data_address);
 }
 void port_write_control(int value) {
-    write_register(control_register, value);
+    write_entry(control_address, static_cast<int16_t>(value));
 }
 int port_read_status() {
-    return read_register(status_register);
+    return read_entry(status_address);
 }

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs everything the project needs on a fresh Debian 12 machine (run as root, or with sudo
+# Installs what the project needs on a fresh Debian 12 machine (run as root, or with sudo
 # available). Each file in tools/setup.d adds what one part of the project needs; running this
 # again installs only what is missing.
+#   bash tools/setup.sh [test|run]
+# "test" (the default) installs everything the tests need; "run" only what building and running
+# the tool needs. A setup.d file whose packages only the tests need starts with
+#   [ "${setup_scope:-test}" = run ] && return 0
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+setup_scope=${1:-test}
+case $setup_scope in
+  run | test) ;;
+  *)
+    echo "usage: bash tools/setup.sh [test|run]" >&2
+    exit 2
+    ;;
+esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Other installs may hold the package manager's lock for a while: wait for it, up to 15 minutes.
+apt_options=(-o DPkg::Lock::Timeout=900)
 apt_updated=no
 # Installs the named Debian packages that are not installed yet.
 need_packages() {
@@ -18,10 +33,11 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$apt_updated" = no ]; then
-    as_root apt-get update -qq
+    as_root apt-get "${apt_options[@]}" update -qq
     apt_updated=yes
   fi
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 for step in tools/setup.d/*.sh; do

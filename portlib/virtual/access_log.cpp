@@ -1,6 +1,6 @@
 #include "access_log.h"
 
-#include "output_file.h"
+#include "../../chipmodel/output_file.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ void log_line(const char* direction, uint16_t address, uint16_t value) {
     *out++ = ' ';
     out = put_hex4(out, value);
     *out++ = '\n';
-    std::fwrite(line, 1, static_cast<size_t>(out - line), log_file.stream);
+    output_write(&log_file, line, static_cast<size_t>(out - line));
 }
 
 } // namespace
 
 bool access_log_open(const char* path) {
-    return output_open(&log_file, "VCHIP_LOG", path, "a");
+    return output_open(&log_file, "VCHIP_LOG", path, true);
 }
 
 bool access_log_on() {

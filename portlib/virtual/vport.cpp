@@ -1,11 +1,10 @@
 #include "vport.h"
 
+#include "../../chipmodel/model.h"
+#include "../../chipmodel/output_file.h"
 #include "access_log.h"
-#include "chip.h"
-#include "panel.h"
-#include "transfer_log.h"
-#include "vcd.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,12 +24,32 @@ struct port_registers {
     uint16_t control;
 };
 
+using clock_type = std::chrono::steady_clock;
+
 port_registers ports[2] = {{0x378, 0, 0}, {0x278, 0, 0}};
 uint32_t ignored_accesses = 0;
 bool attached = false;
-// Which per-write outputs are on, so that with all off a write calls into none of them.
+// Whether the access log is on, so that with it off a write calls into none of it.
 bool logging = false;
-bool waveform = false;
+const char* transfers_path = nullptr; // for the release summary
+
+// The chip's clock: write n is at n x step, or with no step the real time since loading, kept
+// strictly increasing. Only the waveform uses time, so without it the clock is never read.
+uint64_t writes = 0;
+uint32_t step = 0;
+bool timed = false;
+uint64_t last_time = 0;
+clock_type::time_point start;
+
+uint64_t next_time() {
+    if (step != 0)
+        return last_time + step;
+    if (!timed)
+        return 0;
+    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start);
+    uint64_t now = static_cast<uint64_t>(elapsed.count());
+    return now > last_time ? now : last_time + 1;
+}
 
 port_registers* port_at(uint16_t address, uint16_t* offset) {
     for (port_registers& port : ports) {
@@ -53,10 +72,13 @@ bool read_vcd_step(uint32_t* step) {
     const char* text = setting("VCHIP_VCD_STEP");
     if (text == nullptr)
         return true;
-    uint32_t value = 0;
+    // Every digit is read, but the value stops growing once past the limit, so that no number
+    // of digits can wrap it back into range.
+    uint64_t value = 0;
     const char* digit = text;
-    for (; *digit >= '0' && *digit <= '9' && value <= max_vcd_step; ++digit)
-        value = value * 10 + static_cast<uint32_t>(*digit - '0');
+    for (; *digit >= '0' && *digit <= '9'; ++digit)
+        if (value <= max_vcd_step)
+            value = value * 10 + static_cast<uint64_t>(*digit - '0');
     if (*digit != '\0' || value == 0 || value > max_vcd_step) {
         std::fprintf(stderr,
                      "inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
@@ -64,37 +86,35 @@ bool read_vcd_step(uint32_t* step) {
                      static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
-    *step = value;
+    *step = static_cast<uint32_t>(value);
     return true;
 }
 
 bool open_outputs() {
-    uint32_t step = 0;
     if (!read_vcd_step(&step))
         return false;
     const char* path = setting("VCHIP_LOG");
     if (path != nullptr && !access_log_open(path))
         return false;
     path = setting("VCHIP_VCD");
-    if (path != nullptr && !vcd_open(path, step))
+    if (path != nullptr && !chip_model_open_waveform("VCHIP_VCD", path))
         return false;
     path = setting("VCHIP_TRANSFERS");
-    if (path != nullptr && !transfer_log_open(path))
+    if (path != nullptr && !chip_model_open_transfer_log("VCHIP_TRANSFERS", path))
         return false;
-    if (!panel_open(setting("VCHIP_PANEL"), setting("VCHIP_PANEL_TEXT")))
+    transfers_path = path;
+    if (!chip_model_open_panels("VCHIP_PANEL", setting("VCHIP_PANEL"), "VCHIP_PANEL_TEXT",
+                                setting("VCHIP_PANEL_TEXT")))
         return false;
     logging = access_log_on();
-    waveform = vcd_on();
+    timed = chip_model_waveform_on();
     return true;
 }
 
 void close_outputs() {
     logging = false;
-    waveform = false;
-    transfer_log_close(ignored_accesses);
-    vcd_close();
+    chip_model_finish({next_time(), ignored_accesses});
     access_log_close();
-    panel_close();
 }
 
 void report_troubles() {
@@ -106,24 +126,16 @@ void report_troubles() {
         return;
     std::fprintf(stderr, "inpout32: virtual chip: %u anomalies, %u ignored accesses",
                  static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses));
-    if (transfer_log_on())
-        std::fprintf(stderr, " (details in %s)\n", transfer_log_path());
+    if (transfers_path != nullptr)
+        std::fprintf(stderr, " (details in %s)\n", transfers_path);
     else
         std::fprintf(stderr, " (set VCHIP_TRANSFERS to a file for details)\n");
 }
 
-void on_transfer_end() {
-    const chip_transfer& transfer = chip_last_transfer();
-    transfer_log_transfer(transfer);
-    if (transfer.latched)
-        panel_update();
-}
-
 void write_chip_data(uint16_t value) {
-    if (waveform)
-        vcd_write(value);
-    if (chip_lines(static_cast<uint8_t>(value)))
-        on_transfer_end();
+    ++writes;
+    last_time = next_time();
+    chip_model_feed({last_time, writes, static_cast<uint8_t>(value)});
 }
 
 } // namespace
@@ -136,21 +148,30 @@ bool vport_attach() {
         port.control = 0;
     }
     ignored_accesses = 0;
-    chip_reset();
+    writes = 0;
+    step = 0;
+    timed = false;
+    last_time = 0;
+    transfers_path = nullptr;
+    start = clock_type::now();
+    chip_model_begin("inpout32");
     if (!open_outputs()) {
-        close_outputs();
+        // Refused: no file created stays behind, and nothing is written to the others.
+        logging = false;
+        chip_model_abandon();
         return false;
     }
+    chip_model_start();
     attached = true;
     return true;
 }
 
 void vport_detach() {
-    if (attached && chip_finish())
-        transfer_log_transfer(chip_last_transfer());
-    if (attached)
-        report_troubles();
+    if (!attached)
+        return;
     close_outputs();
+    report_troubles();
+    outputs_report_failures();
     attached = false;
 }
 

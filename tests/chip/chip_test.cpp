@@ -1,6 +1,6 @@
 // The virtual chip driven through the core's own interface with hand-made data-register
 // sequences: decoding into display memory and control fields, every anomaly, the registers.
-#include "../../portlib/virtual/chip.h"
+#include "../../chipmodel/chip.h"
 #include "../../portlib/virtual/vport.h"
 #include "settings.h"
 #include "wires.h"
@@ -97,7 +97,7 @@ TEST_P(KnownTransfer, LatchesTheDisplayBitsIntoItsBlockAndTheControlFields) {
         EXPECT_EQ(chip_osc_stop_of(memory().control), t.osc_stop);
     }
     EXPECT_EQ(memory().latches, 1u);
-    EXPECT_EQ(memory().writes, 219u);
+    EXPECT_EQ(memory().last_number, 219u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, KnownTransfer, testing::ValuesIn(known_transfers),
@@ -305,7 +305,7 @@ TEST_F(Chip, RegistersKeepWhatWasWrittenAndStatusReadsIdle) {
     vport_write(0x379, 0x00);
     EXPECT_EQ(vport_read(0x379), 0x7F) << "status is an input";
     EXPECT_EQ(vport_read(0x3BC), 0xFF) << "nothing answers elsewhere";
-    EXPECT_EQ(memory().writes, 1u) << "only the first port's data lines reach the chip";
+    EXPECT_EQ(memory().last_number, 1u) << "only the first port's data lines reach the chip";
 }
 
 TEST_F(Chip, TheChipSeesOnlyTheThreeWiredLines) {
@@ -324,7 +324,7 @@ TEST_F(Chip, AttachingAgainAfterReleaseStartsFromPowerOn) {
     vport_detach();
     ASSERT_TRUE(vport_attach());
     EXPECT_EQ(memory().display[1], 0u);
-    EXPECT_EQ(memory().writes, 0u);
+    EXPECT_EQ(memory().last_number, 0u);
     EXPECT_EQ(vport_read(0x378), 0);
     EXPECT_EQ(vport_read(0x37A), 0);
 }

@@ -251,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
 
 TEST_F(Outputs, AWrongStepRefusesTheLoad) {
     set("VCHIP_VCD", "w.vcd");
-    for (const char* step : {"0", "abc", "12x", "-5", "1000000001", "99999999999"}) {
+    // The large ones wrap to 705032704, 1, 0 and 1 in 32 bits, and to 1 in 64 bits.
+    for (const char* step : {"0", "abc", "12x", "-5", "1000000001", "99999999999", "5000000000",
+                             "4294967297", "4294967296", "18446744073709551617",
+                             "100000000000000000000000000000000000000001", "1 ", "+5"}) {
         setenv("VCHIP_VCD_STEP", step, 1);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(vport_attach()) << step;
@@ -260,8 +263,24 @@ TEST_F(Outputs, AWrongStepRefusesTheLoad) {
                               "from 1 to 1000000000, not \"") +
                       step + "\"\n");
     }
-    setenv("VCHIP_VCD_STEP", "1000000000", 1);
-    EXPECT_TRUE(vport_attach());
+}
+
+// An accepted step is the one the waveform uses: write n at n x step.
+TEST_F(Outputs, AStepIsTakenAsWritten) {
+    set("VCHIP_VCD", "w.vcd");
+    for (auto [text, stamp] : {std::pair{"1", "#1\n"},
+                               {"007", "#7\n"},
+                               {"1000000000", "#1000000000\n"},
+                               {"0000000000002", "#2\n"}}) {
+        setenv("VCHIP_VCD_STEP", text, 1);
+        ASSERT_TRUE(vport_attach()) << text;
+        vport_write(0x378, 1);
+        vport_detach();
+        std::string vcd = read_file(path("w.vcd"));
+        EXPECT_NE(vcd.find(std::string("$end\n") + stamp + "1#\n"), std::string::npos)
+            << text << "\n"
+            << vcd;
+    }
 }
 
 TEST_F(Outputs, AnEmptySettingIsOff) {

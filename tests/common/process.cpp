@@ -62,7 +62,12 @@ int spawn(const std::vector<std::string>& command, const run_options& options, i
 
     int pid = fork();
     if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+        for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        for (int signal : options.ignored)
+            std::signal(signal, SIG_IGN);
+        if (options.own_group)
+            setpgid(0, 0);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -150,10 +155,7 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
 session start_program(const std::string& program, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
-    int err = -1;
-    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &err);
-    if (err >= 0)
-        close(err);
+    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &s.errors_from_child);
     return s;
 }
 
@@ -181,10 +183,22 @@ void send(session& s, const std::string& input) {
 }
 
 int finish(session& s) {
-    close(s.to_child);
+    if (s.to_child >= 0)
+        close(s.to_child);
+    s.to_child = -1;
     char buf[4096];
-    while (read(s.from_child, buf, sizeof buf) > 0) {
+    ssize_t r;
+    if (s.from_child >= 0) {
+        while ((r = read(s.from_child, buf, sizeof buf)) > 0)
+            s.seen.append(buf, static_cast<size_t>(r));
+        close(s.from_child);
     }
-    close(s.from_child);
+    s.from_child = -1;
+    // What the program says on standard error is short and fits the pipe, so reading it last
+    // cannot hold the program up.
+    while ((r = read(s.errors_from_child, buf, sizeof buf)) > 0)
+        s.err.append(buf, static_cast<size_t>(r));
+    close(s.errors_from_child);
+    s.errors_from_child = -1;
     return wait_status(s.pid);
 }

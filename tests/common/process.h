@@ -13,6 +13,12 @@ struct run_result {
 struct run_options {
     std::vector<std::string> env; // "NAME=value" added to a clean copy of the environment
     std::string cwd;              // empty: the test's own
+    // A process group of its own, led by the program, as a terminal gives a foreground job: a
+    // signal sent to the group (kill(-pid, ...)) reaches the program and nothing of the test.
+    bool own_group = false;
+    // Signals the program starts with ignored, as under nohup; every other signal starts with
+    // its default action whatever the test runner was given.
+    std::vector<int> ignored = {};
 };
 
 // The child's environment is this process's, less every setting the tests control (the
@@ -31,12 +37,15 @@ struct session {
     int pid = -1;
     int to_child = -1;
     int from_child = -1;
+    int errors_from_child = -1;
     std::string seen;
+    std::string err; // standard error, collected by finish
 };
 
 session start_program(const std::string& program, const run_options& options = {});
 // Reads until the output seen so far ends with `text`; false if it has not after `seconds`.
 bool wait_for(session& s, const std::string& text, int seconds);
 void send(session& s, const std::string& input);
-// Closes the input and returns the exit status.
+// Closes the input, reads both outputs to their end (standard output into `seen`) and returns
+// the exit status.
 int finish(session& s);

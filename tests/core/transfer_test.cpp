@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,16 @@ TEST(Transfer, UnsentBitsDoNotChangeTheFrame) {
     bytes a = record([&] { send_frame(base, 0); });
     bytes b = record([&] { send_frame(changed, 0); });
     EXPECT_EQ(a, b) << "the high half of byte 6 and byte 7 are never sent";
+}
+
+TEST(Transfer, EveryLineByteIsEchoedAsItsOwnDigit) {
+    // The address goes out with CE low (0..3), set data bits with CE high (4..7); the echo of
+    // each write is checked by record itself.
+    record([] { configure(0, 0, 0); });
+    const uint8_t data[8] = {0x5A, 0, 0, 0, 0, 0, 0, 0};
+    bytes w = record([&] { send_frame(data, 3); });
+    for (int value = 0; value < 8; ++value)
+        EXPECT_NE(std::find(w.begin(), w.end(), value), w.end()) << "line byte " << value;
 }
 
 struct bits_case {

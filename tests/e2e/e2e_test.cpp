@@ -295,6 +295,77 @@ INSTANTIATE_TEST_SUITE_P(
                     SESSION(rejected_value), SESSION(entries_on_one_line)),
     [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
 
+// A session saved with a UTF-8 byte order mark (PowerShell 5's Set-Content -Encoding UTF8,
+// Notepad's "UTF-8 with BOM") runs exactly as the same session without it, from a pipe and
+// from a file.
+TEST(Encoding, ByteOrderMarkIsSkipped) {
+    for (const session_case& c : {SESSION(zone3_segment), SESSION(fixed_ports)}) {
+        std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(c.name) + ".in"));
+        expected_run e = c.expected();
+        fs::path script = scratch(std::string(c.name) + ".bom.in");
+        std::ofstream(script, std::ios::binary) << "\xEF\xBB\xBF" << input;
+        for (bool from_file : {false, true}) {
+            fs::path log = scratch(std::string(c.name) + ".bom.log");
+            fs::remove(log);
+            run_options options{{"VCHIP_LOG=" + log.string()}, ""};
+            run_result r = from_file ? run_program({"/bin/sh", "-c", "exec \"$0\" < \"$1\"",
+                                                    TOOL_PATH, script.string()},
+                                                   "", options)
+                                     : run_program({TOOL_PATH}, read_file(script), options);
+            SCOPED_TRACE(std::string(c.name) + (from_file ? " from a file" : " from a pipe"));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, e.out);
+            expect_log(log, e.writes);
+        }
+    }
+}
+
+// A script saved as UTF-16 (PowerShell 5's ">") is refused whole with a message naming the
+// encoding. From a file the port is never touched; a pipe's first bytes come only after the
+// tool has started, so there the start-up transfer has gone out, and nothing after it.
+TEST(Encoding, Utf16IsRefused) {
+    const std::pair<std::string, const char*> scripts[] = {
+        {std::string("\xFF\xFE"
+                     "5\0\n\0"
+                     "1\0\n\0",
+                     10),
+         "little-endian"},
+        {std::string("\xFE\xFF\0"
+                     "5\0\n\0"
+                     "1\0\n",
+                     10),
+         "big-endian"},
+    };
+    for (const auto& [input, order] : scripts) {
+        fs::path script = scratch("utf16.in");
+        std::ofstream(script, std::ios::binary) << input;
+        for (bool from_file : {false, true}) {
+            SCOPED_TRACE(std::string(order) + (from_file ? " from a file" : " from a pipe"));
+            fs::path log = scratch("utf16.log");
+            fs::remove(log);
+            run_options options{{"VCHIP_LOG=" + log.string()}, ""};
+            run_result r = from_file ? run_program({"/bin/sh", "-c", "exec \"$0\" < \"$1\"",
+                                                    TOOL_PATH, script.string()},
+                                                   "", options)
+                                     : run_program({TOOL_PATH}, input, options);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("lc75824-test: the input is UTF-16 (" + std::string(order)),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("save the script as ANSI or UTF-8"), std::string::npos);
+            if (from_file) {
+                EXPECT_EQ(r.out, "");
+                EXPECT_FALSE(fs::exists(log) && fs::file_size(log) != 0) << "the port was used";
+            } else {
+                expected_run e = startup();
+                EXPECT_EQ(r.out, e.out);
+                expect_log(log, e.writes);
+            }
+        }
+    }
+}
+
 // With no usable port library the tool says so, changes no line and ends with -1.
 TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {
     for (const char* library : {"", FIXTURE_NO_OUT32, FIXTURE_REFUSING}) {

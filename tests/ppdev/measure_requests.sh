@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Measures what the hardware port asks of the ppdev driver: driver requests per data-register
 # write over a whole session (from the fake driver's record), and the files the library opens
-# while it is loaded (from strace). Usage: tests/ppdev/measure_requests.sh [build-dir]
+# while it is loaded (from strace). Usage: tests/ppdev/measure_requests.sh [build-dir], by default
+# build, the folder the README builds into.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=$(realpath "${1:-build/ppdev}")
+build=$(realpath "${1:-build}")
+for needed in bin/lc75824-test bin/hardware/libinpout32.so tests/ppdev/libfake_ppdev.so; do
+  [ -e "$build/$needed" ] || {
+    echo "$build/$needed is missing: build the tree with its tests first" \
+      "(cmake -S . -B build && cmake --build build -j4)" >&2
+    exit 1
+  }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/proc"

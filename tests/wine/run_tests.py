@@ -595,6 +595,47 @@ def read_rest(pipe, timeout):
     return rest
 
 
+# -- scripts saved by Windows editors: the byte order marks ------------------------------
+
+def run_from_file(cmd, script, cwd=None, env=None):
+    """Like run, with standard input the file `script` (as `tool < script` gives it)."""
+    full_env = {k: v for k, v in os.environ.items() if not k.startswith("VCHIP_")}
+    full_env.update(env or {})
+    with open(script, "rb") as stdin:
+        r = subprocess.run(cmd, stdin=stdin, capture_output=True, cwd=cwd, env=full_env,
+                           timeout=TIMEOUT)
+    return r.returncode, r.stdout, r.stderr
+
+
+def encodings(suite):
+    # A session saved as UTF-8 with a byte order mark runs as the plain one does.
+    session = suite.args.sessions / "zone3_segment.in"
+    data = session.read_bytes()
+    nat_status, nat_out, _ = run([str(suite.native_exe)], data)
+    win = suite.folder("encoding-bom", suite.exe, suite.dll)
+    script = win / "s.txt"
+    script.write_bytes(b"\xef\xbb\xbf" + data.replace(b"\n", b"\r\n"))
+    for how in ("file", "pipe"):
+        env = {"VCHIP_LOG": win_path(win / f"{how}.log")}
+        cmd = ["wine", str(win / "lc75824-test.exe")]
+        status, out, err = (run_from_file(cmd, script, env=env) if how == "file"
+                            else run(cmd, script.read_bytes(), env=env))
+        suite.check(f"a UTF-8 script with a byte order mark runs as without it ({how})",
+                    status == nat_status == 0 and crlf_to_lf(out) == nat_out and err == b"",
+                    f"status {status}, stderr {err!r}, " + first_difference(crlf_to_lf(out), nat_out))
+    # PowerShell 5's ">" writes UTF-16 LE: refused before the port is touched.
+    script = win / "u.txt"
+    script.write_bytes("5\r\n1\r\n255\r\n200\r\n".encode("utf-16"))
+    log = win / "utf16.log"
+    status, out, err = run_from_file(["wine", str(win / "lc75824-test.exe")], script,
+                                     env={"VCHIP_LOG": win_path(log)})
+    suite.check("a UTF-16 script is refused with a message, nothing sent",
+                status == 1 and out == b"" and b"UTF-16 (little-endian" in err
+                and b"save the script as ANSI or UTF-8" in err
+                and not data_writes(log),
+                f"status {status}, stdout {out[:60]!r}, stderr {err!r}")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -616,6 +657,7 @@ def main():
     suite.system_folder()
     suite.non_ascii_folder()
     suite.prompts()
+    encodings(suite)
     if args.package is not None:
         suite.package()
     print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "

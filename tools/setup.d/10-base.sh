@@ -1,2 +1,7 @@
-# The native build and its tests.
-need_packages build-essential cmake googletest libgtest-dev libgmock-dev clang-format strace
+# Building the tool: the compiler and CMake.
+need_packages build-essential cmake
+
+# The native tests: GoogleTest, the format check, strace for the tests and benchmarks that
+# count system calls, and Python for the README examples test.
+[ "${setup_scope:-test}" = run ] && return 0
+need_packages googletest libgtest-dev libgmock-dev clang-format strace python3

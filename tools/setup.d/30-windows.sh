@@ -5,7 +5,7 @@
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
   # need_packages refreshes the lists only once per run, maybe before i386 was known.
-  as_root apt-get update -qq
+  as_root apt-get -o DPkg::Lock::Timeout=900 update -qq
   apt_updated=yes
 fi
 need_packages g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 python3

@@ -1,0 +1,33 @@
+// The file operations the outputs need, one set per platform. Paths are as the settings give
+// them. Every function that can fail returns false (or null) with errno set to the reason.
+//
+// What a name can be, and how an output treats it:
+//   - a name that does not exist yet, or a regular file: created, or replaced as a whole;
+//   - a symbolic link: followed, never replaced (a link to nowhere creates its target);
+//   - anything else (a device such as /dev/null or /dev/full, a FIFO, a terminal): written in
+//     place, never renamed over, never truncated.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Opens `path` for writing without changing its content (appending when `append`). When the
+// file did not exist, *created is set and `created_path` (of `size` bytes) holds the name that
+// was created, which a refused load removes again: the link's target for a link to nowhere.
+std::FILE* files_open(const char* path, bool append, bool* created, char* created_path,
+                      size_t size);
+
+// Empties a stream opened by files_open if it is a regular file; leaves anything else alone.
+bool files_empty(std::FILE* stream);
+
+enum files_kind { files_missing, files_regular, files_special };
+
+// What `path` names, following links. For a missing name or a regular file, `place` (of `size`
+// bytes) gets the name a new version is renamed over: the file itself, through any links.
+bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size);
+
+// Renames `from` to `to`, replacing `to` if it exists, in one step: a reader sees either the
+// old or the new content, never a half-written file. Both are on the same file system.
+bool files_replace(const char* from, const char* to);
+
+bool files_remove(const char* path);

@@ -1,0 +1,153 @@
+#include "files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int max_links = 40; // as the kernel's own limit on a path's links
+
+bool copy(char* out, size_t size, const char* text) {
+    size_t length = std::strlen(text);
+    if (length >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(out, text, length + 1);
+    return true;
+}
+
+// The name a link to nowhere leads to, following each link in turn.
+bool link_end(const char* path, char* out, size_t size) {
+    char current[PATH_MAX];
+    if (!copy(current, sizeof current, path))
+        return false;
+    for (int hop = 0; hop < max_links; ++hop) {
+        struct stat info;
+        if (lstat(current, &info) != 0)
+            return errno == ENOENT && copy(out, size, current);
+        if (!S_ISLNK(info.st_mode))
+            return copy(out, size, current);
+        char target[PATH_MAX];
+        ssize_t length = readlink(current, target, sizeof target - 1);
+        if (length < 0)
+            return false;
+        target[length] = '\0';
+        if (target[0] == '/') {
+            std::memcpy(current, target, static_cast<size_t>(length) + 1);
+            continue;
+        }
+        // A relative target is taken from the link's own folder.
+        char* slash = std::strrchr(current, '/');
+        size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - current) + 1;
+        if (folder + static_cast<size_t>(length) >= sizeof current) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(current + folder, target, static_cast<size_t>(length) + 1);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Standard output or error when `info` is the file behind it (as /dev/stdout names it, even
+// when it is redirected to a regular file), else -1. Such a file is written through the
+// stream's own descriptor, sharing its offset, so that the output goes in among the tool's
+// text instead of over it, and it is never emptied or renamed over.
+int standard_stream_of(const struct stat& info) {
+    const int streams[] = {STDOUT_FILENO, STDERR_FILENO};
+    for (int fd : streams) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::FILE* files_open(const char* path, bool append, bool* created, char* created_path,
+                      size_t size) {
+    *created = false;
+    int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0);
+    // Created here only if it did not exist, so that a refused load knows what to remove.
+    int fd = open(path, flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        *created = true;
+        if (!copy(created_path, size, path))
+            created_path[0] = '\0';
+    } else if (errno == EEXIST) {
+        fd = open(path, flags);
+        if (fd < 0 && errno == ENOENT) {
+            // O_EXCL does not follow a link: this is a link to nowhere, so create its target.
+            char target[PATH_MAX];
+            if (!link_end(path, target, sizeof target))
+                return nullptr;
+            fd = open(target, flags | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                *created = true;
+                if (!copy(created_path, size, target))
+                    created_path[0] = '\0';
+            }
+        }
+    }
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    int standard = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? standard_stream_of(info) : -1;
+    if (standard >= 0) {
+        close(fd);
+        fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, append ? "a" : "w");
+    if (stream == nullptr) {
+        int reason = errno;
+        close(fd);
+        errno = reason;
+    }
+    return stream;
+}
+
+bool files_empty(std::FILE* stream) {
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || standard_stream_of(info) >= 0)
+        return true;
+    return ftruncate(fileno(stream), 0) == 0;
+}
+
+bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size) {
+    struct stat info;
+    if (stat(path, &info) == 0) {
+        if (!S_ISREG(info.st_mode) || standard_stream_of(info) >= 0) {
+            *kind = files_special;
+            return true;
+        }
+        *kind = files_regular;
+        struct stat own;
+        if (lstat(path, &own) == 0 && !S_ISLNK(own.st_mode))
+            return copy(place, size, path);
+        char real[PATH_MAX];
+        return realpath(path, real) != nullptr && copy(place, size, real);
+    }
+    if (errno != ENOENT)
+        return false;
+    *kind = files_missing;
+    return link_end(path, place, size);
+}
+
+bool files_replace(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+bool files_remove(const char* path) {
+    return std::remove(path) == 0;
+}

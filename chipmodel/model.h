@@ -1,0 +1,86 @@
+// The chip model: an LC75824 fed with time-stamped line states (CE, CL, DI), with its outputs.
+// The virtual port library feeds it one state per data-register write; a capture decoder feeds
+// it one state per sample or value change. To the model the two are the same thing.
+//
+// Life of a run, one at a time per process:
+//   1. chip_model_begin()                          power-on state, every output off
+//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
+//                                                  writes nothing and empties no file yet
+//   3. chip_model_start()                          once all opened: headers, power-on panels
+//      or chip_model_abandon()                     when one failed: every output closed
+//                                                  unwritten, the files they created removed
+//   4. chip_model_feed(state) per line state       returns true when a transfer ended
+//   5. chip_model_finish(end)                      closes what is open, completes the outputs
+// Other outputs of the same run (the port library's access log) may be opened between 1 and 3
+// with output_file.h: start and abandon take them along.
+//
+// Files: a symbolic link is followed, never replaced; a device, FIFO or terminal is written in
+// place (so a panel or the transfer log can go to /dev/stdout); a write that fails (a full
+// disk) is reported on standard error when it happens, that output stops and the others carry
+// on; outputs_report_failures (output_file.h) repeats each failure at the end.
+//
+// The rules the states are decoded by (chip.h has them in full): DI is sampled on each rising
+// edge of CL; a CE change takes effect before a CL edge in the same state; a DI or CE change in a
+// state where CL is high before or after is an anomaly. Feed several lines changing at one
+// instant as one state.
+//
+// Results as data, for programs that need more than the logs:
+//   - after chip_model_feed returns true, chip_last_transfer() is the transfer that CE's fall
+//     ended, with its numbers, times, bits, fields (chip_*_of) and anomalies (anomaly_* mask);
+//   - after chip_model_finish returns true, chip_last_transfer() is the record it closed (an
+//     unfinished transfer, or number 0: anomalies no transfer followed);
+//   - chip_state() at any time: display memory, control byte, counts of transfers, latches and
+//     of each anomaly kind (chip_anomaly_text names them as the transfer log does).
+//
+// Numbering: each state carries the number the transfer log shows as its "write" (see
+// chip_line_state). The virtual chip numbers data-register writes from 1 at loading, so
+// "writes 27-220" are the 27th to 220th writes; a capture's feeder may number by sample (or by
+// time in ns), and the log's "writes" then mean those numbers.
+#pragma once
+
+#include "chip.h"
+
+#include <cstdint>
+#include <cstdio>
+
+// Resets the chip to power-on and turns every output off. Messages name `program` first
+// ("inpout32: cannot open ...").
+void chip_model_begin(const char* program);
+
+// Each output is named in messages by `label`, the setting or option that asked for it
+// ("VCHIP_VCD", "--vcd"). Each open returns false after a message on standard error.
+
+// Waveform (vcd.h): one time stamp per state; the states' times must increase strictly.
+bool chip_model_open_waveform(const char* label, const char* path);
+// Transfer log (transfer_log.h), written anew, one line per transfer as it ends.
+bool chip_model_open_transfer_log(const char* label, const char* path);
+// The same on a stream already open (standard output), flushed but never closed by the model.
+void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name);
+// Panels (panel.h), SVG and text, each optional (null or empty path): rewritten after every
+// latch, the power-on panel at once.
+bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
+                            const char* text_path);
+
+void chip_model_start();
+void chip_model_abandon();
+
+bool chip_model_waveform_on();
+bool chip_model_transfer_log_on();
+const char* chip_model_transfer_log_path(); // for messages; "" while off
+
+// Decodes one state and writes what it makes to the outputs: the waveform's stamp, and when
+// CE falls the transfer's log line and, if it latched, the panels. Returns true when a transfer
+// ended (chip_last_transfer()).
+bool chip_model_feed(const chip_line_state& state);
+
+// How the input ended.
+struct chip_model_end {
+    uint64_t time_ns;          // the waveform's closing stamp, after the last state's time
+    uint64_t ignored_accesses; // the port's accesses to no register, for the log's summary (0
+                               // for a capture)
+};
+
+// Closes what the chip still has open (logged as its record), writes the transfer log's
+// summary and the waveform's closing stamp, and closes every output. Returns true when a
+// record was closed (chip_last_transfer()). Harmless before begin and when repeated.
+bool chip_model_finish(const chip_model_end& end);

@@ -1,0 +1,167 @@
+#include "output_file.h"
+
+#include "files.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* program = "inpout32";
+
+// The run's outputs: the access log, the waveform, the transfer log and two panels.
+constexpr int max_outputs = 8;
+output_file* outputs[max_outputs];
+int output_count = 0;
+
+bool set_path(output_file* out, const char* path) {
+    size_t length = std::strlen(path);
+    if (length >= sizeof out->path) {
+        std::fprintf(stderr, "%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
+                     out->setting, output_path_max - 1);
+        out->path[0] = '\0';
+        return false;
+    }
+    std::memcpy(out->path, path, length + 1);
+    return true;
+}
+
+void add(output_file* out) {
+    for (int i = 0; i < output_count; ++i)
+        if (outputs[i] == out)
+            return;
+    if (output_count < max_outputs)
+        outputs[output_count++] = out;
+}
+
+void reset(output_file* out, const char* setting) {
+    out->stream = nullptr;
+    out->setting = setting;
+    out->owned = false;
+    out->replace = false;
+    out->created = false;
+    out->created_path[0] = '\0';
+    out->error = 0;
+}
+
+// Stops an output after a failure: nothing more is written to it.
+void stop(output_file* out) {
+    if (out->owned)
+        std::fclose(out->stream);
+    out->stream = nullptr;
+}
+
+} // namespace
+
+void output_set_program(const char* name) {
+    program = name;
+}
+
+const char* output_program() {
+    return program;
+}
+
+void outputs_begin() {
+    output_count = 0;
+}
+
+bool output_open(output_file* out, const char* setting, const char* path, bool append) {
+    reset(out, setting);
+    if (!set_path(out, path))
+        return false;
+    add(out);
+    out->stream =
+        files_open(path, append, &out->created, out->created_path, sizeof out->created_path);
+    if (out->stream == nullptr) {
+        output_report(out, "open", path, errno);
+        return false;
+    }
+    out->owned = true;
+    out->replace = !append;
+    std::setvbuf(out->stream, out->buffer, _IOFBF, sizeof out->buffer);
+    return true;
+}
+
+void output_use(output_file* out, const char* setting, std::FILE* stream, const char* name) {
+    reset(out, setting);
+    set_path(out, name);
+    out->stream = stream;
+    add(out);
+}
+
+void output_register(output_file* out, const char* setting, const char* path) {
+    reset(out, setting);
+    set_path(out, path);
+    add(out);
+}
+
+void outputs_start() {
+    for (int i = 0; i < output_count; ++i) {
+        output_file* out = outputs[i];
+        if (out->stream != nullptr && out->replace && !files_empty(out->stream)) {
+            output_report(out, "empty", out->path, errno);
+            stop(out);
+        }
+    }
+}
+
+void outputs_abandon() {
+    for (int i = 0; i < output_count; ++i) {
+        output_file* out = outputs[i];
+        if (out->stream != nullptr && out->owned) {
+            // Nothing has been written yet, so the buffer holds nothing to lose.
+            std::fclose(out->stream);
+        }
+        out->stream = nullptr;
+        if (out->created && out->created_path[0] != '\0')
+            files_remove(out->created_path);
+        out->created = false;
+    }
+    output_count = 0;
+}
+
+void output_write(output_file* out, const void* data, size_t size) {
+    if (out->stream == nullptr)
+        return;
+    if (std::fwrite(data, 1, size, out->stream) != size) {
+        output_report(out, "write", out->path, errno);
+        stop(out);
+    }
+}
+
+void output_check(output_file* out, bool flush) {
+    if (out->stream == nullptr)
+        return;
+    if ((flush && std::fflush(out->stream) != 0) || std::ferror(out->stream) != 0) {
+        output_report(out, "write", out->path, errno);
+        stop(out);
+    }
+}
+
+void output_close(output_file* out) {
+    if (out->stream == nullptr)
+        return;
+    bool written = std::fflush(out->stream) == 0 && std::ferror(out->stream) == 0;
+    if (!written)
+        output_report(out, "write", out->path, errno);
+    if (out->owned && std::fclose(out->stream) != 0 && written)
+        output_report(out, "close", out->path, errno);
+    out->stream = nullptr;
+}
+
+void output_report(output_file* out, const char* doing, const char* path, int error) {
+    if (out->error != 0)
+        return;
+    out->error = error != 0 ? error : EIO;
+    std::fprintf(stderr, "%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
+                 std::strerror(out->error));
+}
+
+void outputs_report_failures() {
+    for (int i = 0; i < output_count; ++i) {
+        const output_file* out = outputs[i];
+        if (out->error != 0)
+            std::fprintf(stderr, "%s: %s (%s) is incomplete: %s\n", program, out->path,
+                         out->setting, std::strerror(out->error));
+    }
+}

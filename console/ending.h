@@ -1,0 +1,32 @@
+// Ending a session from outside: on POSIX the signals SIGINT (Ctrl+C), SIGTERM, SIGHUP (the
+// terminal closed) and SIGPIPE (standard output's reader gone); on Windows the console events
+// of Ctrl+C, Ctrl+Break and closing the window.
+//
+// Being killed on the spot could leave the chip selected (CE high: it would take whatever the
+// lines do next as data) and the port library's files incomplete. So the handler only notes the
+// ending; the console lets the transfer under way finish, stops before it reads the next entry,
+// releases the port library and ends with ending_status(). A wait for input is cut short.
+#pragma once
+
+// Starts catching the endings. Any the process was started with ignored (as under nohup) stay
+// ignored.
+void ending_begin();
+
+// Whether an ending has been noted.
+bool ending_requested();
+
+// The exit status for the ending noted: 128 + the signal's number on POSIX (as a shell reports a
+// program killed by it), STATUS_CONTROL_C_EXIT on Windows.
+int ending_status();
+
+// Takes a failed write to standard output for what it may mean: on POSIX, EPIPE is the reader
+// gone, an ending like SIGPIPE (which a process started with SIGPIPE ignored gets instead).
+// Returns true when the error was taken as an ending, to be ended silently.
+bool ending_from_write_error(int error);
+
+// Waits until descriptor `fd` has bytes to read (or its end, or an error, for the read to
+// report). Returns false, at once or as soon as it comes, when an ending is noted.
+bool ending_wait_readable(int fd);
+
+// Back to the state at process start: no ending noted, the handlers of process start.
+void ending_reset();

@@ -1,0 +1,84 @@
+#include "ending.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <poll.h>
+
+namespace {
+
+constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+struct sigaction at_start[sizeof caught / sizeof caught[0]];
+bool begun = false;
+
+volatile std::sig_atomic_t noted_signal = 0;
+
+void note(int signal) {
+    if (noted_signal == 0)
+        noted_signal = signal;
+}
+
+sigset_t caught_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : caught)
+        sigaddset(&set, signal);
+    return set;
+}
+
+} // namespace
+
+void ending_begin() {
+    for (unsigned i = 0; i < sizeof caught / sizeof caught[0]; ++i) {
+        sigaction(caught[i], nullptr, &at_start[i]);
+        if (at_start[i].sa_handler == SIG_IGN)
+            continue;
+        // No SA_RESTART: a read waiting for input must return, for the ending to be seen.
+        struct sigaction action = {};
+        action.sa_handler = note;
+        sigemptyset(&action.sa_mask);
+        sigaction(caught[i], &action, nullptr);
+    }
+    begun = true;
+}
+
+bool ending_requested() {
+    return noted_signal != 0;
+}
+
+int ending_status() {
+    return 128 + noted_signal;
+}
+
+bool ending_from_write_error(int error) {
+    if (error != EPIPE)
+        return false;
+    note(SIGPIPE);
+    return true;
+}
+
+bool ending_wait_readable(int fd) {
+    // The signals are held from the test of the flag until ppoll, which lets them in while it
+    // waits: one arriving in between is not lost to a wait that would never end.
+    sigset_t held = caught_set();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    while (noted_signal == 0) {
+        pollfd wanted = {fd, POLLIN, 0};
+        // A poll that fails for another reason leaves it to the read to report what is wrong.
+        if (ppoll(&wanted, 1, nullptr, &before) >= 0 || errno != EINTR)
+            break;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return noted_signal == 0;
+}
+
+void ending_reset() {
+    if (begun) {
+        for (unsigned i = 0; i < sizeof caught / sizeof caught[0]; ++i)
+            sigaction(caught[i], &at_start[i], nullptr);
+    }
+    begun = false;
+    noted_signal = 0;
+}

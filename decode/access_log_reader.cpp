@@ -1,0 +1,76 @@
+#include "access_log_reader.h"
+
+#include "port_trace.h"
+#include "text_lines.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// "0x" and one to four hex digits.
+bool parse_hex16(std::string_view text, uint16_t* value) {
+    if (text.size() < 3 || text.size() > 6 || text[0] != '0' || text[1] != 'x')
+        return false;
+    uint16_t result = 0;
+    for (char c : text.substr(2)) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return false;
+        result = static_cast<uint16_t>(result * 16 + digit);
+    }
+    *value = result;
+    return true;
+}
+
+bool parse_access(std::string_view line, bool* write, uint16_t* address, uint16_t* value) {
+    size_t first = line.find(' ');
+    if (first == std::string_view::npos)
+        return false;
+    std::string_view direction = line.substr(0, first);
+    if (direction != "out" && direction != "in")
+        return false;
+    std::string_view rest = line.substr(first + 1);
+    size_t second = rest.find(' ');
+    if (second == std::string_view::npos)
+        return false;
+    *write = direction == "out";
+    return parse_hex16(rest.substr(0, second), address) &&
+           parse_hex16(rest.substr(second + 1), value);
+}
+
+} // namespace
+
+bool access_log_read(const char* path, std::string* error) {
+    text_lines lines;
+    if (!text_lines_open(&lines, path, error))
+        return false;
+    port_trace trace;
+    if (!port_trace_begin(&trace)) {
+        text_lines_close(&lines);
+        return true;
+    }
+    bool ok = true;
+    std::string_view line;
+    while (text_lines_next(&lines, &line, error)) {
+        bool write = false;
+        uint16_t address = 0;
+        uint16_t value = 0;
+        if (!parse_access(line, &write, &address, &value)) {
+            *error = text_lines_fault(&lines, "expected an access such as \"out 0x0378 0x0005\" "
+                                              "or \"in 0x0379 0x007f\", not " +
+                                                  text_lines_quote(line));
+            ok = false;
+            break;
+        }
+        port_trace_access(&trace, write, address, value);
+    }
+    if (!error->empty())
+        ok = false;
+    port_trace_end(&trace);
+    text_lines_close(&lines);
+    return ok;
+}

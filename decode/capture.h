@@ -1,0 +1,59 @@
+// What every capture reader hands to the decoder: the capture's channels and clock once its
+// header is read, then the state of the three chip lines at each position where it changes.
+//
+// A reader knows its file format and nothing of the chip; the decoder knows the chip and
+// nothing of file formats. The reader calls the three capture_* functions below, which the
+// decoder defines (the reader tests define their own to record what a reader reports).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a capture's positions count.
+enum class capture_unit {
+    samples, // sample numbers, from 0; time = position / sample rate when the rate is known
+    writes,  // data-register writes, from 1 (a port trace: the access log, an emulator trace)
+    time,    // time stamps (VCD): time = position × the time scale
+};
+
+// Channel numbers of the three chip lines. The reader reports their states as a line byte:
+// bit 0 DI, bit 1 CL, bit 2 CE, exactly as the channels carry them (inversion is the
+// decoder's business).
+struct capture_lines {
+    uint32_t ce;
+    uint32_t cl;
+    uint32_t di;
+};
+
+struct capture_header {
+    std::vector<std::string> channels; // names by channel number; "" where a channel has none
+    capture_unit unit;
+    // Seconds per position as a fraction; 0/1 when positions have no time (writes, or samples
+    // without a sample rate).
+    uint64_t period_num;
+    uint64_t period_den;
+    // A port trace knows how the chip is wired (D2 CE, D1 CL, D0 DI): the lines to follow when
+    // none are named. Other captures find CE, CL and DI by name.
+    bool wired;
+    capture_lines wiring;
+};
+
+constexpr uint8_t capture_di = 0x01;
+constexpr uint8_t capture_cl = 0x02;
+constexpr uint8_t capture_ce = 0x04;
+
+// The header is read. Returns false when the decoder cannot follow this capture (a named
+// channel is missing: the decoder has said so); the reader then stops without an error of its
+// own. Otherwise `lines` names the channels to report.
+bool capture_begin(const capture_header& header, capture_lines* lines);
+
+// The three lines at `position`. The first call gives the state at the capture's first
+// position, whatever it is; later calls come only when the state changed, at increasing
+// positions.
+void capture_change(uint64_t position, uint8_t lines);
+
+// The capture ends after `position`, the last position it covers (the last sample, write or
+// time stamp). Called after the last capture_change also when the reader stopped at a fault.
+// `ignored_accesses` counts a port trace's accesses to no port register (0 for others).
+void capture_end(uint64_t position, uint64_t ignored_accesses);

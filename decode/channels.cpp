@@ -1,0 +1,127 @@
+#include "channels.h"
+
+#include <vector>
+
+namespace {
+
+bool is_number(const std::string& text) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::string listing(const capture_header& header) {
+    std::string text;
+    for (size_t i = 0; i < header.channels.size(); ++i) {
+        if (header.channels[i].empty())
+            continue;
+        if (!text.empty())
+            text += ", ";
+        if (text.size() > 300) {
+            text += "...";
+            break;
+        }
+        text += std::to_string(i) + " " + header.channels[i];
+    }
+    return text.empty() ? "none" : text;
+}
+
+bool ends_with_part(const std::string& channel, const std::string& name) {
+    return channel.size() > name.size() && channel[channel.size() - name.size() - 1] == '.' &&
+           channel.compare(channel.size() - name.size(), name.size(), name) == 0;
+}
+
+// Finds `name`; returns false with the reason.
+bool find(const std::string& name, const char* option, const capture_header& header,
+          uint32_t* channel, std::string* error) {
+    std::vector<uint32_t> exact;
+    std::vector<uint32_t> by_part;
+    for (size_t i = 0; i < header.channels.size(); ++i) {
+        if (header.channels[i] == name)
+            exact.push_back(static_cast<uint32_t>(i));
+        else if (ends_with_part(header.channels[i], name))
+            by_part.push_back(static_cast<uint32_t>(i));
+    }
+    const std::vector<uint32_t>& found = !exact.empty() ? exact : by_part;
+    if (found.size() == 1) {
+        *channel = found[0];
+        return true;
+    }
+    if (found.size() > 1) {
+        *error = std::string(option) + " " + name + ": several channels have that name (" +
+                 header.channels[found[0]] + " and " + header.channels[found[1]] +
+                 "); give its number";
+        return false;
+    }
+    if (is_number(name)) {
+        unsigned long number = std::stoul(name);
+        if (number < header.channels.size() && !header.channels[number].empty()) {
+            *channel = static_cast<uint32_t>(number);
+            return true;
+        }
+        *error = std::string(option) + " " + name +
+                 ": no channel with that number (channels: " + listing(header) + ")";
+        return false;
+    }
+    *error = std::string(option) + " " + name +
+             ": no channel of that name (channels: " + listing(header) + ")";
+    return false;
+}
+
+} // namespace
+
+bool channel_spec_parse(const std::string& text, channel_spec* spec, std::string* error) {
+    spec->inverted = !text.empty() && text[0] == '~';
+    spec->name = spec->inverted ? text.substr(1) : text;
+    if (spec->name.empty()) {
+        *error = "expected a channel name or number, such as D5, 3 or ~D5";
+        return false;
+    }
+    return true;
+}
+
+bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,
+                         uint8_t* inverted, std::string* error) {
+    struct line_entry {
+        const channel_spec* spec;
+        const char* option;
+        const char* own_name;
+        uint32_t wired;
+        uint32_t* channel;
+        uint8_t bit;
+    };
+    const line_entry entries[3] = {
+        {&map.ce, "--ce", "CE", header.wiring.ce, &lines->ce, capture_ce},
+        {&map.cl, "--cl", "CL", header.wiring.cl, &lines->cl, capture_cl},
+        {&map.di, "--di", "DI", header.wiring.di, &lines->di, capture_di},
+    };
+    *inverted = 0;
+    for (const line_entry& entry : entries) {
+        if (entry.spec->name.empty() && header.wired) {
+            *entry.channel = entry.wired;
+        } else {
+            const std::string& name =
+                entry.spec->name.empty() ? std::string(entry.own_name) : entry.spec->name;
+            if (!find(name, entry.option, header, entry.channel, error))
+                return false;
+        }
+        if (entry.spec->inverted)
+            *inverted |= entry.bit;
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
+            if (*entries[a].channel == *entries[b].channel) {
+                uint32_t channel = *entries[a].channel;
+                *error =
+                    std::string(entries[a].option) + " and " + entries[b].option +
+                    " are both channel " + std::to_string(channel) +
+                    (header.channels[channel].empty() ? "" : " (" + header.channels[channel] + ")");
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+// Which capture channels carry CE, CL and DI: each named on the command line by channel name
+// or number, with a leading "~" for a line that reaches the analyser inverted (through an
+// inverting buffer, say).
+#pragma once
+
+#include "capture.h"
+
+#include <cstdint>
+#include <string>
+
+// One line as the user named it. An empty name means "not named": the capture's wiring (port
+// traces) or the line's own name (CE, CL, DI).
+struct channel_spec {
+    std::string name;
+    bool inverted;
+};
+
+// Parses "D5", "3", "~D5". Returns false with the reason in `error` for an empty name.
+bool channel_spec_parse(const std::string& text, channel_spec* spec, std::string* error);
+
+struct channel_map {
+    channel_spec ce;
+    channel_spec cl;
+    channel_spec di;
+};
+
+// Finds the three lines among `header`'s channels. A name matches a channel of that name, or,
+// for VCD, the last part of its scope path ("CE" for "top.lc75824.CE"); failing that a number
+// is a channel number. Two lines on one channel are refused. On success `lines` holds the
+// channel numbers and `inverted` the capture_* bits of the inverted lines; otherwise `error`
+// says what is missing and lists the capture's channels.
+bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,
+                         uint8_t* inverted, std::string* error);

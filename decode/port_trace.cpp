@@ -1,0 +1,57 @@
+#include "port_trace.h"
+
+namespace {
+
+constexpr uint16_t chip_data_address = 0x378;
+constexpr uint16_t port_bases[2] = {0x378, 0x278};
+constexpr uint16_t port_registers = 3;
+
+bool is_register(uint16_t address) {
+    for (uint16_t base : port_bases)
+        if (address >= base && address < base + port_registers)
+            return true;
+    return false;
+}
+
+capture_header header_of_port() {
+    capture_header header;
+    for (int bit = 0; bit < 8; ++bit)
+        header.channels.push_back("D" + std::to_string(bit));
+    header.unit = capture_unit::writes;
+    header.period_num = 0;
+    header.period_den = 1;
+    header.wired = true;
+    header.wiring = {2, 1, 0};
+    return header;
+}
+
+uint8_t bit_of(uint16_t value, uint32_t channel, uint8_t line) {
+    return ((value >> channel) & 1) != 0 ? line : 0;
+}
+
+} // namespace
+
+bool port_trace_begin(port_trace* trace) {
+    *trace = {};
+    return capture_begin(header_of_port(), &trace->wanted);
+}
+
+void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t value) {
+    if (!is_register(address)) {
+        ++trace->ignored;
+        return;
+    }
+    if (!write || address != chip_data_address)
+        return;
+    ++trace->writes;
+    uint8_t lines = static_cast<uint8_t>(bit_of(value, trace->wanted.di, capture_di) |
+                                         bit_of(value, trace->wanted.cl, capture_cl) |
+                                         bit_of(value, trace->wanted.ce, capture_ce));
+    if (trace->writes == 1 || lines != trace->lines)
+        capture_change(trace->writes, lines);
+    trace->lines = lines;
+}
+
+void port_trace_end(const port_trace* trace) {
+    capture_end(trace->writes, trace->ignored);
+}

@@ -1,0 +1,124 @@
+#include "qemu_trace_reader.h"
+
+#include "port_trace.h"
+#include "text_lines.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+constexpr uint16_t first_port = 0x378;
+constexpr uint16_t port_span = 8;
+
+bool is_digits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// Drops a "PID@SECONDS.MICROSECONDS:" prefix. False when the line has no event name.
+bool event_of(std::string_view line, std::string_view* event, std::string_view* rest) {
+    size_t at = line.find('@');
+    size_t colon = line.find(':');
+    size_t space = line.find(' ');
+    if (at != std::string_view::npos && colon != std::string_view::npos && at < colon &&
+        colon < space) {
+        std::string_view pid = line.substr(0, at);
+        std::string_view stamp = line.substr(at + 1, colon - at - 1);
+        size_t dot = stamp.find('.');
+        if (!is_digits(pid) || dot == std::string_view::npos || !is_digits(stamp.substr(0, dot)) ||
+            !is_digits(stamp.substr(dot + 1)))
+            return false;
+        line = line.substr(colon + 1);
+        space = line.find(' ');
+    }
+    *event = line.substr(0, space);
+    *rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    if (event->empty())
+        return false;
+    for (char c : *event)
+        if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+bool parse_hex(std::string_view text, uint16_t* value) {
+    if (text.size() < 3 || text.size() > 6 || text.substr(0, 2) != "0x")
+        return false;
+    uint16_t result = 0;
+    for (char c : text.substr(2)) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        result = static_cast<uint16_t>(result * 16 + digit);
+    }
+    *value = result;
+    return true;
+}
+
+// "write [SW] addr 0x00 val 0xaa" (or "read [...] ...").
+bool parse_access(std::string_view rest, std::string_view direction, uint16_t* offset,
+                  uint16_t* value) {
+    if (rest.substr(0, direction.size() + 2) != std::string(direction) + " [")
+        return false;
+    size_t close = rest.find("] addr ");
+    if (close == std::string_view::npos)
+        return false;
+    rest = rest.substr(close + 7);
+    size_t space = rest.find(' ');
+    if (space == std::string_view::npos || rest.substr(space, 5) != " val ")
+        return false;
+    return parse_hex(rest.substr(0, space), offset) && parse_hex(rest.substr(space + 5), value) &&
+           *offset < port_span;
+}
+
+} // namespace
+
+bool qemu_trace_read(const char* path, std::string* error) {
+    text_lines lines;
+    if (!text_lines_open(&lines, path, error))
+        return false;
+    port_trace trace;
+    if (!port_trace_begin(&trace)) {
+        text_lines_close(&lines);
+        return true;
+    }
+    bool ok = true;
+    std::string_view line;
+    while (text_lines_next(&lines, &line, error)) {
+        std::string_view event;
+        std::string_view rest;
+        if (!event_of(line, &event, &rest)) {
+            *error = text_lines_fault(&lines, "expected a trace event such as "
+                                              "\"parallel_ioport_write write [SW] addr 0x00 val "
+                                              "0x05\", not " +
+                                                  text_lines_quote(line));
+            ok = false;
+            break;
+        }
+        bool write = event == "parallel_ioport_write";
+        if (!write && event != "parallel_ioport_read")
+            continue;
+        uint16_t offset = 0;
+        uint16_t value = 0;
+        if (!parse_access(rest, write ? "write" : "read", &offset, &value)) {
+            *error = text_lines_fault(&lines,
+                                      "expected \"" + std::string(write ? "write" : "read") +
+                                          " [..] addr 0x.. val 0x..\" after " + std::string(event) +
+                                          ", not " + text_lines_quote(rest));
+            ok = false;
+            break;
+        }
+        port_trace_access(&trace, write, static_cast<uint16_t>(first_port + offset), value);
+    }
+    if (!error->empty())
+        ok = false;
+    port_trace_end(&trace);
+    text_lines_close(&lines);
+    return ok;
+}

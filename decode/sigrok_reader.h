@@ -1,0 +1,29 @@
+// Captures read through libsigrok (libsigrokcxx): the .sr sessions that PulseView and
+// sigrok-cli save, and any of libsigrok's input formats (csv, binary, ...), each fed to the
+// capture_* functions sample by sample, reported only where the three lines change.
+//
+// Channels are libsigrok's logic channels by index, with their names; positions are sample
+// numbers from 0, timed when the capture has a sample rate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// An option of a libsigrok input format under its own name, e.g. samplerate=1000000 or
+// column_formats=-,3l for csv.
+struct sigrok_option {
+    std::string key;
+    std::string value;
+};
+
+// A saved session (.sr). Returns false with "<path>: ..." in `error` when libsigrok cannot
+// read it; what it delivered before the fault has been reported.
+bool sigrok_session_read(const char* path, std::string* error);
+
+// `path` through libsigrok's input format `format` with `options`. Returns false with
+// "<path>: ..." in `error` for an unknown format or option, or what libsigrok refused.
+bool sigrok_input_read(const char* path, const std::string& format,
+                       const std::vector<sigrok_option>& options, std::string* error);
+
+// Whether libsigrok has an input format of this name.
+bool sigrok_has_input_format(const std::string& format);

@@ -1,0 +1,53 @@
+#include "text_lines.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+bool text_lines_open(text_lines* lines, const char* path, std::string* error) {
+    *lines = {std::fopen(path, "rb"), path, nullptr, 0, 0};
+    if (lines->file == nullptr) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool text_lines_next(text_lines* lines, std::string_view* line, std::string* error) {
+    errno = 0;
+    ssize_t length = getline(&lines->buffer, &lines->capacity, lines->file);
+    if (length < 0) {
+        if (std::ferror(lines->file))
+            *error = std::string(lines->path) + ": " + std::strerror(errno);
+        return false;
+    }
+    ++lines->number;
+    size_t size = static_cast<size_t>(length);
+    if (size > 0 && lines->buffer[size - 1] == '\n')
+        --size;
+    if (size > 0 && lines->buffer[size - 1] == '\r')
+        --size;
+    *line = std::string_view(lines->buffer, size);
+    return true;
+}
+
+void text_lines_close(text_lines* lines) {
+    if (lines->file != nullptr)
+        std::fclose(lines->file);
+    std::free(lines->buffer);
+    *lines = {};
+}
+
+std::string text_lines_fault(const text_lines* lines, const std::string& message) {
+    return std::string(lines->path) + ":" + std::to_string(lines->number) + ": " + message;
+}
+
+std::string text_lines_quote(std::string_view line) {
+    std::string quoted = "\"";
+    for (char c : line.substr(0, 60))
+        quoted.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+    if (line.size() > 60)
+        quoted += "...";
+    return quoted + "\"";
+}

@@ -1,0 +1,30 @@
+// Line-by-line reading of a text capture, with the line number for messages.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+struct text_lines {
+    std::FILE* file;
+    const char* path;
+    char* buffer;
+    size_t capacity;
+    uint64_t number; // of the line last read, from 1
+};
+
+// Opens `path`. Returns false with "<path>: <reason>" in `error`.
+bool text_lines_open(text_lines* lines, const char* path, std::string* error);
+
+// The next line without its line end ("\n" or "\r\n"). Returns false at the end of the file,
+// and on a read error with the reason in `error` (left empty at the end of the file).
+bool text_lines_next(text_lines* lines, std::string_view* line, std::string* error);
+
+void text_lines_close(text_lines* lines);
+
+// "<path>:<line>: <message>", for a fault in the line last read.
+std::string text_lines_fault(const text_lines* lines, const std::string& message);
+
+// Up to 60 characters of `line`, quoted, for messages.
+std::string text_lines_quote(std::string_view line);

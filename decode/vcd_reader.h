@@ -1,0 +1,19 @@
+// A reader of Value Change Dump files (IEEE 1364) from any tool: GTKWave, simulators,
+// PulseView's export, the virtual chip's waveform.
+//
+// Work is proportional to the file's size, that is to its value changes, never to the time it
+// spans: a time stamp is a number, not a count of samples to fill in.
+//
+// Channels are the 1-bit signals in the order they are declared (as libsigrok and PulseView
+// number them), each named by its scope path and reference, for example "lc75824.CE"; other
+// variables (vectors, reals) are passed over. Positions are time stamps in the file's time
+// scale; without a $timescale the positions carry no time. Values x, z, u, w and - read as 0,
+// h as 1 and l as 0. Changes at one time stamp are one change of state.
+#pragma once
+
+#include <string>
+
+// Reads `path` and feeds it to the capture_* functions (capture.h). Returns false with a
+// message "<path>:<line>: ..." in `error` when the file is not a readable VCD; what came before
+// the fault has been reported, and capture_end is called in any case once the header is read.
+bool vcd_read(const char* path, std::string* error);

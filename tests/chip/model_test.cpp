@@ -1,0 +1,135 @@
+// The chip model fed directly with time-stamped line states, as a capture decoder feeds it:
+// numbers and times of its own choosing, results as data and as log text.
+#include "../../chipmodel/model.h"
+#include "wires.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string contents(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
+        text += static_cast<char>(c);
+    return text;
+}
+
+// Sample number `first + 10 i` at `5000 + 3 i` ns: a feeder numbering by sample.
+class Model : public testing::Test {
+  protected:
+    std::FILE* log = nullptr;
+    uint64_t next_number = 0;
+    uint64_t next_time = 0;
+
+    void SetUp() override {
+        wires_reset();
+        chip_model_begin("test");
+        log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        chip_model_use_transfer_log("--log", log, "(stream)");
+        chip_model_start();
+    }
+    void TearDown() override {
+        chip_model_finish({0, 0});
+        std::fclose(log);
+    }
+
+    // Feeds each value as one state; returns how many feeds ended a transfer.
+    int feed(const wire_writes& values, uint64_t first_number) {
+        next_number = first_number;
+        int ended = 0;
+        for (uint8_t value : values) {
+            next_time = 5000 + 3 * (next_number - first_number) / 10;
+            ended += chip_model_feed({next_time, next_number, value}) ? 1 : 0;
+            next_number += 10;
+        }
+        return ended;
+    }
+};
+
+TEST_F(Model, TransfersCarryTheFeedersNumbersAndTimes) {
+    wire_writes frame = tool_frame({0x12, 0, 0, 0, 0, 0, 0}, 1, 0);
+    // Write 26 of the frame (index 25) raises CE and the last one lowers it.
+    ASSERT_EQ(feed(frame, 5000000000), 1);
+    const chip_transfer& t = chip_last_transfer();
+    EXPECT_EQ(t.first_write, 5000000000u + 10 * 25);
+    EXPECT_EQ(t.last_write, 5000000000u + 10 * 218);
+    EXPECT_EQ(t.first_time_ns, 5000u + 3 * 25);
+    EXPECT_EQ(t.last_time_ns, 5000u + 3 * 218);
+    EXPECT_TRUE(t.latched);
+    EXPECT_EQ(chip_dd_of(t.received), 1);
+    EXPECT_EQ(chip_state().display[1], 0x12u);
+
+    EXPECT_FALSE(chip_model_finish({9000, 0}));
+    EXPECT_EQ(contents(log), "transfer 1, writes 5000000250-5000002180: address 0x41, 64 bits, "
+                             "DD 1, display 12 00 00 00 00 00 0, fixed 0, control 0x00: latched\n"
+                             "end after 5000002180 writes: 1 transfers, 1 latched; anomalies: "
+                             "none; ignored accesses: 0\n");
+}
+
+// One state is one instant: CE's rise comes before the CL rise in it, so the bit is data (and
+// the change of CE with a CL edge is an anomaly). The same changes as two states, CL first, put
+// the bit into the address instead.
+TEST_F(Model, ChangesInOneStateAreOneInstantAndCeComesFirst) {
+    wire_writes address = with_address(0x41);
+    address.pop_back(); // leave CE high
+    address.pop_back();
+    struct split_case {
+        const char* name;
+        wire_writes tail;
+        uint32_t data_bits;
+        uint16_t anomalies;
+    } cases[] = {
+        {"one state", {line_ce | line_cl, line_ce}, 1, anomaly_ce_clock_high},
+        {"CL then CE",
+         {line_cl, line_ce | line_cl, line_ce},
+         0,
+         anomaly_ce_clock_high | anomaly_address},
+    };
+    for (const split_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chip_model_begin("test");
+        wire_writes values = address;
+        values.insert(values.end(), c.tail.begin(), c.tail.end());
+        values.push_back(0);
+        ASSERT_EQ(feed(values, 1), 1);
+        EXPECT_EQ(chip_last_transfer().bits, c.data_bits);
+        EXPECT_EQ(chip_last_transfer().anomalies & ~anomaly_bit_count, c.anomalies);
+    }
+}
+
+TEST_F(Model, AnUnfinishedTransferComesBackFromFinishAsData) {
+    wire_writes frame = tool_frame({}, 0, 0x20);
+    frame.resize(100);
+    ASSERT_EQ(feed(frame, 1), 0);
+    ASSERT_TRUE(chip_model_finish({0, 0}));
+    const chip_transfer& t = chip_last_transfer();
+    EXPECT_EQ(t.number, 1u);
+    EXPECT_EQ(t.last_write, 1u + 10 * 99);
+    EXPECT_EQ(t.anomalies, anomaly_unfinished);
+    EXPECT_EQ(chip_state().anomaly_count[6], 1u);
+    EXPECT_STREQ(chip_anomaly_text(6), "CE still high at release");
+}
+
+TEST_F(Model, TheWaveformStampsTheStatesTimes) {
+    std::string path = testing::TempDir() + "model-waveform-" + std::to_string(getpid()) + ".vcd";
+    ASSERT_TRUE(chip_model_open_waveform("--vcd", path.c_str()));
+    chip_model_start();
+    chip_model_feed({7, 1, line_ce});
+    chip_model_feed({12, 2, line_ce | line_cl | 0x80});
+    chip_model_finish({20, 0});
+    std::FILE* vcd = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(vcd, nullptr);
+    std::string text = contents(vcd);
+    std::fclose(vcd);
+    std::remove(path.c_str());
+    EXPECT_NE(text.find("$end\n#7\n1!\nr4 $\n#12\n1\"\nr134 $\n#20\n"), std::string::npos) << text;
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// What the console prints through its output buffer: the status line for every byte value, and
+// a transfer's echo that meets the end of the buffer part-way through.
+#include "../../console/menu.h"
+#include "../../console/output.h"
+#include "../../lc75824/lc75824.h"
+#include "fake_port.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Standard output goes to a temporary file for the length of a test.
+class ConsoleOutput : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        ASSERT_GE(saved_, 0);
+        char name[] = "/tmp/console_output_test.XXXXXX";
+        file_ = mkstemp(name);
+        ASSERT_GE(file_, 0);
+        unlink(name);
+        output_begin();
+        ASSERT_EQ(dup2(file_, STDOUT_FILENO), STDOUT_FILENO);
+    }
+    void TearDown() override {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        close(file_);
+    }
+    // Everything printed so far.
+    std::string printed() {
+        output_flush();
+        std::string text;
+        char chunk[4096];
+        ssize_t n;
+        lseek(file_, 0, SEEK_SET);
+        while ((n = read(file_, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<size_t>(n));
+        if (ftruncate(file_, 0) != 0)
+            ADD_FAILURE() << "cannot empty the output file";
+        lseek(file_, 0, SEEK_SET);
+        return text;
+    }
+    int saved_ = -1;
+    int file_ = -1;
+};
+
+std::string printf_status(unsigned zone, const uint8_t buffer[8]) {
+    char line[128];
+    int n = std::snprintf(line, sizeof line, "LED Zone %x, Valeur: ", zone);
+    for (int i = 0; i < 8; ++i)
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%x ", buffer[i]);
+    return std::string(line, static_cast<size_t>(n)) + "\n";
+}
+
+TEST_F(ConsoleOutput, StatusLineShowsEveryByteValueAsPrintfHexWould) {
+    for (int value = 0; value < 256; value += 8) {
+        uint8_t buffer[8];
+        for (int i = 0; i < 8; ++i)
+            buffer[i] = static_cast<uint8_t>(value + i);
+        unsigned zone = static_cast<unsigned>(value + 7) & 0xFF;
+        print_status(static_cast<uint8_t>(zone), buffer);
+        ASSERT_EQ(printed(), printf_status(zone, buffer)) << "bytes from " << value;
+    }
+}
+
+TEST_F(ConsoleOutput, MenuIsTheEightTextsInOrder) {
+    print_menu();
+    EXPECT_EQ(printed(), "Selection commande  \n1  init LC75824 on \n2  Arret osc LC75824\n"
+                         "3  Port fixe \n4  Led Zone (DD)0..3  \n5  Led52 valeur \n fin 200\n "
+                         " choix (tout en decimal) ");
+}
+
+TEST_F(ConsoleOutput, TransferEchoCrossingTheBufferEndComesOutWhole) {
+    // A transfer's echo is 438 bytes; text before it leaves less room than that in the buffer,
+    // so its first write ends inside the transfer.
+    const size_t room[] = {1, 2, 3, 100, 437, 438};
+    const uint8_t data[8] = {0xA5, 1, 2, 3, 4, 5, 6, 7};
+    const uint8_t blank[8] = {};
+    for (size_t left : room) {
+        std::string filler(output_capacity - left, '.');
+        std::fputs(filler.c_str(), stdout);
+        fake_port_writes().clear();
+        send_frame(data, 0);
+        print_status(0, blank);
+        std::string echo;
+        for (uint8_t lines : fake_port_writes())
+            echo += std::string(1, static_cast<char>('0' + lines)) + " ";
+        ASSERT_EQ(fake_port_writes().size(), 219u);
+        std::string got = printed();
+        std::string want = filler + echo + "LED Zone 0, Valeur: 0 0 0 0 0 0 0 0 \n";
+        ASSERT_EQ(got.size(), want.size()) << left << " bytes of room";
+        EXPECT_EQ(got, want) << left << " bytes of room";
+    }
+}
+
+} // namespace

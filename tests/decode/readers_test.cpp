@@ -1,0 +1,332 @@
+// Each capture reader on small hand-made files: the line changes it reports, at which
+// positions, with what clock, and where it stops on a fault and what it says.
+#include "access_log_reader.h"
+#include "qemu_trace_reader.h"
+#include "recorder.h"
+#include "sigrok_reader.h"
+#include "vcd_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using changes = std::vector<recorded_change>;
+
+constexpr uint8_t di = capture_di;
+constexpr uint8_t cl = capture_cl;
+constexpr uint8_t ce = capture_ce;
+
+std::string write_file(const std::string& name, const std::string& content) {
+    std::string path = testing::TempDir() + "decode_" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+channel_map named(const char* ce_name, const char* cl_name, const char* di_name) {
+    return {{ce_name, false}, {cl_name, false}, {di_name, false}};
+}
+
+// The virtual chip's own header, then `body`.
+std::string chip_vcd(const std::string& body) {
+    return "$comment made by hand $end\n"
+           "$timescale 1ns $end\n"
+           "$scope module lc75824 $end\n"
+           "$var wire 1 ! CE $end\n"
+           "$var wire 1 \" CL $end\n"
+           "$var wire 1 # DI $end\n"
+           "$var real 64 $ data $end\n"
+           "$upscope $end\n"
+           "$enddefinitions $end\n" +
+           body;
+}
+
+TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
+    std::string path = write_file("basic.vcd", chip_vcd("#0\n$dumpvars\n0!\n0\"\n0#\nr0 $\n$end\n"
+                                                        "#1000\nr0 $\n"
+                                                        "#2000\n1#\nr1 $\n"
+                                                        "#3000\n1\"\nr3 $\n"
+                                                        "#4000\n0\"\n0#\n1!\nr4 $\n"
+                                                        "#5000\n1#\n0#\n"
+                                                        "#6000\n"));
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
+    const recording& r = recorded();
+    EXPECT_EQ(r.header.channels,
+              (std::vector<std::string>{"lc75824.CE", "lc75824.CL", "lc75824.DI"}));
+    EXPECT_EQ(r.header.unit, capture_unit::time);
+    EXPECT_EQ(r.header.period_num, 1u);
+    EXPECT_EQ(r.header.period_den, 1000000000u);
+    // A pulse on DI within one time stamp is no change.
+    EXPECT_EQ(r.changes, (changes{{0, 0}, {2000, di}, {3000, di | cl}, {4000, ce}}));
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.end_position, 6000u);
+}
+
+TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
+    // Two scopes, a vector and a real passed over, a code shared by two names, x and z as 0.
+    std::string path = write_file("scopes.vcd", "$date today $end\n$version sim 1.0 $end\n"
+                                                "$timescale 10 ps $end\n"
+                                                "$scope module top $end\n"
+                                                "$var wire 8 % bus [7:0] $end\n"
+                                                "$scope module probe $end\n"
+                                                "$var reg 1 a enable $end\n"
+                                                "$var reg 1 bb clock $end\n"
+                                                "$var reg 1 bb clock_copy $end\n"
+                                                "$var wire 1 c data $end\n"
+                                                "$upscope $end\n$upscope $end\n"
+                                                "$enddefinitions $end\n"
+                                                "#0 xa zbb xc b00000000 % r1.5 %\n"
+                                                "#7 1a\n#9 1bb 1c $comment mid-dump $end\n"
+                                                "#12 0bb\n");
+    recording_start(named("top.probe.enable", "2", "data"));
+    std::string error;
+    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
+    const recording& r = recorded();
+    EXPECT_EQ(r.header.channels.size(), 4u);
+    EXPECT_EQ(r.header.period_num, 10u);
+    EXPECT_EQ(r.header.period_den, 1000000000000u);
+    // CL is channel 2 (clock_copy), carried by the same code as channel 1.
+    EXPECT_EQ(r.changes, (changes{{0, 0}, {7, ce}, {9, ce | cl | di}, {12, ce | di}}));
+}
+
+TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
+    // A comment of about 1 MiB pushes the value changes over the reader's buffer boundary at
+    // every possible offset of a time stamp.
+    std::string body = "$comment " + std::string((1 << 20) - 300, 'x') + " $end\n";
+    uint64_t time = 0;
+    changes expected = {{0, 0}};
+    body += "#0\n0!\n0\"\n0#\n";
+    for (int i = 0; i < 200; ++i) {
+        time += 1234567;
+        body += "#" + std::to_string(time) + "\n" + (i % 2 == 0 ? "1\"\n" : "0\"\n");
+        expected.push_back({time, static_cast<uint8_t>(i % 2 == 0 ? cl : 0)});
+    }
+    std::string path = write_file("long.vcd", chip_vcd(body));
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
+    EXPECT_EQ(recorded().changes, expected);
+}
+
+struct vcd_fault {
+    const char* name;
+    std::string content;
+    const char* message; // what the error ends with, after "<path>:"
+    changes reported;    // what came before the fault
+};
+
+TEST(VcdReader, StopsAtAFaultWithTheLineAndWhatWasExpected) {
+    const vcd_fault faults[] = {
+        {"empty", "", " empty file", {}},
+        {"magic",
+         "PK\3\4 not a dump\n",
+         "1: expected a VCD keyword ($timescale, $scope, $var, $enddefinitions ...), not "
+         "\"PK??\"",
+         {}},
+        {"no_end", "$timescale 1ns $end\n$var wire 1 ! CE\n", "2: $var without $end", {}},
+        {"no_definitions_end",
+         "$timescale 1ns $end\n$var wire 1 ! CE $end\n",
+         "3: the file ends before $enddefinitions",
+         {}},
+        {"timescale",
+         "$timescale 3 ns $end\n",
+         "1: expected a time scale such as 1ns or 10 ps, not \"3 ns\"",
+         {}},
+        {"backwards",
+         chip_vcd("#0\n0!\n#10\n1\"\n#5\n0\"\n#20\n"),
+         "14: time stamp 5 comes after 10",
+         {{0, 0}, {10, cl}}},
+        {"keyword",
+         chip_vcd("#0\n0!\n#10\n1\"\n$dumpvarz\n"),
+         "14: expected a time stamp, a value change or a keyword, not \"$dumpvarz\"",
+         {{0, 0}, {10, cl}}},
+        {"cut",
+         chip_vcd("#0\n0!\n#10\n1\"\n#20\n1"),
+         "15: value change without a signal code",
+         {{0, 0}, {10, cl}}},
+        {"garbage",
+         chip_vcd("#0\n0!\n#10\n1\"\nhello\n"),
+         "14: expected a time stamp or a change of a declared signal, not \"hello\"",
+         {{0, 0}, {10, cl}}},
+    };
+    for (const vcd_fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        std::string path = write_file(std::string(fault.name) + ".vcd", fault.content);
+        recording_start();
+        std::string error;
+        EXPECT_FALSE(vcd_read(path.c_str(), &error));
+        EXPECT_EQ(error, path + ":" + fault.message);
+        if (!fault.reported.empty()) {
+            // The state at the fault is reported and the capture ended there.
+            EXPECT_EQ(recorded().changes, fault.reported);
+            EXPECT_TRUE(recorded().ended);
+        }
+    }
+}
+
+TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
+    std::string path = write_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
+                                               "$enddefinitions $end\n#0\n0!\n");
+    recording_start();
+    std::string error;
+    EXPECT_TRUE(vcd_read(path.c_str(), &error)) << error;
+    EXPECT_EQ(recorded().refusal, "--ce CE: no channel of that name (channels: 0 clk)");
+    EXPECT_TRUE(recorded().changes.empty());
+}
+
+TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
+    // Writes to 0x378 are the positions; a write that changes nothing still counts; reads, the
+    // other registers and the second port do not drive the chip; 0x300 is an ignored access.
+    std::string path = write_file("access.log", "out 0x0378 0x0000\n"
+                                                "in 0x0379 0x007f\n"
+                                                "out 0x0378 0x0001\r\n"
+                                                "out 0x037a 0x0004\n"
+                                                "out 0x0278 0x0007\n"
+                                                "out 0x0378 0x00f9\n"
+                                                "in 0x0300 0x00ff\n"
+                                                "out 0x0378 0x0005\n"
+                                                "out 0x0378 0x0005\n");
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(access_log_read(path.c_str(), &error)) << error;
+    const recording& r = recorded();
+    EXPECT_EQ(r.header.unit, capture_unit::writes);
+    EXPECT_EQ(r.header.channels.size(), 8u);
+    // Bits above D2 go nowhere: 0xf9 is DI alone.
+    EXPECT_EQ(r.changes, (changes{{1, 0}, {2, di}, {4, ce | di}}));
+    EXPECT_EQ(r.end_position, 5u);
+    EXPECT_EQ(r.ignored, 1u);
+}
+
+TEST(AccessLogReader, FollowsTheNamedDataBits) {
+    std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
+    recording_start({{"D5", false}, {"7", false}, {"D0", false}});
+    std::string error;
+    ASSERT_TRUE(access_log_read(path.c_str(), &error)) << error;
+    EXPECT_EQ(recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
+}
+
+TEST(AccessLogReader, StopsAtALineThatIsNoAccess) {
+    std::string path =
+        write_file("bad.log", "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n");
+    recording_start();
+    std::string error;
+    EXPECT_FALSE(access_log_read(path.c_str(), &error));
+    EXPECT_EQ(error, path + ":2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 "
+                            "0x007f\", not \"out 0x0378 5\"");
+    EXPECT_EQ(recorded().changes, (changes{{1, di}}));
+    EXPECT_TRUE(recorded().ended);
+    EXPECT_EQ(recorded().end_position, 1u);
+}
+
+TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
+    std::string path =
+        write_file("qemu.trace", "parallel_ioport_read read [SW] addr 0x02 val 0xcc\n"
+                                 "parallel_ioport_write write [SW] addr 0x02 val 0xcc\n"
+                                 "parallel_ioport_write write [SW] addr 0x00 val 0xaa\n"
+                                 "16549@1797930436.918527:parallel_ioport_write write [SW] addr "
+                                 "0x00 val 0x04\n"
+                                 "16549@1797930436.918530:serial_ioport_write write addr 0x00 "
+                                 "val 0x41\n"
+                                 "16549@1797930436.918540:parallel_ioport_write write [HW] addr "
+                                 "0x05 val 0x00\n"
+                                 "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(qemu_trace_read(path.c_str(), &error)) << error;
+    const recording& r = recorded();
+    EXPECT_EQ(r.changes, (changes{{1, cl}, {2, ce}, {3, ce | cl}}));
+    EXPECT_EQ(r.end_position, 3u);
+    // Offset 5 is no register of the virtual chip's port.
+    EXPECT_EQ(r.ignored, 1u);
+}
+
+TEST(QemuTraceReader, StopsAtALineThatIsNoTraceEvent) {
+    const struct {
+        const char* line;
+        const char* message;
+    } faults[] = {
+        {"qemu-system-x86_64: terminating on signal 15",
+         "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
+         "0x05\", not \"qemu-system-x86_64: terminating on signal 15\""},
+        {"parallel_ioport_write write [SW] addr 0x00",
+         "2: expected \"write [..] addr 0x.. val 0x..\" after parallel_ioport_write, not "
+         "\"write [SW] addr 0x00\""},
+        {"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01",
+         "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
+         "0x05\", not \"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01\""},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.line);
+        std::string path =
+            write_file("bad.trace", "parallel_ioport_write write [SW] addr 0x00 val 0x01\n" +
+                                        std::string(fault.line) + "\n");
+        recording_start();
+        std::string error;
+        EXPECT_FALSE(qemu_trace_read(path.c_str(), &error));
+        EXPECT_EQ(error, path + ":" + fault.message);
+        EXPECT_EQ(recorded().changes, (changes{{1, di}}));
+    }
+}
+
+TEST(SigrokReader, ReadsCsvWithChannelNamesAndItsSampleRate) {
+    std::string path = write_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", {{"samplerate", "2000000"}}, &error))
+        << error;
+    const recording& r = recorded();
+    EXPECT_EQ(r.header.channels, (std::vector<std::string>{"CE", "CL", "DI"}));
+    EXPECT_EQ(r.header.unit, capture_unit::samples);
+    EXPECT_EQ(r.header.period_num, 1u);
+    EXPECT_EQ(r.header.period_den, 2000000u);
+    EXPECT_EQ(r.changes, (changes{{0, 0}, {1, di}, {2, cl | di}, {4, ce | di}}));
+    EXPECT_EQ(r.end_position, 4u);
+}
+
+TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
+    // 16 channels, two bytes a sample: CE on channel 9, CL on 1, DI on 0.
+    std::string samples;
+    const uint16_t values[] = {0x0000, 0x0001, 0x0203, 0x0202, 0x0200, 0x0000};
+    for (uint16_t value : values) {
+        samples.push_back(static_cast<char>(value & 0xFF));
+        samples.push_back(static_cast<char>(value >> 8));
+    }
+    std::string path = write_file("lines.bin", samples);
+    recording_start(named("9", "1", "0"));
+    std::string error;
+    ASSERT_TRUE(sigrok_input_read(path.c_str(), "binary",
+                                  {{"numchannels", "16"}, {"samplerate", "1000"}}, &error))
+        << error;
+    EXPECT_EQ(recorded().changes,
+              (changes{{0, 0}, {1, di}, {2, ce | cl | di}, {3, ce | cl}, {4, ce}, {5, 0}}));
+    EXPECT_EQ(recorded().end_position, 5u);
+}
+
+TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
+    std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
+    std::string error;
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "nosuch", {}, &error));
+    EXPECT_EQ(error, path + ": libsigrok has no input format \"nosuch\"");
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"speed", "1"}}, &error));
+    EXPECT_EQ(error,
+              "input format binary has no option \"speed\" (it has: numchannels, samplerate)");
+}
+
+TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
+    std::string path = write_file("empty.bin", "");
+    recording_start();
+    std::string error;
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &error));
+    EXPECT_EQ(error.rfind(path + ": no samples", 0), 0u) << error;
+    EXPECT_FALSE(sigrok_session_read(path.c_str(), &error));
+    EXPECT_EQ(error.rfind(path + ": libsigrok: ", 0), 0u) << error;
+}
+
+} // namespace

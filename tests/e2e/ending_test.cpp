@@ -1,0 +1,259 @@
+// The built tool ended from outside, as a terminal and a shell end it: each signal at a prompt
+// and in the middle of a transfer, sent to the tool's own process group; signals the tool was
+// started with ignored; and standard output's reader going away. Every run is compared with
+// the run of the same entries that ends at the end of its input: the same text (less the
+// status line and menu an ending leaves out), and the virtual chip's outputs, all of them
+// complete, byte for byte.
+#include "../common/process.h"
+#include "expected.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path scratch(const std::string& name) {
+    fs::path dir = fs::path(testing::TempDir()) / ("lc75824-ending-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+// The virtual chip's outputs, by setting and file name.
+const std::pair<const char*, const char*> outputs[] = {
+    {"VCHIP_LOG", "access.log"},
+    {"VCHIP_VCD", "lines.vcd"},
+    {"VCHIP_TRANSFERS", "transfers.log"},
+    {"VCHIP_PANEL_TEXT", "panel.txt"},
+};
+
+struct outcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+    std::vector<std::string> files; // the outputs, in the order above
+};
+
+// Settings for a run whose outputs go to files named after `run`; with `signalling`, through
+// the test port library that signals at a data write.
+run_options chip_options(const std::string& run, bool signalling) {
+    run_options options;
+    for (const auto& [setting, file] : outputs) {
+        fs::path path = scratch(run + "." + file);
+        fs::remove(path);
+        options.env.push_back(std::string(setting) + "=" + path.string());
+    }
+    options.env.push_back("VCHIP_VCD_STEP=1000"); // times from the write count, not the clock
+    if (signalling) {
+        options.env.push_back(std::string("LD_LIBRARY_PATH=") + SIGNALLING_PORT_DIR);
+        options.env.push_back(std::string("SIGNALLING_PORT_TARGET=") + VIRTUAL_PORT);
+    }
+    options.own_group = true;
+    return options;
+}
+
+std::vector<std::string> chip_files(const std::string& run) {
+    std::vector<std::string> files;
+    for (const auto& output : outputs)
+        files.push_back(read_file(scratch(run + "." + output.second)));
+    return files;
+}
+
+// The same entries ended by the end of the input.
+outcome reference(const std::string& name, const std::string& input) {
+    std::string run = name + ".reference";
+    run_result r = run_program({TOOL_PATH}, input, chip_options(run, false));
+    return {r.status, r.out, r.err, chip_files(run)};
+}
+
+// Reads until the program closes its standard output, which it does only by ending; false if
+// it has not after `seconds`.
+bool ends_by_itself(session& s, int seconds) {
+    for (;;) {
+        pollfd fd{s.from_child, POLLIN, 0};
+        if (poll(&fd, 1, seconds * 1000) <= 0)
+            return false;
+        char buf[4096];
+        ssize_t r = read(s.from_child, buf, sizeof buf);
+        if (r <= 0)
+            return r == 0;
+        s.seen.append(buf, static_cast<size_t>(r));
+    }
+}
+
+// The text up to the last status line: what a run shows when an ending comes after a command,
+// where the run that goes on shows the status line and menu again.
+std::string before_last_status(const std::string& out) {
+    size_t at = out.rfind("LED Zone ");
+    return at == std::string::npos ? out : out.substr(0, at);
+}
+
+void expect_complete(const outcome& got, const outcome& want) {
+    for (size_t i = 0; i < want.files.size(); ++i) {
+        EXPECT_FALSE(want.files[i].empty()) << outputs[i].first;
+        EXPECT_EQ(got.files[i], want.files[i]) << outputs[i].first << " differs";
+    }
+    EXPECT_NE(got.files[2].find("\nend after "), std::string::npos) << "transfer log summary";
+}
+
+struct prompt_case {
+    const char* name;
+    int signal;
+    const char* entries; // typed before the signal
+    const char* prompt;  // the prompt the tool then waits at
+};
+
+class SignalAtPrompt : public testing::TestWithParam<prompt_case> {};
+
+// The tool waits for an entry; the signal interrupts the wait and the tool ends at once,
+// having shown and sent exactly what the run ended by the end of the input does.
+TEST_P(SignalAtPrompt, EndsTheWaitWithEveryOutputComplete) {
+    const prompt_case& c = GetParam();
+    outcome want = reference(c.name, c.entries);
+    ASSERT_EQ(want.status, 0);
+
+    session s = start_program(TOOL_PATH, chip_options(c.name, false));
+    ASSERT_TRUE(wait_for(s, menu_text, 20));
+    send(s, c.entries);
+    ASSERT_TRUE(wait_for(s, want.out, 20)) << "waiting for: " << c.prompt;
+    ASSERT_TRUE(s.seen.ends_with(c.prompt));
+    ASSERT_EQ(kill(-s.pid, c.signal), 0);
+    bool ended = ends_by_itself(s, 20);
+    outcome got{finish(s), s.seen, s.err, chip_files(c.name)};
+    EXPECT_TRUE(ended) << "still waiting for input after the signal";
+    EXPECT_EQ(got.status, 128 + c.signal);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(got.err, want.err);
+    expect_complete(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SignalAtPrompt,
+    testing::Values(prompt_case{"int_at_menu", SIGINT, "5\n1\n255\n", "  choix (tout en decimal) "},
+                    prompt_case{"term_at_menu", SIGTERM, "5\n1\n255\n",
+                                "  choix (tout en decimal) "},
+                    prompt_case{"hup_at_menu", SIGHUP, "5\n1\n255\n", "  choix (tout en decimal) "},
+                    prompt_case{"int_at_value", SIGINT, "3\n4\n9\n", "Valeur"},
+                    prompt_case{"term_at_index", SIGTERM, "4\n2\n5\n", index_prompt}),
+    [](const testing::TestParamInfo<prompt_case>& info) { return std::string(info.param.name); });
+
+struct transfer_case {
+    const char* name;
+    int signal;
+    const char* entries;  // the command the signal comes in, then entries never to be read
+    size_t command_bytes; // how much of `entries` that command is
+    int write;            // the data write, counted from the load, the signal comes at
+    const char* next;     // what the run that goes on shows next: its prompt, or null for the
+                          // status line and menu
+};
+
+class SignalInTransfer : public testing::TestWithParam<transfer_case> {};
+
+// The signal comes in the middle of a transfer: the command finishes (CE low, every transfer
+// of it complete), the next entry is never read, and every output is complete.
+TEST_P(SignalInTransfer, FinishesTheCommandAndReadsNoFurther) {
+    const transfer_case& c = GetParam();
+    outcome want = reference(c.name, std::string(c.entries, c.command_bytes));
+    ASSERT_EQ(want.status, 0);
+
+    run_options options = chip_options(c.name, true);
+    options.env.push_back("SIGNALLING_PORT_WRITE=" + std::to_string(c.write));
+    options.env.push_back("SIGNALLING_PORT_SIGNAL=" + std::to_string(c.signal));
+    run_result r = run_program({TOOL_PATH}, c.entries, options);
+    outcome got{r.status, r.out, r.err, chip_files(c.name)};
+    EXPECT_EQ(got.status, 128 + c.signal);
+    std::string shown = c.next == nullptr
+                            ? before_last_status(want.out)
+                            : want.out.substr(0, want.out.size() - std::strlen(c.next));
+    EXPECT_TRUE(c.next == nullptr || want.out.ends_with(c.next));
+    EXPECT_EQ(got.out, shown);
+    EXPECT_EQ(got.err, want.err);
+    expect_complete(got, want);
+    EXPECT_TRUE(got.out.ends_with("0 ")) << "the last line change lowers CE";
+}
+
+// Start-up is writes 1..220; command 5's transfer is 221..439; command 3's value 9 is a
+// configuration (221..440) and a transfer (441..659).
+INSTANTIATE_TEST_SUITE_P(
+    , SignalInTransfer,
+    testing::Values(transfer_case{"int_in_segment", SIGINT, "5\n1\n255\n4\n2\n", 9, 300, nullptr},
+                    transfer_case{"term_in_segment", SIGTERM, "5\n1\n255\n4\n2\n", 9, 300, nullptr},
+                    transfer_case{"hup_in_segment", SIGHUP, "5\n1\n255\n4\n2\n", 9, 300, nullptr},
+                    transfer_case{"term_in_startup", SIGTERM, "5\n1\n255\n", 0, 100, nullptr},
+                    transfer_case{"int_in_fixed_ports", SIGINT, "3\n4\n9\n200\n", 6, 250,
+                                  value_prompt}),
+    [](const testing::TestParamInfo<transfer_case>& info) { return std::string(info.param.name); });
+
+// Started with a signal ignored (nohup, or a background job of a script for SIGINT), the tool
+// leaves it ignored: the session goes on and ends as it would have.
+TEST(IgnoredSignal, StaysIgnored) {
+    for (int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::string name = "ignored_" + std::to_string(signal);
+        outcome want = reference(name, "5\n1\n255\n200\n");
+        run_options options = chip_options(name, false);
+        options.ignored = {signal};
+        session s = start_program(TOOL_PATH, options);
+        ASSERT_TRUE(wait_for(s, menu_text, 20));
+        ASSERT_EQ(kill(-s.pid, signal), 0);
+        send(s, "5\n1\n255\n");
+        ASSERT_TRUE(wait_for(s, menu_text, 20));
+        send(s, "200\n");
+        outcome got{finish(s), s.seen, s.err, chip_files(name)};
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.out, want.out);
+        expect_complete(got, want);
+    }
+}
+
+// `lc75824-test < script | head -c 100`: once the reader is gone the tool ends silently, with
+// SIGPIPE's status, after whole transfers only; also when started with SIGPIPE ignored, where
+// it learns of it from the failed write alone.
+TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
+    std::string script;
+    for (int i = 0; i < 500; ++i)
+        script += "5\n1\n" + std::to_string(i % 256) + "\n";
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE caught");
+        std::string name = std::string("reader_gone_") + (ignored ? "ignored" : "caught");
+        run_options options = chip_options(name, false);
+        if (ignored)
+            options.ignored = {SIGPIPE};
+        session s = start_program(TOOL_PATH, options);
+        ASSERT_TRUE(wait_for(s, menu_text, 20));
+        close(s.from_child);
+        s.from_child = -1;
+        send(s, script);
+        int status = finish(s);
+        EXPECT_EQ(status, 128 + SIGPIPE);
+        EXPECT_EQ(s.err, "");
+        std::vector<std::string> files = chip_files(name);
+        std::string log = files[0];
+        size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+        EXPECT_GE(writes, 220u) << "the start-up transfer went out";
+        EXPECT_LT(writes, 220u + 219u * 500u) << "the tool read on after the reader went";
+        EXPECT_EQ((writes - 220) % 219, 0u) << "a transfer was cut";
+        EXPECT_TRUE(log.ends_with("out 0x0378 0x0000\n") || log.ends_with("out 0x0378 0x0001\n"))
+            << "CE low at the end";
+        EXPECT_NE(files[2].find("\nend after "), std::string::npos);
+        EXPECT_EQ(files[2].find("CE still high"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The fuzz target: one whole console session per input, the input being what the operator
+// types (any bytes), run in this process on the virtual chip's core, then held against what the
+// console's rules say that input must do (reference.h). Any difference stops the process with a
+// description of it, so that the fuzzer keeps the input.
+//
+// Checked for every input:
+//   - exit status, standard output byte for byte, and standard error empty (except the virtual
+//     chip's anomaly summary, for the one anomaly the console can cause: see reference.h);
+//   - every port access is a write of a line byte to the first port's data register, and the
+//     writes are exactly the expected ones, in order: so a refused or ignored entry sends
+//     nothing, and each command makes its number of line changes (220 per configuration,
+//     219 per transfer);
+//   - each write is made with exactly the expected part of the input read: entries are taken
+//     one at a time, as "%d" takes them, and nothing is read ahead;
+//   - every transfer the chip sees has address 0x41 (8 address bits), 64 bits, is latched and
+//     ends with CE low, carries the expected bits, and has no anomaly but the expected one;
+//   - the port library is loaded once and released once, with CE and CL low at release.
+#include "../../console/console.h"
+#include "reference.h"
+#include "virtual_loader.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace {
+
+// Where the harness says what went wrong: the standard error the process started with.
+int report_fd = 2;
+
+// The session's standard output and standard error go into files in memory.
+int out_file = -1;
+int err_file = -1;
+
+const uint8_t* current_input = nullptr;
+size_t current_size = 0;
+
+[[noreturn]] void fail(const char* format, ...) {
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    dprintf(report_fd, "fuzz check failed: %s\ninput (%zu bytes):", message, current_size);
+    for (size_t i = 0; i < current_size && i < 256; ++i)
+        dprintf(report_fd, " %02x", current_input[i]);
+    dprintf(report_fd, "%s\n", current_size > 256 ? " ..." : "");
+    std::abort();
+}
+
+int memory_file(const char* name) {
+    int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) {
+        dprintf(report_fd, "fuzz harness: memfd_create: %s\n", std::strerror(errno));
+        std::abort();
+    }
+    return fd;
+}
+
+bool is_set_up = false;
+
+void set_up() {
+    is_set_up = true;
+    // The chip's outputs stay off: nothing a session does may depend on files.
+    for (const char* name : {"VCHIP_LOG", "VCHIP_VCD", "VCHIP_VCD_STEP", "VCHIP_TRANSFERS",
+                             "VCHIP_PANEL", "VCHIP_PANEL_TEXT"})
+        unsetenv(name);
+    // Taken before the fuzzer puts /dev/null on descriptor 2 (-close_fd_mask=2, which keeps its
+    // own reports out of the captured standard error).
+    report_fd = dup(STDERR_FILENO);
+    if (report_fd < 0)
+        report_fd = STDERR_FILENO;
+    // Nor may a sanitizer's report vanish into it.
+    if (__sanitizer_set_report_fd != nullptr)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(report_fd)));
+    out_file = memory_file("session-stdout");
+    err_file = memory_file("session-stderr");
+    // Standard output belongs to the sessions for good; standard error only while one runs, as
+    // the fuzzer reports on it.
+    std::fflush(stdout);
+    dup2(out_file, STDOUT_FILENO);
+}
+
+void rewind_file(int fd) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+        fail("cannot empty a capture file: %s", std::strerror(errno));
+}
+
+void read_back(int fd, std::string* text) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        fail("fstat: %s", std::strerror(errno));
+    text->resize(static_cast<size_t>(st.st_size));
+    if (st.st_size > 0 && pread(fd, text->data(), text->size(), 0) != st.st_size)
+        fail("cannot read a capture file back");
+}
+
+struct session_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void run_session(const uint8_t* data, size_t size, session_result* result) {
+    // "r" never writes to the buffer; an empty input still needs a buffer to point at.
+    static uint8_t nothing[1];
+    std::FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : nothing, size, "r");
+    if (in == nullptr)
+        fail("fmemopen: %s", std::strerror(errno));
+    rewind_file(out_file);
+    rewind_file(err_file);
+    int saved_err = dup(STDERR_FILENO);
+    dup2(err_file, STDERR_FILENO);
+
+    console_reset();
+    loader_begin(in);
+    result->status = console_run(in);
+    std::fflush(stdout);
+    std::fflush(stderr);
+
+    dup2(saved_err, STDERR_FILENO);
+    close(saved_err);
+    std::fclose(in);
+    read_back(out_file, &result->out);
+    read_back(err_file, &result->err);
+}
+
+// The first byte at which two texts differ.
+size_t first_difference(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+void check_output(const char* name, const std::string& got, const std::string& want) {
+    if (got == want)
+        return;
+    size_t at = first_difference(got, want);
+    size_t from = at > 40 ? at - 40 : 0;
+    fail("%s differs at byte %zu of %zu (expected %zu):\n  got  \"%s\"\n  want \"%s\"", name, at,
+         got.size(), want.size(), got.substr(from, 80).c_str(), want.substr(from, 80).c_str());
+}
+
+void check_writes(const loader_record& r, const reference_session& want) {
+    if (r.foreign_accesses != 0)
+        fail("%d port accesses other than data-register writes of a line byte", r.foreign_accesses);
+    size_t n = r.writes.size() < want.writes.size() ? r.writes.size() : want.writes.size();
+    for (size_t i = 0; i < n; ++i)
+        if (r.writes[i] != want.writes[i])
+            fail("write %zu is %u, expected %u", i, r.writes[i], want.writes[i]);
+    if (r.writes.size() != want.writes.size())
+        fail("%zu data writes, expected %zu", r.writes.size(), want.writes.size());
+
+    size_t marks = r.positions.size() < want.marks.size() ? r.positions.size() : want.marks.size();
+    for (size_t i = 0; i < marks; ++i)
+        if (r.positions[i].first_write != want.marks[i].first_write ||
+            r.positions[i].consumed != want.marks[i].consumed)
+            fail("from write %zu on, %ld input bytes had been read; expected from write %zu on, "
+                 "%ld",
+                 r.positions[i].first_write, r.positions[i].consumed, want.marks[i].first_write,
+                 want.marks[i].consumed);
+    if (r.positions.size() != want.marks.size())
+        fail("%zu changes of input position between writes, expected %zu", r.positions.size(),
+             want.marks.size());
+}
+
+void check_transfers(const loader_record& r, const reference_session& want) {
+    if (r.transfers.size() != want.transfers.size())
+        fail("the chip saw %zu transfers end, expected %zu", r.transfers.size(),
+             want.transfers.size());
+    for (size_t i = 0; i < r.transfers.size(); ++i) {
+        const chip_transfer& t = r.transfers[i];
+        const reference_transfer& w = want.transfers[i];
+        uint16_t anomalies = w.control_bits_wrong ? anomaly_control_bits : 0;
+        if (t.address != chip_address || t.address_bits != 8 || t.bits != chip_transfer_bits ||
+            !t.latched || t.anomalies != anomalies || t.received != w.received)
+            fail("transfer %zu (writes %u-%u): address 0x%02x (%u bits), %u bits, latched %d, "
+                 "anomalies 0x%x (expected 0x%x), received %016llx (expected %016llx)",
+                 i + 1, t.first_write, t.last_write, t.address, t.address_bits, t.bits, t.latched,
+                 t.anomalies, anomalies, static_cast<unsigned long long>(t.received),
+                 static_cast<unsigned long long>(w.received));
+    }
+    const chip_memory& chip = r.chip;
+    if (chip.transfers != want.transfers.size() || chip.latches != want.transfers.size())
+        fail("the chip counted %u transfers and %u latches, expected %zu", chip.transfers,
+             chip.latches, want.transfers.size());
+    uint32_t wrong_control = 0;
+    for (const reference_transfer& w : want.transfers)
+        wrong_control += w.control_bits_wrong ? 1 : 0;
+    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
+        uint32_t expected = (1u << kind) == anomaly_control_bits ? wrong_control : 0;
+        if (chip.anomaly_count[kind] != expected)
+            fail("the chip counted %u of \"%s\", expected %u", chip.anomaly_count[kind],
+                 chip_anomaly_text(kind), expected);
+    }
+}
+
+void check_release(const loader_record& r) {
+    if (r.wrong_calls != 0)
+        fail("%d loader calls for another library, export or handle", r.wrong_calls);
+    if (r.loads != 1 || r.releases != 1 || r.open_handles != 0)
+        fail("the port library was loaded %d times and released %d times", r.loads, r.releases);
+    if (!r.writes.empty() && (r.writes.back() & (chip_line_ce | chip_line_cl)) != 0)
+        fail("the last line change leaves %s high",
+             (r.writes.back() & chip_line_ce) != 0 ? "CE" : "CL");
+}
+
+void check_stderr(const std::string& err, const reference_session& want) {
+    bool anomaly = false;
+    for (const reference_transfer& w : want.transfers)
+        anomaly = anomaly || w.control_bits_wrong;
+    // The summary's wording is the chip's; that there is one, and only then, is what counts.
+    const char summary[] = "inpout32: virtual chip: ";
+    if (anomaly ? err.compare(0, sizeof summary - 1, summary) != 0 || err.back() != '\n' ||
+                      err.find('\n') != err.size() - 1
+                : !err.empty())
+        fail("standard error was \"%s\"", err.substr(0, 200).c_str());
+}
+
+} // namespace
+
+// Runs before the fuzzer reads its flags.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    set_up();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!is_set_up)
+        set_up();
+    current_input = data;
+    current_size = size;
+
+    static session_result got;
+    static reference_session want;
+    run_session(data, size, &got);
+    reference_session_of(data, size, &want);
+
+    const loader_record& r = loader_result();
+    if (got.status != want.status)
+        fail("exit status %d, expected %d", got.status, want.status);
+    check_release(r);
+    check_writes(r, want);
+    check_transfers(r, want);
+    check_output("standard output", got.out, want.out);
+    check_stderr(got.err, want);
+    return 0;
+}

@@ -1,0 +1,222 @@
+#include "reference.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+// The console's texts as the operator sees them (the end-to-end tests' copy cannot be linked in
+// beside the console's own, which has the same names).
+const char menu_text[] = "Selection commande  \n"
+                         "1  init LC75824 on \n"
+                         "2  Arret osc LC75824\n"
+                         "3  Port fixe \n"
+                         "4  Led Zone (DD)0..3  \n"
+                         "5  Led52 valeur \n"
+                         " fin 200\n"
+                         "  choix (tout en decimal) ";
+const char port_count_prompt[] = " Nombre de ports? (0..12)\n ";
+const char value_prompt[] = "Valeur";
+const char zone_prompt[] = " Led Zone? (0..3)\n ";
+const char index_prompt[] = " Led52 octets (0..7)\n ";
+const char byte_value_prompt[] = " Led52 valeur (0..255) \n ";
+
+constexpr int end_entry = 200;
+constexpr uint8_t chip_address = 0x41;
+
+enum class entry { number, refused, end };
+
+// The session being worked out, and how far into the input it has read.
+struct model {
+    const uint8_t* input;
+    size_t size;
+    size_t pos = 0;
+    reference_session* s;
+    // Console state.
+    int choice = 1;
+    int zone = 0;
+    int value = 0;
+    uint8_t buffer[8] = {};
+    // Transfer state: DI as the last line change left it, and the control byte.
+    uint8_t di = 0;
+    uint8_t control = 0;
+};
+
+bool blank(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// A refused entry takes the rest of its line, the line feed included, from the character that
+// stopped it on.
+entry refuse(model& m, size_t p) {
+    while (p < m.size && m.input[p] != '\n')
+        ++p;
+    m.pos = p < m.size ? p + 1 : p;
+    return entry::refused;
+}
+
+entry next_entry(model& m, int* target) {
+    while (m.pos < m.size && blank(m.input[m.pos]))
+        ++m.pos;
+    if (m.pos == m.size)
+        return entry::end;
+    size_t p = m.pos;
+    bool negative = m.input[p] == '-';
+    if (m.input[p] == '+' || m.input[p] == '-')
+        ++p;
+    size_t first = p;
+    while (p < m.size && digit(m.input[p]))
+        ++p;
+    if (p == first)
+        return refuse(m, p);
+    // Leading zeros do not count; more than ten digits that do is out of range for any int.
+    while (first + 1 < p && m.input[first] == '0')
+        ++first;
+    if (p - first > 10)
+        return refuse(m, p);
+    long long magnitude = 0;
+    for (size_t i = first; i < p; ++i)
+        magnitude = magnitude * 10 + (m.input[i] - '0');
+    long long number = negative ? -magnitude : magnitude;
+    if (number < INT_MIN || number > INT_MAX)
+        return refuse(m, p);
+    *target = static_cast<int>(number);
+    m.pos = p; // what stopped the number stays for the next entry
+    return entry::number;
+}
+
+void text(model& m, const char* t) {
+    m.s->out += t;
+}
+
+void status_and_menu(model& m) {
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "LED Zone %x, Valeur: ", m.zone & 0xFF);
+    for (uint8_t byte : m.buffer)
+        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%x ", byte);
+    m.s->out += line;
+    m.s->out += '\n';
+    m.s->out += menu_text;
+}
+
+void line_change(model& m, int ce, int cl, uint8_t di) {
+    reference_session& s = *m.s;
+    if (s.marks.empty() || s.marks.back().consumed != static_cast<long>(m.pos))
+        s.marks.push_back({s.writes.size(), static_cast<long>(m.pos)});
+    uint8_t lines = static_cast<uint8_t>(ce << 2 | cl << 1 | di);
+    s.writes.push_back(lines);
+    s.out += "01234567"[lines];
+    s.out += ' ';
+    m.di = di;
+}
+
+// The low `count` bits of `value`, lowest first: data with the clock low, clock high, clock low.
+void bits(model& m, int ce, unsigned value, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t bit = static_cast<uint8_t>((value >> i) & 1);
+        line_change(m, ce, 0, bit);
+        line_change(m, ce, 1, bit);
+        line_change(m, ce, 0, bit);
+    }
+}
+
+void frame(model& m, const uint8_t data[8], uint8_t dd) {
+    uint8_t control = dd == 0 ? m.control : 0;
+    line_change(m, 0, 0, m.di);
+    bits(m, 0, chip_address, 8);
+    line_change(m, 1, 0, m.di);
+    uint64_t received = 0;
+    for (int i = 0; i < 6; ++i) {
+        bits(m, 1, data[i], 8);
+        received |= uint64_t{data[i]} << (8 * i);
+    }
+    bits(m, 1, data[6] & 0x0Fu, 4);
+    received |= uint64_t{data[6] & 0x0Fu} << 48;
+    bits(m, 1, 0, 2);
+    bits(m, 1, control, 8);
+    received |= uint64_t{control} << 54;
+    bits(m, 1, dd, 2);
+    received |= uint64_t{dd & 3u} << 62;
+    line_change(m, 0, 0, m.di);
+    m.s->transfers.push_back({received, dd != 0 && (dd & 3) == 0});
+}
+
+void configure(model& m, uint8_t port_count, bool osc_stop) {
+    line_change(m, 0, 0, 0);
+    m.control = static_cast<uint8_t>(port_count * 2 | 0x20 | (osc_stop ? 0x80 : 0));
+    static const uint8_t none[8] = {};
+    frame(m, none, 0);
+}
+
+// Prints the prompt and reads an entry, again after each refusal. False at the end of input.
+bool ask(model& m, const char* prompt, int* target) {
+    for (;;) {
+        text(m, prompt);
+        switch (next_entry(m, target)) {
+        case entry::number: return true;
+        case entry::end: return false;
+        case entry::refused: break;
+        }
+    }
+}
+
+bool fixed_ports(model& m) {
+    if (!ask(m, port_count_prompt, &m.choice))
+        return false;
+    do {
+        if (!ask(m, value_prompt, &m.value))
+            return false;
+        configure(m, static_cast<uint8_t>(m.choice), false);
+        m.buffer[0] = static_cast<uint8_t>(m.value);
+        frame(m, m.buffer, 0);
+    } while (m.value != end_entry);
+    return true;
+}
+
+bool segment_byte(model& m) {
+    if (!ask(m, index_prompt, &m.choice) || !ask(m, byte_value_prompt, &m.value))
+        return false;
+    if (m.choice < 0 || m.choice > 7)
+        return true;
+    m.buffer[m.choice] = static_cast<uint8_t>(m.value);
+    frame(m, m.buffer, static_cast<uint8_t>(m.zone));
+    return true;
+}
+
+// False when the input ended during the command.
+bool command(model& m) {
+    switch (m.choice) {
+    case 1: configure(m, 0, false); return true;
+    case 2: configure(m, 0, true); return true;
+    case 3: return fixed_ports(m);
+    case 4: return ask(m, zone_prompt, &m.zone);
+    case 5: return segment_byte(m);
+    default: return true;
+    }
+}
+
+} // namespace
+
+void reference_session_of(const uint8_t* input, size_t size, reference_session* session) {
+    session->out.clear();
+    session->writes.clear();
+    session->marks.clear();
+    session->transfers.clear();
+    session->status = 0;
+    model m{input, size, 0, session};
+    configure(m, 0, false);
+    while (m.choice != end_entry) {
+        status_and_menu(m);
+        entry e = next_entry(m, &m.choice);
+        if (e == entry::end)
+            break;
+        if (e == entry::refused)
+            continue;
+        if (!command(m))
+            break;
+    }
+}

@@ -1,0 +1,61 @@
+# tools/setup.sh: "run" asks only for what building and running the tool needs, "test" (the
+# default) for everything the tests need too, and every package-manager call waits for the lock
+# other installs may hold. The package manager is replaced by stand-ins that record the calls
+# and report nothing installed.
+#   $1 the source tree, $2 a scratch folder
+set -euo pipefail
+source_dir=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work/bin"
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for stand_in in apt-get dpkg; do
+  cat >"$work/bin/$stand_in" <<STUB
+#!/bin/sh
+echo "$stand_in \$*" >>"$work/calls"
+STUB
+done
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"
+printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+chmod +x "$work/bin"/*
+
+# setup SCOPE...: the packages tools/setup.sh asks to install, one a line, in $work/SCOPE.packages
+setup() {
+  local name=${1:-default}
+  rm -f "$work/calls"
+  PATH="$work/bin:$PATH" bash "$source_dir/tools/setup.sh" "$@" >"$work/$name.log" 2>&1 ||
+    fail "tools/setup.sh $*: $(cat "$work/$name.log")"
+  [ -f "$work/calls" ] || fail "tools/setup.sh $*: no package-manager call"
+  if grep '^apt-get' "$work/calls" | grep -v -- '-o DPkg::Lock::Timeout=[1-9]'; then
+    fail "tools/setup.sh $*: an apt-get call that does not wait for the lock"
+  fi
+  grep '^apt-get .* install ' "$work/calls" | sed 's/.* --no-install-recommends //' | tr ' ' '\n' |
+    sort -u >"$work/$name.packages"
+  cp "$work/calls" "$work/$name.calls"
+}
+has() { grep -qx "$2" "$work/$1.packages" || fail "$1 scope does not install $2"; }
+lacks() { ! grep -qx "$2" "$work/$1.packages" || fail "$1 scope installs $2, which only tests need"; }
+
+setup run
+for p in build-essential cmake; do has run "$p"; done
+for p in googletest libgtest-dev clang-format sigrok-cli valgrind wine wine32:i386 \
+  g++-mingw-w64-i686-win32; do
+  lacks run "$p"
+done
+! grep -q -- '--add-architecture' "$work/run.calls" || fail "run scope adds the i386 architecture"
+
+setup test
+for p in build-essential cmake googletest libgtest-dev libgmock-dev clang-format strace \
+  sigrok-cli libxml2-utils valgrind wine wine32:i386 g++-mingw-w64-i686-win32; do
+  has test "$p"
+done
+setup
+cmp -s "$work/test.packages" "$work/default.packages" || fail "the default scope is not test"
+if PATH="$work/bin:$PATH" bash "$source_dir/tools/setup.sh" everything >/dev/null 2>&1; then
+  fail "an unknown scope was accepted"
+fi
+echo "run scope: $(tr '\n' ' ' <"$work/run.packages")"

@@ -1,0 +1,3 @@
+# lc75824-decode reads captures through libsigrok's C++ binding; its -dev package builds only
+# with glibmm's headers installed as well.
+need_packages pkg-config libsigrokcxx-dev libglibmm-2.4-dev

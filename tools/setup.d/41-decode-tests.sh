@@ -1,0 +1,5 @@
+[ "${setup_scope:-test}" = run ] && return 0
+# lc75824-decode's tests: sigrok-cli converts the virtual chip's waveforms into .sr and CSV
+# captures and runs the lc75824 protocol decoder (Python, through libsigrokdecode); qemu's
+# trace of its parallel port is one of the inputs.
+need_packages sigrok-cli python3
