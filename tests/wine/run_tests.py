@@ -449,6 +449,7 @@ class Suite:
         """Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its
         header does not ask for a later Windows (XP refuses a subsystem version above 5.1)."""
         allowed = allowed_imports()
+        imported = set()
         with zipfile.ZipFile(self.args.package) as z, tempfile.TemporaryDirectory() as tmp:
             shipped = [n for n in z.namelist() if n.lower().endswith((".exe", ".dll"))]
             self.check("package holds Windows programs to check", len(shipped) >= 2,
@@ -459,6 +460,7 @@ class Suite:
                 dump = subprocess.run([OBJDUMP, "-p", str(path)], capture_output=True,
                                       text=True, check=True).stdout
                 imports, unread = pe_imports(dump)
+                imported |= imports
                 name = member.split("/", 1)[-1]
                 unknown = sorted(f"{dll}!{fn}" for dll, fn in imports - allowed)
                 self.check(f"{name} imports only what Windows XP SP3 has",
@@ -467,6 +469,10 @@ class Suite:
                 version = subsystem_version(dump)
                 self.check(f"{name} starts on Windows XP (subsystem version {version})",
                            version is not None and version <= (5, 1), "XP needs 5.1 or less")
+        # An entry nothing imports any more would let that function in unseen.
+        stale = sorted(f"{dll}!{fn}" for dll, fn in allowed - imported)
+        self.check(f"every entry of {XP_IMPORTS.name} is still imported", not stale,
+                   f"imported by no shipped file: {stale}")
 
 
 def manifest_problem(manifest, version):
