@@ -16,6 +16,14 @@ jobs=${LC_JOBS:-$(nproc)}
 win=build/windows
 native=build/windows-native
 
+# CMake keeps the compiler a build folder was first configured with: one made with the posix
+# thread model's compiler (before) would stay a build that XP cannot run. Such a folder starts
+# afresh.
+if [ -f "$win/CMakeCache.txt" ] &&
+  ! grep -qs 'i686-w64-mingw32-g++-win32"' "$win"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+  rm -rf "$win"
+fi
+
 echo "-- cross build ($win)"
 cmake -S . -B "$win" --toolchain "$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DLC_WERROR=ON >/dev/null
