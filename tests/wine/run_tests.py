@@ -3,7 +3,11 @@
 
 Run by tools/test.d/30-windows.sh, which builds everything and sets up Wine (WINEPREFIX,
 WINEDEBUG, a persistent wineserver); see there. Every case runs the exe in a fresh folder of its
-own, with only the files the case needs beside it.
+own, with only the files the case needs beside it. The script runs once per Windows version the
+prefix is set to (--windows-version); the checks of the release ZIP's files (--package) need no
+Wine and run once.
+
+A new case is a method of Suite (or a function taking the suite) called at the end of main.
 """
 
 import argparse
