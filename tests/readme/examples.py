@@ -45,7 +45,7 @@ def examples(lines):
             command = body[j][2:]
             while command.endswith("\\") and j + 1 < len(body):
                 j += 1
-                command = command[:-1] + "\n" + body[j]
+                command += "\n" + body[j]  # bash itself joins the lines
             j += 1
             expected = []
             while j < len(body) and not body[j].startswith("$ "):
