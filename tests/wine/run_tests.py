@@ -315,7 +315,7 @@ class Suite:
 
     def non_ascii_folder(self):
         """The tool in a folder whose name the ANSI code page cannot hold finds its DLL."""
-        tool = self.folder("Banc \u03a9 \u4e2d", self.exe, self.dll)
+        tool = self.folder("loading Banc \u03a9 \u4e2d", self.exe, self.dll)
         _, opened, _ = run([str(self.native_exe)], b"200\n")
         status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n")
         self.check("DLL beside the exe in a folder named outside the ANSI code page",
