@@ -45,7 +45,7 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 # The Windows versions a prefix can be set to, and how `ver` shows each.
-WINDOWS_VERSIONS = {"winxp": "5.1.", "win7": "6.1.", "win10": "10.0."}
+WINDOWS_VERSIONS = {"winxp": "5.1.", "vista": "6.0.", "win7": "6.1.", "win10": "10.0."}
 
 # Every output of the virtual chip, by its setting, and the file a session writes it to.
 CHIP_OUTPUTS = {

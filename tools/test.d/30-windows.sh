@@ -57,11 +57,11 @@ echo "-- wine prefix ($WINEPREFIX)"
 wineboot -i >/dev/null 2>&1
 
 # Every case once per Windows version the prefix can pretend to be: XP and 7 (where the bench
-# PCs with parallel ports are) and 10. Wine itself has every function on every version, so what
+# PCs with parallel ports are), Vista and 10. Wine itself has every function on every version, so what
 # XP lacks is checked on the files (the package check, run once), not by these runs.
 status=0
 package_arg=(--package "$package")
-for version in win7 winxp win10; do
+for version in win7 winxp vista win10; do
   python3 tests/wine/run_tests.py --native "$native" --windows "$win" --fixtures "$win/fixtures" \
     --sessions tests/e2e/sessions --work "$win/wine-tests/$version" --windows-version "$version" \
     "${package_arg[@]}" || status=1
