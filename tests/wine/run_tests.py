@@ -292,11 +292,18 @@ class Suite:
 
     def system_folder(self):
         """A DLL only in the system folder is found, with the search flags and without. The
-        prefix is shared by the cases, so the DLL is there only for this one."""
-        system_dll = Path(os.environ["WINEPREFIX"]) / "drive_c/windows/system32/inpout32.dll"
+        prefix is shared by the cases, so the DLL is there only for this one. On 64-bit
+        Windows the tool's system32 is SysWOW64; the 64-bit system32 then holds a DLL that
+        would be refused, to show it is not the one looked in."""
+        windows = Path(os.environ["WINEPREFIX"]) / "drive_c/windows"
+        placed = {windows / "system32/inpout32.dll": self.dll}
+        if is_wow64():
+            placed = {windows / "syswow64/inpout32.dll": self.dll,
+                      windows / "system32/inpout32.dll": self.no_out32}
         decoy = self.folder("system-folder-decoy", self.no_out32)
         _, opened, _ = run([str(self.native_exe)], b"200\n")
-        shutil.copy(self.dll, system_dll)
+        for place, dll in placed.items():
+            shutil.copy(dll, place)
         try:
             tool = self.folder("system-folder", self.exe)
             status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n", cwd=decoy)
@@ -311,7 +318,8 @@ class Suite:
                        status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
                        f"exit status {status}, output {out[:60]!r}, loads {calls}")
         finally:
-            system_dll.unlink()
+            for place in placed:
+                place.unlink()
 
     def non_ascii_folder(self):
         """The tool in a folder whose name the ANSI code page cannot hold finds its DLL."""
@@ -544,6 +552,11 @@ def subsystem_version(dump):
     return (int(major.group(1)), int(minor.group(1))) if major and minor else None
 
 
+def is_wow64():
+    """Whether the prefix is 64-bit Windows, where the tool runs under WOW64."""
+    return (Path(os.environ["WINEPREFIX"]) / "drive_c/windows/syswow64").is_dir()
+
+
 def set_windows_version(version):
     """Sets the version Wine reports to every program started afterwards, and checks it."""
     subprocess.run(["wine", "reg", "add", r"HKEY_CURRENT_USER\Software\Wine", "/v", "Version",
@@ -657,7 +670,7 @@ def main():
     if args.windows_version is not None:
         ok, shown = set_windows_version(args.windows_version)
         suite.check(f"prefix set to {args.windows_version}", ok, f"ver says {shown!r}")
-        print(f"-- {shown}", flush=True)
+        print(f"-- {shown}{', 64-bit' if is_wow64() else ''}", flush=True)
     suite.sessions()
     suite.no_dll()
     suite.chip_refuses()
@@ -670,7 +683,8 @@ def main():
     encodings(suite)
     if args.package is not None:
         suite.package()
-    print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "
+    print(f"windows{' ' + args.windows_version if args.windows_version else ''}"
+          f"{' (64-bit)' if is_wow64() else ''}: "
           f"{suite.passed} passed, {len(suite.failures)} failed", flush=True)
     return 1 if suite.failures else 0
 
