@@ -28,6 +28,8 @@ import pe_resources
 
 OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
+# The DLL in the system folder, by the name the tool gives it (WOW64 redirects it unseen).
+SYSTEM_DLL = r"C:\windows\system32\inpout32.dll"
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
 OBJDUMP = "i686-w64-mingw32-objdump"
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
@@ -258,7 +260,6 @@ class Suite:
         or PATH: the kernel's own search, which would look there, is never asked."""
         _, opened, _ = run([str(self.native_exe)], b"200\n")
         flags_refused = ("W", "a00", "inpout32.dll", "refused")
-        in_system = r"C:\windows\system32\inpout32.dll"
         # A DLL that must never be taken: found, it would open and log to its own folder.
         planted = self.folder("old-kernel-planted", self.dll)
         planted_env = {"VCHIP_LOG": win_path(planted / "access.log")}
@@ -283,7 +284,7 @@ class Suite:
             tool = self.folder("old-kernel-" + label.split(",")[0].replace(" ", "-"),
                                self.old_kernel_exe)
             status, out, calls = self.old_kernel_run(tool, cwd=cwd, env=env)
-            want = [flags_refused, ("W", "8", in_system, "failed")]
+            want = [flags_refused, ("W", "8", SYSTEM_DLL, "failed")]
             self.check(f"old kernel: DLL {label}",
                        status == 255 and out == OPEN_FAILED and calls_match(calls, want),
                        f"exit status {status}, output {out[:60]!r}, loads {calls}")
@@ -313,7 +314,7 @@ class Suite:
             tool = self.folder("old-kernel-system-folder", self.old_kernel_exe)
             status, out, calls = self.old_kernel_run(tool, cwd=decoy)
             want = [("W", "a00", "inpout32.dll", "refused"),
-                    ("W", "8", r"C:\windows\system32\inpout32.dll", "loaded")]
+                    ("W", "8", SYSTEM_DLL, "loaded")]
             self.check("old kernel: DLL only in the system folder",
                        status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
                        f"exit status {status}, output {out[:60]!r}, loads {calls}")
