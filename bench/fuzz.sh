@@ -36,7 +36,7 @@ echo "fuzz bench: $workers workers for $seconds s, corpus $campaign/corpus" \
 pids=()
 for ((w = 1; w <= workers; w++)); do
   timeout --kill-after=10 $((seconds + 300)) "$fuzzer" \
-    -max_total_time="$seconds" -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
+    -max_total_time="$seconds" -max_len=10000 -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
     -dict=tests/fuzz/entries.dict -artifact_prefix="$campaign/artifacts/" \
     "$campaign/corpus" tests/fuzz/corpus tests/e2e/sessions >"$campaign/worker-$w.log" 2>&1 &
   pids+=($!)

@@ -6,8 +6,10 @@
 #include "entry.h"
 #include "menu.h"
 #include "output.h"
+#include "streams.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -25,8 +27,10 @@ uint8_t display_buffer[8] = {};
 // Where the entries come from.
 std::FILE* input = nullptr;
 
-// Set once the input turned out to be unreadable as a whole: the session ends with status 1.
-bool input_refused = false;
+// Set when a standard stream let the session down (an unreadable input, a failed write, a
+// failed read): the session ends with status 1, whatever else it did.
+bool stream_trouble = false;
+bool output_error_seen = false;
 
 // A script saved as UTF-16 has a 0 byte beside every character: no entry in it could be read
 // as meant, so it is refused whole, before anything is sent, with what to do about it.
@@ -36,27 +40,40 @@ void refuse_encoding(input_start start) {
                  "script as ANSI or UTF-8 (Notepad: Save As, Encoding; PowerShell: Set-Content "
                  "-Encoding ASCII)\n",
                  start == start_utf16_be ? "big-endian, FE FF" : "little-endian, FF FE");
-    input_refused = true;
+    stream_trouble = true;
 }
 
-// Whether the session is to end without reading on: an ending was noted, or the text could
-// not reach standard output because its reader is gone.
-bool ending() {
+// A standard output that cannot take the text (a full disk, EIO) does not stop the session:
+// the chip still gets every transfer. The first failure is said once, as soon as it is known.
+// A reader gone is an ending instead, said nothing about, as a shell pipeline expects.
+void check_output() {
     int error = output_error();
-    return ending_requested() || (error != 0 && ending_from_write_error(error));
+    if (error == 0 || output_error_seen)
+        return;
+    output_error_seen = true;
+    if (ending_from_write_error(error))
+        return;
+    std::fprintf(stderr, "lc75824-test: standard output: %s\n", std::strerror(error));
+    stream_trouble = true;
 }
 
 // Writes out what is on screen and reads one entry into *target. An entry read while an
 // ending came is not acted on.
 entry_result next_entry(int* target) {
     output_flush();
-    if (ending())
+    check_output();
+    if (ending_requested())
         return entry_end;
     entry_result entry = read_entry(input, target);
-    if (ending())
+    if (ending_requested())
         return entry_end;
     if (entry == entry_utf16)
         refuse_encoding(entry_start(input));
+    if (entry == entry_failed) {
+        // Taken as the end of the input, which it is for this session, but not a clean one.
+        std::fprintf(stderr, "lc75824-test: standard input: %s\n", std::strerror(entry_error()));
+        stream_trouble = true;
+    }
     return entry;
 }
 
@@ -64,7 +81,7 @@ entry_result next_entry(int* target) {
 // Returns false when there is no entry to be had: the run then ends as after 200.
 bool ask(const char* prompt, int* target) {
     for (;;) {
-        if (ending())
+        if (ending_requested())
             return false;
         std::printf("%s", prompt);
         switch (next_entry(target)) {
@@ -114,7 +131,7 @@ bool run_command() {
 }
 
 void menu_cycle() {
-    while (menu_choice != end_choice && !ending()) {
+    while (menu_choice != end_choice && !ending_requested()) {
         print_status(static_cast<uint8_t>(led_zone), display_buffer);
         print_menu();
         entry_result entry = next_entry(&menu_choice);
@@ -131,6 +148,7 @@ void menu_cycle() {
 
 int console_run(std::FILE* in) {
     input = in;
+    streams_begin();
     output_begin();
     // A script in a file is looked at before the port is touched, so a refused one sends
     // nothing at all; other inputs can only be looked at once their first bytes come.
@@ -140,6 +158,8 @@ int console_run(std::FILE* in) {
     }
     if (port_open(0) == -1) {
         std::printf("%s", open_failed_text);
+        output_flush();
+        check_output();
         return -1;
     }
     // From here on an ending lets the transfer under way finish and the library be released.
@@ -148,9 +168,12 @@ int console_run(std::FILE* in) {
     menu_choice = 1;
     menu_cycle();
     port_close();
-    if (ending())
+    // What the last command printed goes out after the library's release, as it always has.
+    output_flush();
+    check_output();
+    if (ending_requested())
         return ending_status();
-    return input_refused ? 1 : 0;
+    return stream_trouble ? 1 : 0;
 }
 
 void console_reset() {
@@ -160,7 +183,8 @@ void console_reset() {
     for (uint8_t& byte : display_buffer)
         byte = 0;
     input = nullptr;
-    input_refused = false;
+    stream_trouble = false;
+    output_error_seen = false;
     entry_reset();
     ending_reset();
 }

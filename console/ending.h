@@ -28,5 +28,12 @@ bool ending_from_write_error(int error);
 // report). Returns false, at once or as soon as it comes, when an ending is noted.
 bool ending_wait_readable(int fd);
 
+// Call when a read of descriptor `fd` gave nothing (its end, or an error). A console read that
+// Ctrl+C cuts short returns before Windows has run the handler, in a thread of its own; this
+// gives the handler that moment, so that the ending is seen for what it is rather than as the
+// end of the input. Nothing to wait for on POSIX, where the handler has run when the read
+// returns.
+void ending_settle(int fd);
+
 // Back to the state at process start: no ending noted, the handlers of process start.
 void ending_reset();

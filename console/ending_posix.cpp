@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <poll.h>
+#include <pthread.h>
 
 namespace {
 
@@ -34,9 +35,12 @@ void ending_begin() {
         sigaction(caught[i], nullptr, &at_start[i]);
         if (at_start[i].sa_handler == SIG_IGN)
             continue;
-        // No SA_RESTART: a read waiting for input must return, for the ending to be seen.
+        // SA_RESTART keeps every other call going as if nothing happened (a write to a full pipe,
+        // the port library's own calls); the wait for input is a ppoll, which a signal ends
+        // whatever the flags.
         struct sigaction action = {};
         action.sa_handler = note;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
         sigaction(caught[i], &action, nullptr);
     }
@@ -63,16 +67,18 @@ bool ending_wait_readable(int fd) {
     // waits: one arriving in between is not lost to a wait that would never end.
     sigset_t held = caught_set();
     sigset_t before;
-    sigprocmask(SIG_BLOCK, &held, &before);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
     while (noted_signal == 0) {
         pollfd wanted = {fd, POLLIN, 0};
         // A poll that fails for another reason leaves it to the read to report what is wrong.
         if (ppoll(&wanted, 1, nullptr, &before) >= 0 || errno != EINTR)
             break;
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return noted_signal == 0;
 }
+
+void ending_settle(int) {}
 
 void ending_reset() {
     if (begun) {

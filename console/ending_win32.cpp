@@ -1,5 +1,6 @@
 #include "ending.h"
 
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -49,6 +50,14 @@ bool ending_wait_readable(int) {
     // A console read returns when Ctrl+C is pressed; a pipe's read cannot be cut short here
     // without calls Windows XP lacks, so it ends when input comes or the pipe closes.
     return noted_event == 0;
+}
+
+void ending_settle(int fd) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(handle) != FILE_TYPE_CHAR)
+        return;
+    for (int waited = 0; waited < 250 && noted_event == 0; waited += 10)
+        Sleep(10);
 }
 
 void ending_reset() {

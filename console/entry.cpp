@@ -57,9 +57,10 @@ int next_byte(std::FILE* in) {
         }
         if (n < 0 && errno == EINTR)
             continue; // a signal that is no ending, or one the wait will now report
+        int error = n < 0 ? errno : 0;
+        ending_settle(fd);
         input_over = true;
-        if (n < 0)
-            read_error = errno;
+        read_error = error;
         return EOF;
     }
 }

@@ -65,11 +65,12 @@ bool split_spec(const std::string& text, const char* option, std::string* name,
     options->clear();
     while (colon != std::string::npos) {
         size_t next = text.find(':', colon + 1);
-        std::string pair = text.substr(colon + 1, next == std::string::npos ? next : next - colon - 1);
+        std::string pair =
+            text.substr(colon + 1, next == std::string::npos ? next : next - colon - 1);
         size_t equals = pair.find('=');
         if (equals == std::string::npos || equals == 0) {
-            *error = std::string(option) + " " + text + ": expected KEY=VALUE, not \"" + pair +
-                     "\"";
+            *error =
+                std::string(option) + " " + text + ": expected KEY=VALUE, not \"" + pair + "\"";
             return false;
         }
         options->push_back({pair.substr(0, equals), pair.substr(equals + 1)});
@@ -116,8 +117,7 @@ bool parse_limit(const std::string& text, decode_options* options, std::string* 
         if (name == timing_texts[i])
             found = i;
     uint64_t ns = 0;
-    if (found < 0 || equals == std::string::npos ||
-        !parse_count(text.substr(equals + 1), &ns)) {
+    if (found < 0 || equals == std::string::npos || !parse_count(text.substr(equals + 1), &ns)) {
         *error = "--min-ns " + text +
                  ": expected NAME=NS with NAME one of cl-high, cl-low, di-setup, di-hold, "
                  "ce-setup, ce-hold and NS a whole number of nanoseconds";
@@ -204,9 +204,8 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
         } else if (arg == "--version") {
             options->version = true;
         } else if (arg == "-I" || arg == "--format") {
-            if (!take(&text) ||
-                !split_spec(text, "--format", &options->sigrok_format, &options->format_options,
-                            error))
+            if (!take(&text) || !split_spec(text, "--format", &options->sigrok_format,
+                                            &options->format_options, error))
                 return false;
             options->format_given = true;
             if (!format_by_name(options->sigrok_format, &options->format))
@@ -216,8 +215,8 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
                         options->format == capture_format::access_log ||
                         options->format == capture_format::qemu_trace;
             if (ours && !options->format_options.empty()) {
-                *error = "--format " + text + ": format " + options->sigrok_format +
-                         " takes no options";
+                *error =
+                    "--format " + text + ": format " + options->sigrok_format + " takes no options";
                 return false;
             }
         } else if (arg == "-r" || arg == "--samplerate") {

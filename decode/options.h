@@ -25,21 +25,21 @@ constexpr int timing_names = 6;
 const char* timing_name_text(int name);
 
 struct decode_options {
-    std::string input;          // the capture file; empty with --driver
+    std::string input; // the capture file; empty with --driver
     bool format_given;
     capture_format format;
-    std::string sigrok_format;  // libsigrok's name, for csv, binary and other formats
+    std::string sigrok_format; // libsigrok's name, for csv, binary and other formats
     std::vector<sigrok_option> format_options;
-    uint64_t samplerate;        // 0: not given
+    uint64_t samplerate; // 0: not given
     channel_map map;
     int64_t min_ns[timing_names]; // -1: no limit
     std::string svg_panel;
     std::string text_panel;
-    std::string json;           // "-": standard output, in place of the transfer log
-    std::string driver;         // live capture
+    std::string json;   // "-": standard output, in place of the transfer log
+    std::string driver; // live capture
     std::vector<sigrok_option> driver_options;
-    uint64_t duration_ms;       // 0: until stopped
-    uint64_t samples;           // 0: no limit
+    uint64_t duration_ms; // 0: until stopped
+    uint64_t samples;     // 0: no limit
     bool help;
     bool version;
 };

@@ -6,6 +6,8 @@
 // numbers from 0, timed when the capture has a sample rate.
 #pragma once
 
+#include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,3 +29,20 @@ bool sigrok_input_read(const char* path, const std::string& format,
 
 // Whether libsigrok has an input format of this name.
 bool sigrok_has_input_format(const std::string& format);
+
+// A live acquisition: the first device `driver` finds (its scan options, such as conn, and
+// device options, such as pattern for the demo driver, among `options`), at `samplerate` when
+// not 0, for `limit_samples` samples or `limit_ms` milliseconds when not 0, and until `*stop`
+// becomes non-zero (checked every few milliseconds, also while no data arrives).
+struct sigrok_live {
+    std::string driver;
+    std::vector<sigrok_option> options;
+    uint64_t samplerate;
+    uint64_t limit_samples;
+    uint64_t limit_ms;
+    const volatile std::sig_atomic_t* stop;
+};
+
+// Returns false with "driver <name>: ..." in `error` when the driver is unknown, finds no
+// device or refuses a setting; what arrived before a fault has been reported.
+bool sigrok_live_read(const sigrok_live& live, std::string* error);

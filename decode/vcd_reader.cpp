@@ -39,7 +39,9 @@ bool fail_io(scanner* in) {
 std::string shown(std::string_view word) {
     std::string text = "\"";
     for (char c : word.substr(0, 40))
-        text.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+        text.push_back(static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f
+                           ? '?'
+                           : c);
     return text + (word.size() > 40 ? "...\"" : "\"");
 }
 

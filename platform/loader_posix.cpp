@@ -3,8 +3,10 @@
 
 #include "../portlib/inpout32.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
@@ -30,6 +32,29 @@ bool posix_file_name(const char* dll_name, char* out, size_t size) {
     std::memcpy(out + dir_len + 3, stem, stem_len);
     std::memcpy(out + dir_len + 3 + stem_len, ".so", 4);
     return true;
+}
+
+// Says on standard error which LD_LIBRARY_PATH entries the search below passes over: without a
+// word, a relative entry such as build/bin/hardware would quietly leave the library to the next
+// folder (in the build tree, the virtual port where the user asked for the hardware). The
+// dynamic loader splits the variable at ':' and ';', and takes an empty entry for the current
+// directory.
+void warn_of_relative_entries() {
+    const char* list = std::getenv("LD_LIBRARY_PATH");
+    if (list == nullptr || *list == '\0') // an empty variable is no list at all
+        return;
+    for (const char* entry = list;; ++entry) {
+        size_t length = std::strcspn(entry, ":;");
+        if (length == 0 || entry[0] != '/')
+            std::fprintf(stderr,
+                         "%s: LD_LIBRARY_PATH entry \"%.*s\"%s skipped: libraries are looked for "
+                         "in absolute folders only\n",
+                         program_invocation_short_name, static_cast<int>(length), entry,
+                         length == 0 ? " (the current folder)" : "");
+        entry += length;
+        if (*entry == '\0')
+            break;
+    }
 }
 
 // Room for the loader's list of search directories (a few hundred bytes in practice).
@@ -81,8 +106,10 @@ HMODULE LoadLibraryA(const char* file_name) {
     if (file_name == nullptr || !posix_file_name(file_name, name, sizeof name))
         return nullptr;
     // A name with a directory part is opened as it stands, as Windows does.
-    void* handle = std::strchr(name, '/') != nullptr ? dlopen(name, RTLD_NOW | RTLD_LOCAL)
-                                                     : open_from_search(name);
+    bool searched = std::strchr(name, '/') == nullptr;
+    if (searched)
+        warn_of_relative_entries();
+    void* handle = searched ? open_from_search(name) : dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return nullptr;
     auto attach = reinterpret_cast<inpout32_attach_entry>(dlsym(handle, INPOUT32_ATTACH_NAME));

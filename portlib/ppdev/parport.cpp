@@ -1,12 +1,18 @@
 #include "parport.h"
 
+#include "port_wait.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 // After <sys/ioctl.h>: the request numbers are built with its _IO macros.
+#include <linux/major.h>
 #include <linux/ppdev.h>
 
 namespace {
@@ -17,25 +23,36 @@ const char join_group[] = "join the group that owns the device, usually lp "
                           "(sudo usermod -aG lp $USER, then log in again)";
 const char port_held[] = "another program or driver holds the port";
 const char check_device[] = "check that the device is a parallel port served by ppdev";
+const char held_exclusively[] = "another program or driver holds the port exclusively";
+const char not_ppdev[] = "it is not a parallel port the kernel's ppdev driver serves (USB "
+                         "printer adapters cannot drive the lines one by one)";
 
 struct remedy {
     int error;
     const char* text;
 };
 
-// What usually cures a failed open. A failed claim always means the port is held elsewhere:
-// ppdev refuses it when another driver has the port to itself or the port has gone away.
+// What usually cures a failed open.
 constexpr remedy open_remedies[] = {
     {ENOENT, load_modules}, {ENODEV, load_modules}, {ENXIO, load_modules},
     {EACCES, join_group},   {EPERM, join_group},    {EBUSY, port_held},
 };
 
-const char* open_remedy(int error) {
-    for (const remedy& r : open_remedies) {
-        if (r.error == error)
-            return r.text;
+// What a failed claim means. ppdev answers ENXIO when another client registered for the port
+// with exclusive access (PPEXCL); any other driver answers the request itself with ENOTTY, or
+// EINVAL for a request number it does not know.
+constexpr remedy claim_remedies[] = {
+    {ENXIO, held_exclusively},
+    {ENOTTY, not_ppdev},
+    {EINVAL, not_ppdev},
+};
+
+const char* remedy_for(const remedy* table, size_t count, int error, const char* otherwise) {
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].error == error)
+            return table[i].text;
     }
-    return check_device;
+    return otherwise;
 }
 
 void report(const char* action, const char* path, int error, const char* remedy_text) {
@@ -56,23 +73,40 @@ constexpr register_requests requests[parport_registers] = {
     {PPRCONTROL, PPWCONTROL},
 };
 
+// The kernel's number for the port behind an open device: the planned one, else the minor number
+// of a ppdev character device (a node under another name); -1 for anything else.
+int port_number(const parport_device* device) {
+    if (device->number >= 0)
+        return device->number;
+    struct stat status {};
+    if (fstat(device->fd, &status) != 0 || !S_ISCHR(status.st_mode) ||
+        major(status.st_rdev) != PP_MAJOR)
+        return -1;
+    return static_cast<int>(minor(status.st_rdev));
+}
+
 } // namespace
 
 bool parport_open(parport_device* device) {
     device->fd = open(device->path, O_RDWR | O_CLOEXEC);
     if (device->fd < 0) {
         int error = errno;
-        report("open", device->path, error, open_remedy(error));
+        report("open", device->path, error,
+               remedy_for(open_remedies, std::size(open_remedies), error, check_device));
         return false;
     }
-    if (ioctl(device->fd, PPCLAIM) != 0) {
+    bool claimed = port_wait_until_free(device->path, port_number(device));
+    if (claimed && ioctl(device->fd, PPCLAIM) != 0) {
         int error = errno;
+        report("claim", device->path, error,
+               remedy_for(claim_remedies, std::size(claim_remedies), error, port_held));
+        claimed = false;
+    }
+    if (!claimed) {
         close(device->fd);
         device->fd = -1;
-        report("claim", device->path, error, port_held);
-        return false;
     }
-    return true;
+    return claimed;
 }
 
 void parport_close(parport_device* device) {

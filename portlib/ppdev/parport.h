@@ -3,6 +3,11 @@
 // The port is claimed while the device is open, shared with the kernel's other parallel-port
 // drivers (no exclusive access, so a loaded printer driver does not stand in the way). Register
 // access is one ioctl per call, with nothing added.
+//
+// A port another client holds is waited for, not claimed: while a client sleeps in PPCLAIM the
+// kernel's ppdev keeps its request lock, so the holder could not even release the port and both
+// programs would hang. The open watches the kernel's note of the port's holder
+// (/proc/sys/dev/parport/parportN/devices/active) until it reads "none", then claims.
 #pragma once
 
 #include <climits>
@@ -11,11 +16,14 @@
 struct parport_device {
     char path[PATH_MAX];  // the device file, such as "/dev/parport0"
     uint16_t kernel_base; // I/O base the kernel reports for this port; 0 when unknown
+    int number;           // the kernel's port number, N of /dev/parportN; -1 when unknown
     int fd;               // -1 while not open
 };
 
-// Opens the device and claims the port. On failure nothing stays open and one line on standard
-// error names the device, the system's reason and the usual remedy.
+// Opens the device and claims the port. While another client holds the port, says once on
+// standard error who holds it and that Ctrl+C ends the wait, and waits for the port to be free;
+// a signal caught during the wait ends it (a failure). On failure nothing stays open and one line
+// on standard error names the device, the system's reason and the usual remedy.
 bool parport_open(parport_device* device);
 
 // Releases the port and closes the device. Nothing happens when it is not open.

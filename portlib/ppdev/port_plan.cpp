@@ -49,16 +49,17 @@ int port_number_of(const char* path) {
     return number < PARPORT_MAX ? number : -1;
 }
 
-void plan_device(parport_device* device, const char* path, uint16_t kernel_base) {
+void plan_device(parport_device* device, const char* path, int number, uint16_t kernel_base) {
     std::snprintf(device->path, sizeof device->path, "%s", path);
     device->kernel_base = kernel_base;
+    device->number = number;
     device->fd = -1;
 }
 
 void plan_numbered_device(parport_device* device, unsigned number, uint16_t kernel_base) {
     char path[sizeof numbered_prefix + 8];
     std::snprintf(path, sizeof path, "%s%u", numbered_prefix, number);
-    plan_device(device, path, kernel_base);
+    plan_device(device, path, static_cast<int>(number), kernel_base);
 }
 
 } // namespace
@@ -71,7 +72,7 @@ bool port_plan_make(port_plan* plan) {
             return false;
         }
         int number = port_number_of(named);
-        plan_device(&plan->devices[0], named,
+        plan_device(&plan->devices[0], named, number,
                     number < 0 ? 0 : kernel_base_of(static_cast<unsigned>(number)));
         plan->device_count = 1;
         plan->device_of_base[0] = 0;

@@ -366,6 +366,78 @@ TEST(Encoding, Utf16IsRefused) {
     }
 }
 
+// The tool run by the shell with its standard streams as `redirection` makes them.
+run_result run_redirected(const std::string& redirection, const std::string& input,
+                          const run_options& options) {
+    return run_program({"/bin/sh", "-c", "exec \"$0\" " + redirection, TOOL_PATH}, input, options);
+}
+
+// Started with a standard stream closed, the tool gives it the null device before the port
+// library opens its files, so none of them takes the stream's place: the access log holds
+// accesses only, the session runs as with the stream open.
+TEST(Streams, ClosedStandardStreamsGetTheNullDevice) {
+    std::string input = read_file(fs::path(SESSIONS_DIR) / "zone3_segment.in");
+    expected_run e = zone3_segment();
+    struct closed_case {
+        const char* redirection;
+        std::string input;
+        int status;
+        std::string out;
+        std::vector<uint8_t> writes;
+    };
+    const closed_case cases[] = {
+        {">&-", input, 0, "", e.writes},
+        {"<&-", "", 0, startup().out, startup().writes},
+        // What goes to standard error (here the refusal of a UTF-16 pipe) must not land in the
+        // log either.
+        {"2>&-",
+         std::string("\xFF\xFE"
+                     "5\0\n\0",
+                     6),
+         1, startup().out, startup().writes},
+    };
+    for (const closed_case& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        fs::path log = scratch("closed.log");
+        fs::remove(log);
+        run_result r = run_redirected(c.redirection, c.input, {{"VCHIP_LOG=" + log.string()}, ""});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        expect_log(log, c.writes);
+    }
+}
+
+// A standard output that cannot take the text: the session still runs (the chip gets every
+// transfer), the first failure is said once, and the status says it went wrong.
+TEST(Streams, WriteErrorIsReportedOnceAndTheSessionRuns) {
+    for (const char* session : {"zone3_segment", "port_count_200_ends"}) {
+        SCOPED_TRACE(session);
+        std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(session) + ".in"));
+        expected_run e =
+            std::string(session) == "zone3_segment" ? zone3_segment() : port_count_200_ends();
+        fs::path log = scratch("full.log");
+        fs::remove(log);
+        run_result r = run_redirected("> /dev/full", input, {{"VCHIP_LOG=" + log.string()}, ""});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lc75824-test: standard output: No space left on device\n");
+        expect_log(log, e.writes);
+    }
+}
+
+// A standard input that cannot be read (a directory) is said and ends the session as the end
+// of the input does, with status 1.
+TEST(Streams, ReadErrorIsReportedAndEndsTheSession) {
+    fs::path log = scratch("eisdir.log");
+    fs::remove(log);
+    run_result r = run_redirected("< /", "", {{"VCHIP_LOG=" + log.string()}, ""});
+    expected_run e = startup();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lc75824-test: standard input: Is a directory\n");
+    EXPECT_EQ(r.out, e.out);
+    expect_log(log, e.writes);
+}
+
 // With no usable port library the tool says so, changes no line and ends with -1.
 TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {
     for (const char* library : {"", FIXTURE_NO_OUT32, FIXTURE_REFUSING}) {

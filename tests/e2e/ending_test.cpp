@@ -16,6 +16,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -220,6 +221,60 @@ TEST(IgnoredSignal, StaysIgnored) {
         EXPECT_EQ(got.out, want.out);
         expect_complete(got, want);
     }
+}
+
+// Whether process `pid` is blocked in the system call numbered `number` (Linux: the first
+// field of /proc/PID/syscall).
+bool blocked_in(int pid, long number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long current = -1;
+    return (in >> current) && current == number;
+}
+
+// Whether process `pid` has a signal pending, not yet handled.
+bool signal_pending(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if ((line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) &&
+            std::stoull(line.substr(7), nullptr, 16) != 0)
+            return true;
+    }
+    return false;
+}
+
+// A signal that comes while the tool is writing to a reader that is slow, not gone: the write
+// goes on once the reader reads (nothing is said about it, nothing is lost), then the tool ends.
+TEST(SignalInWrite, LetsTheWriteFinish) {
+    std::string script;
+    for (int i = 0; i < 400; ++i)
+        script += "5\n1\n" + std::to_string(i % 256) + "\n";
+    session s = start_program(TOOL_PATH, chip_options("in_write", false));
+    ASSERT_TRUE(wait_for(s, menu_text, 20));
+    send(s, script);
+    // 400 transfers are far more than a pipe holds: the tool ends up waiting in write.
+    bool blocked = false;
+    for (int i = 0; i < 2000 && !blocked; ++i) {
+        blocked = blocked_in(s.pid, SYS_write);
+        if (!blocked)
+            usleep(5000);
+    }
+    ASSERT_TRUE(blocked) << "the tool never waited to write";
+    ASSERT_EQ(kill(-s.pid, SIGTERM), 0);
+    // Only once the handler has run is the output read: reading first would let the write go on
+    // before the signal could cut it short.
+    for (int i = 0; i < 2000 && signal_pending(s.pid); ++i)
+        usleep(1000);
+    bool ended = ends_by_itself(s, 20);
+    int status = finish(s);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(s.err, "") << "the interrupted write was taken for a failure";
+    EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
+                s.seen.ends_with(byte_value_prompt))
+        << "the text written when the signal came was cut";
+    std::string log = chip_files("in_write")[0];
+    EXPECT_EQ((std::count(log.begin(), log.end(), '\n') - 220) % 219, 0) << "a transfer was cut";
 }
 
 // `lc75824-test < script | head -c 100`: once the reader is gone the tool ends silently, with

@@ -1,17 +1,23 @@
-// The fuzz target: one whole console session per input, the input being what the operator
-// types (any bytes), run in this process on the virtual chip's core, then held against what the
-// console's rules say that input must do (reference.h). Any difference stops the process with a
-// description of it, so that the fuzzer keeps the input.
+// The fuzz target: whole console sessions, the input being what the operator types (any
+// bytes), run in this process on the virtual chip's core, then held against what the console's
+// rules say that input must do (reference.h). Each input is run twice: from a stream in memory
+// (fmemopen, read a byte at a time) and from a regular file, as a script redirected into the
+// tool is (read through its descriptor in blocks, its start looked at before the port is
+// opened). Any difference stops the process with a description of it, so that the fuzzer keeps
+// the input.
 //
 // Checked for every input:
-//   - exit status, standard output byte for byte, and standard error empty (except the virtual
-//     chip's anomaly summary, for the one anomaly the console can cause: see reference.h);
+//   - exit status, standard output byte for byte, and standard error empty (except the refusal
+//     of a UTF-16 input, and the virtual chip's anomaly summary for the one anomaly the console
+//     can cause: see reference.h);
 //   - every port access is a write of a line byte to the first port's data register, and the
 //     writes are exactly the expected ones, in order: so a refused or ignored entry sends
 //     nothing, and each command makes its number of line changes (220 per configuration,
 //     219 per transfer);
-//   - each write is made with exactly the expected part of the input read: entries are taken
-//     one at a time, as "%d" takes them, and nothing is read ahead;
+//   - from a stream, each write is made with exactly the expected part of the input read: entries
+//   are taken
+//     one at a time, as "%d" takes them, and nothing is read ahead but the byte that ended a
+//     number;
 //   - every transfer the chip sees has address 0x41 (8 address bits), 64 bits, is latched and
 //     ends with CE low, carries the expected bits, and has no anomaly but the expected one;
 //   - the port library is loaded once and released once, with CE and CL low at release.
@@ -40,9 +46,11 @@ int report_fd = 2;
 // The session's standard output and standard error go into files in memory.
 int out_file = -1;
 int err_file = -1;
+int in_file = -1; // the input, when the console is to read it from a file
 
 const uint8_t* current_input = nullptr;
 size_t current_size = 0;
+const char* current_kind = "";
 
 [[noreturn]] void fail(const char* format, ...) {
     char message[512];
@@ -50,7 +58,8 @@ size_t current_size = 0;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    dprintf(report_fd, "fuzz check failed: %s\ninput (%zu bytes):", message, current_size);
+    dprintf(report_fd, "fuzz check failed: %s\ninput (%zu bytes, read as %s):", message,
+            current_size, current_kind);
     for (size_t i = 0; i < current_size && i < 256; ++i)
         dprintf(report_fd, " %02x", current_input[i]);
     dprintf(report_fd, "%s\n", current_size > 256 ? " ..." : "");
@@ -84,6 +93,7 @@ void set_up() {
         __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(report_fd)));
     out_file = memory_file("session-stdout");
     err_file = memory_file("session-stderr");
+    in_file = memory_file("session-stdin");
     // Standard output belongs to the sessions for good; standard error only while one runs, as
     // the fuzzer reports on it.
     std::fflush(stdout);
@@ -110,22 +120,42 @@ struct session_result {
     std::string err;
 };
 
-void run_session(const uint8_t* data, size_t size, session_result* result) {
-    // "r" never writes to the buffer; an empty input still needs a buffer to point at.
-    static uint8_t nothing[1];
-    std::FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : nothing, size, "r");
+// Opens the input as the console is to get it: a stream over the bytes in memory, or a
+// regular file holding them (read by the console through its descriptor, in blocks).
+std::FILE* open_input(const uint8_t* data, size_t size, input_kind kind) {
+    if (kind == input_kind::stream) {
+        // "r" never writes to the buffer; an empty input still needs a buffer to point at.
+        static uint8_t nothing[1];
+        std::FILE* in = fmemopen(size > 0 ? const_cast<uint8_t*>(data) : nothing, size, "r");
+        if (in == nullptr)
+            fail("fmemopen: %s", std::strerror(errno));
+        return in;
+    }
+    rewind_file(in_file);
+    if (size > 0 && pwrite(in_file, data, size, 0) != static_cast<ssize_t>(size))
+        fail("cannot write the input file: %s", std::strerror(errno));
+    std::FILE* in = fdopen(dup(in_file), "r"); // the copy shares the offset, at 0
     if (in == nullptr)
-        fail("fmemopen: %s", std::strerror(errno));
+        fail("fdopen: %s", std::strerror(errno));
+    return in;
+}
+
+void run_session(const uint8_t* data, size_t size, input_kind kind, session_result* result) {
+    std::FILE* in = open_input(data, size, kind);
     rewind_file(out_file);
     rewind_file(err_file);
     int saved_err = dup(STDERR_FILENO);
     dup2(err_file, STDERR_FILENO);
 
     console_reset();
-    loader_begin(in);
+    // How far a file has been read is the console's own business (it reads in blocks), and
+    // asking its offset at every write would cost a system call each.
+    loader_begin(kind == input_kind::stream ? in : nullptr);
     result->status = console_run(in);
     std::fflush(stdout);
     std::fflush(stderr);
+    // Also between sessions the process is as at start (the signal handlers included).
+    console_reset();
 
     dup2(saved_err, STDERR_FILENO);
     close(saved_err);
@@ -151,27 +181,41 @@ void check_output(const char* name, const std::string& got, const std::string& w
          got.size(), want.size(), got.substr(from, 80).c_str(), want.substr(from, 80).c_str());
 }
 
-void check_writes(const loader_record& r, const reference_session& want) {
+void check_writes(const loader_record& r, const reference_session& want, bool positions) {
     if (r.foreign_accesses != 0)
         fail("%d port accesses other than data-register writes of a line byte", r.foreign_accesses);
-    size_t n = r.writes.size() < want.writes.size() ? r.writes.size() : want.writes.size();
-    for (size_t i = 0; i < n; ++i)
-        if (r.writes[i] != want.writes[i])
-            fail("write %zu is %u, expected %u", i, r.writes[i], want.writes[i]);
+    if (r.writes != want.writes) {
+        size_t n = r.writes.size() < want.writes.size() ? r.writes.size() : want.writes.size();
+        for (size_t i = 0; i < n; ++i)
+            if (r.writes[i] != want.writes[i])
+                fail("write %zu is %u, expected %u", i, r.writes[i], want.writes[i]);
+    }
     if (r.writes.size() != want.writes.size())
         fail("%zu data writes, expected %zu", r.writes.size(), want.writes.size());
 
-    size_t marks = r.positions.size() < want.marks.size() ? r.positions.size() : want.marks.size();
-    for (size_t i = 0; i < marks; ++i)
-        if (r.positions[i].first_write != want.marks[i].first_write ||
-            r.positions[i].consumed != want.marks[i].consumed)
-            fail("from write %zu on, %ld input bytes had been read; expected from write %zu on, "
-                 "%ld",
-                 r.positions[i].first_write, r.positions[i].consumed, want.marks[i].first_write,
-                 want.marks[i].consumed);
-    if (r.positions.size() != want.marks.size())
-        fail("%zu changes of input position between writes, expected %zu", r.positions.size(),
-             want.marks.size());
+    if (!positions)
+        return;
+    // Both lists hold a position from a write on: walk them together, one stretch of writes
+    // with the same pair of positions at a time.
+    size_t got = 0;
+    size_t mark = 0;
+    size_t i = 0;
+    while (i < r.writes.size()) {
+        long read = r.positions[got].consumed;
+        const input_mark& m = want.marks[mark];
+        if (read != m.consumed && !(m.may_hold && read == m.consumed + 1))
+            fail("write %zu was made with %ld input bytes read, expected %ld%s", i, read,
+                 m.consumed, m.may_hold ? " (or one more)" : "");
+        size_t next_got =
+            got + 1 < r.positions.size() ? r.positions[got + 1].first_write : SIZE_MAX;
+        size_t next_mark =
+            mark + 1 < want.marks.size() ? want.marks[mark + 1].first_write : SIZE_MAX;
+        i = next_got < next_mark ? next_got : next_mark;
+        if (i == next_got)
+            ++got;
+        if (i == next_mark)
+            ++mark;
+    }
 }
 
 void check_transfers(const loader_record& r, const reference_session& want) {
@@ -184,13 +228,17 @@ void check_transfers(const loader_record& r, const reference_session& want) {
         uint16_t anomalies = w.control_bits_wrong ? anomaly_control_bits : 0;
         if (t.address != chip_address || t.address_bits != 8 || t.bits != chip_transfer_bits ||
             !t.latched || t.anomalies != anomalies || t.received != w.received)
-            fail("transfer %zu (writes %u-%u): address 0x%02x (%u bits), %u bits, latched %d, "
-                 "anomalies 0x%x (expected 0x%x), received %016llx (expected %016llx)",
-                 i + 1, t.first_write, t.last_write, t.address, t.address_bits, t.bits, t.latched,
-                 t.anomalies, anomalies, static_cast<unsigned long long>(t.received),
+            fail("transfer %zu (writes %llu-%llu): address 0x%02x (%u bits), %u bits, latched "
+                 "%d, anomalies 0x%x (expected 0x%x), received %016llx (expected %016llx)",
+                 i + 1, static_cast<unsigned long long>(t.first_write),
+                 static_cast<unsigned long long>(t.last_write), t.address, t.address_bits, t.bits,
+                 t.latched, t.anomalies, anomalies, static_cast<unsigned long long>(t.received),
                  static_cast<unsigned long long>(w.received));
     }
     const chip_memory& chip = r.chip;
+    if (chip.states != r.writes.size())
+        fail("the chip took %llu line states for %zu data writes",
+             static_cast<unsigned long long>(chip.states), r.writes.size());
     if (chip.transfers != want.transfers.size() || chip.latches != want.transfers.size())
         fail("the chip counted %u transfers and %u latches, expected %zu", chip.transfers,
              chip.latches, want.transfers.size());
@@ -205,26 +253,27 @@ void check_transfers(const loader_record& r, const reference_session& want) {
     }
 }
 
-void check_release(const loader_record& r) {
+void check_release(const loader_record& r, const reference_session& want) {
     if (r.wrong_calls != 0)
         fail("%d loader calls for another library, export or handle", r.wrong_calls);
-    if (r.loads != 1 || r.releases != 1 || r.open_handles != 0)
-        fail("the port library was loaded %d times and released %d times", r.loads, r.releases);
+    int times = want.port_used ? 1 : 0;
+    if (r.loads != times || r.releases != times || r.open_handles != 0)
+        fail("the port library was loaded %d times and released %d times, expected %d", r.loads,
+             r.releases, times);
     if (!r.writes.empty() && (r.writes.back() & (chip_line_ce | chip_line_cl)) != 0)
         fail("the last line change leaves %s high",
              (r.writes.back() & chip_line_ce) != 0 ? "CE" : "CL");
 }
 
 void check_stderr(const std::string& err, const reference_session& want) {
-    bool anomaly = false;
-    for (const reference_transfer& w : want.transfers)
-        anomaly = anomaly || w.control_bits_wrong;
-    // The summary's wording is the chip's; that there is one, and only then, is what counts.
-    const char summary[] = "inpout32: virtual chip: ";
-    if (anomaly ? err.compare(0, sizeof summary - 1, summary) != 0 || err.back() != '\n' ||
-                      err.find('\n') != err.size() - 1
-                : !err.empty())
-        fail("standard error was \"%s\"", err.substr(0, 200).c_str());
+    const std::string& start = want.err_start;
+    bool as_expected = start.empty() ? err.empty()
+                                     : err.compare(0, start.size(), start) == 0 &&
+                                           err.find('\n') == err.size() - 1;
+    if (!as_expected)
+        fail("standard error was \"%s\", expected %s%s%s", err.substr(0, 200).c_str(),
+             start.empty() ? "nothing" : "one line starting \"", start.c_str(),
+             start.empty() ? "" : "\"");
 }
 
 } // namespace
@@ -243,16 +292,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static session_result got;
     static reference_session want;
-    run_session(data, size, &got);
-    reference_session_of(data, size, &want);
+    for (input_kind kind : {input_kind::stream, input_kind::file}) {
+        current_kind = kind == input_kind::stream ? "a stream in memory" : "a file";
+        run_session(data, size, kind, &got);
+        if (kind == input_kind::stream || reference_kinds_differ(data, size))
+            reference_session_of(data, size, kind, &want);
 
-    const loader_record& r = loader_result();
-    if (got.status != want.status)
-        fail("exit status %d, expected %d", got.status, want.status);
-    check_release(r);
-    check_writes(r, want);
-    check_transfers(r, want);
-    check_output("standard output", got.out, want.out);
-    check_stderr(got.err, want);
+        const loader_record& r = loader_result();
+        if (got.status != want.status)
+            fail("exit status %d, expected %d", got.status, want.status);
+        check_release(r, want);
+        check_writes(r, want, kind == input_kind::stream);
+        check_transfers(r, want);
+        check_output("standard output", got.out, want.out);
+        check_stderr(got.err, want);
+    }
     return 0;
 }

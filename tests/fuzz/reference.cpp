@@ -21,10 +21,12 @@ const char zone_prompt[] = " Led Zone? (0..3)\n ";
 const char index_prompt[] = " Led52 octets (0..7)\n ";
 const char byte_value_prompt[] = " Led52 valeur (0..255) \n ";
 
+const char utf16_refusal[] = "lc75824-test: the input is UTF-16";
+
 constexpr int end_entry = 200;
 constexpr uint8_t chip_address = 0x41;
 
-enum class entry { number, refused, end };
+enum class entry { number, refused, end, utf16 };
 
 // The session being worked out, and how far into the input it has read.
 struct model {
@@ -32,6 +34,8 @@ struct model {
     size_t size;
     size_t pos = 0;
     reference_session* s;
+    bool start_seen = false;
+    bool holds_stop = false; // the last entry was a number stopped by a byte of the input
     // Console state.
     int choice = 1;
     int zone = 0;
@@ -56,10 +60,25 @@ entry refuse(model& m, size_t p) {
     while (p < m.size && m.input[p] != '\n')
         ++p;
     m.pos = p < m.size ? p + 1 : p;
+    m.holds_stop = false;
     return entry::refused;
 }
 
+// Only the very start of the input counts, and it is looked at when the first entry is read.
+bool utf16_start(model& m) {
+    if (m.start_seen)
+        return false;
+    m.start_seen = true;
+    const uint8_t* d = m.input;
+    if (m.size >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF)
+        m.pos = 3;
+    return m.size >= 2 && ((d[0] == 0xFF && d[1] == 0xFE) || (d[0] == 0xFE && d[1] == 0xFF));
+}
+
 entry next_entry(model& m, int* target) {
+    m.holds_stop = false;
+    if (utf16_start(m))
+        return entry::utf16;
     while (m.pos < m.size && blank(m.input[m.pos]))
         ++m.pos;
     if (m.pos == m.size)
@@ -86,6 +105,7 @@ entry next_entry(model& m, int* target) {
         return refuse(m, p);
     *target = static_cast<int>(number);
     m.pos = p; // what stopped the number stays for the next entry
+    m.holds_stop = p < m.size;
     return entry::number;
 }
 
@@ -105,12 +125,13 @@ void status_and_menu(model& m) {
 
 void line_change(model& m, int ce, int cl, uint8_t di) {
     reference_session& s = *m.s;
-    if (s.marks.empty() || s.marks.back().consumed != static_cast<long>(m.pos))
-        s.marks.push_back({s.writes.size(), static_cast<long>(m.pos)});
+    if (s.marks.empty() || s.marks.back().consumed != static_cast<long>(m.pos) ||
+        s.marks.back().may_hold != m.holds_stop)
+        s.marks.push_back({s.writes.size(), static_cast<long>(m.pos), m.holds_stop});
     uint8_t lines = static_cast<uint8_t>(ce << 2 | cl << 1 | di);
     s.writes.push_back(lines);
-    s.out += "01234567"[lines];
-    s.out += ' ';
+    const char echo[2] = {static_cast<char>('0' + lines), ' '};
+    s.out.append(echo, 2);
     m.di = di;
 }
 
@@ -158,8 +179,8 @@ bool ask(model& m, const char* prompt, int* target) {
         text(m, prompt);
         switch (next_entry(m, target)) {
         case entry::number: return true;
-        case entry::end: return false;
         case entry::refused: break;
+        default: return false;
         }
     }
 }
@@ -201,22 +222,47 @@ bool command(model& m) {
 
 } // namespace
 
-void reference_session_of(const uint8_t* input, size_t size, reference_session* session) {
+bool reference_kinds_differ(const uint8_t* input, size_t size) {
+    reference_session unused;
+    model m{input, size, 0, &unused};
+    return utf16_start(m);
+}
+
+void reference_session_of(const uint8_t* input, size_t size, input_kind kind,
+                          reference_session* session) {
     session->out.clear();
     session->writes.clear();
     session->marks.clear();
     session->transfers.clear();
     session->status = 0;
+    session->port_used = true;
+    session->err_start.clear();
     model m{input, size, 0, session};
+    if (kind == input_kind::file && utf16_start(m)) {
+        // Refused before the port is touched: nothing shown, nothing sent.
+        session->err_start = utf16_refusal;
+        session->status = 1;
+        session->port_used = false;
+        return;
+    }
+    m.start_seen = false; // to the console's entry reading, the start is still unread
+    m.pos = 0;
     configure(m, 0, false);
     while (m.choice != end_entry) {
         status_and_menu(m);
         entry e = next_entry(m, &m.choice);
-        if (e == entry::end)
+        if (e == entry::utf16) {
+            // Every other byte of such a text is 0: it is refused whole, and said so.
+            session->err_start = utf16_refusal;
+            session->status = 1;
             break;
+        }
         if (e == entry::refused)
             continue;
-        if (!command(m))
+        if (e == entry::end || !command(m))
             break;
     }
+    for (const reference_transfer& t : session->transfers)
+        if (t.control_bits_wrong)
+            session->err_start = "inpout32: virtual chip: ";
 }

@@ -17,11 +17,14 @@ mount -t devtmpfs dev /dev
 mkdir -p /r /tmp
 chmod 1777 /r /tmp
 
-# insmod MODULE [PARAMETER...], noting a failure among the results.
+# The project's package, installed as on any Debian system.
+dpkg -i /opt/test/lc75824-test.deb >/r/dpkg.log 2>&1 || echo "dpkg -i failed" >>/r/setup.err
+
+# insmod MODULE [PARAMETER...], noting a failure among the results (setup.err).
 load() {
   name=$1
   shift
-  insmod "/lib/modules/$name.ko" "$@" 2>>/r/insmod.err || echo "insmod $name failed" >>/r/insmod.err
+  insmod "/lib/modules/$name.ko" "$@" 2>>/r/setup.err || echo "insmod $name failed" >>/r/setup.err
 }
 
 # mark STEP: writes STEP's marker to the data register of each port of the case ($ports)

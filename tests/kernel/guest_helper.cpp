@@ -1,12 +1,13 @@
 // What the guest's cases need beyond busybox.
 //
-//   guest_helper hold DEVICE shared|exclusive SECONDS
+//   guest_helper hold DEVICE shared|exclusive SECONDS [OPEN_SECONDS]
 //     Another ppdev client, as a second program on the bench would be: opens DEVICE, asks for
 //     exclusive access first when told to (PPEXCL), claims the port and prints "claimed"; after
-//     SECONDS it releases the port and prints "released", then closes the device and prints
-//     "closed". A failure is printed as "<step> failed: <reason>" and ends it with status 1. A
-//     release that hangs (the driver's request lock held by a client asleep in its own claim)
-//     shows as a missing "released" line.
+//     SECONDS it releases the port and prints "released", keeps the device open OPEN_SECONDS more
+//     (its exclusive registration lasts until then), then closes it and prints "closed". A failure
+//     is printed as "<step> failed: <reason>" and ends it with status 1. A release that hangs (the
+//     driver's request lock held by a client asleep in its own claim) shows as a missing "released"
+//     line.
 //
 //   guest_helper run PROGRAM [ARGUMENT...]
 //     Runs PROGRAM with SIGINT and SIGTERM at their default actions: a shell without job
@@ -38,7 +39,13 @@ void say(const char* text) {
     std::fflush(stdout);
 }
 
-int hold(const char* device, bool exclusive, double seconds) {
+void pause_for(double seconds) {
+    auto whole = static_cast<time_t>(seconds);
+    timespec span{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
+    nanosleep(&span, nullptr);
+}
+
+int hold(const char* device, bool exclusive, double seconds, double open_seconds) {
     int fd = open(device, O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return failed("open");
@@ -47,12 +54,11 @@ int hold(const char* device, bool exclusive, double seconds) {
     if (ioctl(fd, PPCLAIM) != 0)
         return failed("PPCLAIM");
     say("claimed");
-    auto whole = static_cast<time_t>(seconds);
-    timespec span{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
-    nanosleep(&span, nullptr);
+    pause_for(seconds);
     if (ioctl(fd, PPRELEASE) != 0)
         return failed("PPRELEASE");
     say("released");
+    pause_for(open_seconds);
     if (close(fd) != 0)
         return failed("close");
     say("closed");
@@ -68,7 +74,7 @@ int run(char** command) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: guest_helper hold DEVICE shared|exclusive SECONDS\n"
+    std::fprintf(stderr, "usage: guest_helper hold DEVICE shared|exclusive SECONDS [OPEN_SECONDS]\n"
                          "       guest_helper run PROGRAM [ARGUMENT...]\n");
     return 2;
 }
@@ -78,10 +84,10 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
         return run(argv + 2);
-    if (argc != 5 || std::strcmp(argv[1], "hold") != 0)
+    if ((argc != 5 && argc != 6) || std::strcmp(argv[1], "hold") != 0)
         return usage();
     bool exclusive = std::strcmp(argv[3], "exclusive") == 0;
     if (!exclusive && std::strcmp(argv[3], "shared") != 0)
         return usage();
-    return hold(argv[2], exclusive, std::atof(argv[4]));
+    return hold(argv[2], exclusive, std::atof(argv[4]), argc == 6 ? std::atof(argv[5]) : 0);
 }

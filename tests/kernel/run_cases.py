@@ -4,8 +4,9 @@ with emulated parallel ports, one boot per case.
 
 Each case boots qemu-system-x86_64 (software emulation, no KVM) with the kernel fetched by
 fetch-kernel.sh and an initramfs made here: busybox, the parallel-port modules of the same kernel
-package, the installed tool with both port libraries and the shared libraries ldd names, a user
-inside and one outside the lp group, and guest-init.sh, which runs the case and powers off. The
+package, the project's Debian package (installed by the guest with dpkg, so the package is what
+meets the kernel) and the shared libraries ldd names for its binaries, a user inside and one
+outside the lp group, and guest-init.sh, which runs the case and powers off. The
 guest's files come back over the second serial port; the emulator's trace of the parallel ports'
 register writes (-trace parallel_ioport_write) is the record of what reached the port.
 
@@ -43,6 +44,8 @@ INPUTS = {
     "session.in": b"1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n3\n2\n85\n200\n200\n",
     # Start-up (one configuration transfer, 220 line changes) and the end.
     "start.in": b"200\n",
+    # Command 3 with 4000 values, two transfers each: far longer than a case waits.
+    "long.in": b"3\n12\n" + b"85\n" * 4000 + b"200\n200\n",
 }
 
 OPEN_FAILED = b"Ouverture rat\xe9.\n"
@@ -70,7 +73,7 @@ class Case:
     proves: str
     ports: tuple  # the emulated ports' I/O bases
     io: str  # parport_pc's io= parameter; "": its own probing; None: parport_pc is not loaded
-    modules: tuple  # loaded besides parport and parport_pc
+    modules: tuple  # loaded besides parport and parport_pc: "name [parameter...]"
     script: str  # the guest's shell, after the modules are loaded and the ports marked
     check: object  # check(result) -> list of faults
 
@@ -226,6 +229,37 @@ def check_wait_interrupted(r):
     return faults
 
 
+# ppdev, loaded with its debug messages on, notes a port released by closing the device.
+FORGOT = "released pardevice because user-space forgot"
+
+
+def check_signals(r):
+    faults = []
+    for step, (name, status) in enumerate([("sigint", 130), ("sigterm", 143)], start=1):
+        writes = r.case_writes(step)
+        trace = line_changes(r.files.get(name + ".out", b""))
+        expect(faults, r.status(name) == status,
+               "%s: status %s, not %d" % (name, r.status(name), status))
+        expect(faults, len(writes) > 220, "%s: only %d data writes before the signal" %
+               (name, len(writes)))
+        expect(faults, writes[-1:] and writes[-1] & 0x04 == 0,
+               "%s: the last data write %s leaves CE high" % (name, writes[-1:]))
+        expect(faults, writes == trace, "%s: the port saw %d data writes, the tool echoed %d%s" %
+               (name, len(writes), len(trace), first_difference(writes, trace)))
+        expect(faults, FORGOT not in r.text("dmesg." + name),
+               "%s: the port was released by closing the device, not by PPRELEASE" % name)
+    # The control: a tool killed outright releases nothing itself, and ppdev says so.
+    expect(faults, FORGOT in r.text("dmesg.sigkill"),
+           "ppdev said nothing of a port left claimed by a killed tool: the check above is blind")
+    return faults
+
+
+def signal_run(name, signal, step):
+    return ("%sstart_tool %s long.in\nwait_for /r/%s.out choix\nusleep 300000\n"
+            "kill -%s $tool\nfinish_tool %s\ndmesg >/r/dmesg.%s\n" %
+            ("mark %d\n" % step if step > 1 else "", name, name, signal, name, name))
+
+
 WAIT_MESSAGE = ("inpout32: /dev/parport0 is held by ppdev0; waiting for it to be released "
                 "(Ctrl+C ends the wait)\n")
 
@@ -277,11 +311,15 @@ CASES = [
          HOLD % ("shared", "3") + "start_tool hardware start.in\n"
          "wait_for /r/hardware.err waiting\nkill -INT $tool\nfinish_tool hardware\nwait $holder",
          check_wait_interrupted),
-    Case("held_exclusive", "a port held exclusively (PPEXCL): the kernel's ENXIO is told as "
-         "such, nothing written", (0x378,), "0x378", ("ppdev",),
-         HOLD % ("exclusive", "2") + "run_tool hardware start.in\nwait $holder",
-         refused("hardware", "inpout32: cannot claim /dev/parport0: No such device or address; "
-                 "another program holds the port exclusively (PPEXCL)")),
+    Case("held_exclusive", "a port held exclusively (PPEXCL): the tool waits while it is "
+         "claimed, then tells the kernel's ENXIO as such, nothing written", (0x378,), "0x378",
+         ("ppdev",), HOLD % ("exclusive", "2 3") + "run_tool hardware start.in\nwait $holder",
+         refused("hardware", WAIT_MESSAGE + "inpout32: cannot claim /dev/parport0: No such device "
+                 "or address; another program or driver holds the port exclusively")),
+    Case("signals", "SIGINT and SIGTERM mid-transfer: the transfer under way ends with CE low "
+         "and the port is released (PPRELEASE) before the tool ends", (0x378,), "0x378",
+         ("ppdev dyndbg=+p",), signal_run("sigint", "INT", 1) + signal_run("sigterm", "TERM", 2) +
+         signal_run("sigkill", "KILL", 3), check_signals),
     Case("not_a_port", "a device that is not a ppdev port (LC75824_PARPORT=/dev/null) is "
          "told as such", (0x378,), "0x378", ("ppdev",),
          "run_tool hardware start.in LC75824_PARPORT=/dev/null",
@@ -313,10 +351,12 @@ def module_order(module_dir, wanted):
 
 def case_script(case, module_dir):
     lines = ["# " + case.proves, "set -x"]
-    wanted = ["parport"] + (["parport_pc"] if case.io is not None else []) + list(case.modules)
+    parameters = {m.split()[0]: m.split()[1:] for m in case.modules}
+    if case.io:
+        parameters["parport_pc"] = ["io=" + case.io, "irq=none"]
+    wanted = ["parport"] + (["parport_pc"] if case.io is not None else []) + list(parameters)
     for name in module_order(module_dir, wanted):
-        lines.append("load %s%s" % (name, " io=%s irq=none" % case.io
-                                    if name == "parport_pc" and case.io else ""))
+        lines.append(" ".join(["load", name] + parameters.get(name, [])))
     lines += ["ports='%s'" % " ".join("0x%x" % base for base in case.ports), "mark 1"]
     lines.append(case.script.strip())
     return "\n".join(lines) + "\n"
@@ -334,16 +374,37 @@ def libraries_of(binaries):
     return sorted(found)
 
 
+def dpkg_status(libraries):
+    """The guest's dpkg database: the host's packages that own the copied libraries, so that
+    dpkg -i checks the package's dependencies against what the guest really has."""
+    entries = []
+    # dpkg knows a file by the path its package gave, before or after the /usr merge.
+    paths = sorted(set(libraries) | {os.path.realpath(p) for p in libraries})
+    owners = subprocess.run(["dpkg", "-S"] + paths, capture_output=True, text=True).stdout
+    names = sorted({line.split(": /")[0].split(",")[0] for line in owners.splitlines()
+                    if ": /" in line})
+    for name in names:
+        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\\n", name],
+                                 capture_output=True, text=True).stdout.split("\n")[0]
+        name = name.split(":")[0]
+        entries.append("Package: %s\nStatus: install ok installed\nVersion: %s\n"
+                       "Architecture: amd64\nDescription: copied from the host\n" %
+                       (name, version))
+    return "\n".join(entries)
+
+
 def make_initramfs(args, work):
     stage = work / "stage"
     shutil.rmtree(stage, ignore_errors=True)
     for d in ("bin", "dev", "proc", "sys", "tmp", "etc", "lib/modules", "opt/test", "inputs",
-              "cases"):
+              "cases", "var/lib/dpkg/info", "var/lib/dpkg/updates"):
         (stage / d).mkdir(parents=True, exist_ok=True)
-    subprocess.run(["cmake", "--install", str(args.build), "--prefix", str(stage / "usr")],
-                   check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(args.package, stage / "opt/test/lc75824-test.deb")
+    unpacked = work / "package"
+    shutil.rmtree(unpacked, ignore_errors=True)
+    subprocess.run(["dpkg-deb", "-x", str(args.package), str(unpacked)], check=True)
     shutil.copy(shutil.which("busybox"), stage / "bin/busybox")
-    shutil.copy(args.build / "tests/kernel/guest_helper", stage / "opt/test/guest_helper")
+    shutil.copy(args.helper, stage / "opt/test/guest_helper")
     module_root = next((args.kernel / "root/lib/modules").iterdir()) / "kernel"
     module_dir = stage / "lib/modules"
     for name in MODULES:
@@ -351,13 +412,15 @@ def make_initramfs(args, work):
         if len(found) != 1:
             sys.exit("run_cases: %s.ko not found once in %s" % (name, module_root))
         shutil.copy(found[0], module_dir / (name + ".ko"))
-    binaries = [p for p in (stage / "usr").rglob("*") if p.is_file() and os.access(p, os.X_OK)
-                or p.suffix == ".so"]
+    binaries = [p for p in unpacked.rglob("*") if p.is_file() and
+                (os.access(p, os.X_OK) or p.suffix == ".so")]
     binaries += [stage / "opt/test/guest_helper", stage / "bin/busybox"]
-    for library in libraries_of(binaries):
+    libraries = libraries_of(binaries)
+    for library in libraries:
         target = stage / library.lstrip("/")
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy(library, target)
+    (stage / "var/lib/dpkg/status").write_text(dpkg_status(libraries))
     (stage / "etc/passwd").write_text(PASSWD)
     (stage / "etc/group").write_text(GROUP)
     for name, data in INPUTS.items():
@@ -426,13 +489,14 @@ def run_case(args, image, case, work):
     r = boot(args, image, case, work)
     if "dmesg" not in r.files:
         return r, ["the guest sent no results (see %s)" % (work / case.name / "console.log")]
-    faults = [r.text("insmod.err").strip()] if r.text("insmod.err") else []
+    faults = [r.text("setup.err").strip()] if r.text("setup.err") else []
     return r, faults + case.check(r)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build", type=Path, required=True, help="the CMake build folder")
+    parser.add_argument("--package", type=Path, required=True, help="the Debian package")
+    parser.add_argument("--helper", type=Path, required=True, help="guest_helper, built")
     parser.add_argument("--kernel", type=Path, required=True, help="fetch-kernel.sh's folder")
     parser.add_argument("--work", type=Path, required=True, help="scratch folder")
     parser.add_argument("--jobs", type=int, default=2, help="boots at a time")

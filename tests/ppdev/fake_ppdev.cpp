@@ -4,11 +4,14 @@
 // It answers open, close and ioctl for the fake devices the way ppdev does: register requests
 // need the port claimed first (EINVAL otherwise), a second PPCLAIM and a PPRELEASE without a
 // claim are EINVAL too, and the request number is compared as the kernel sees it, an unsigned
-// int. Opens of /proc/sys/dev/parport/... can be served from a directory of fake files, so the
-// library under test reads the real path. Every device request is appended to a record file,
-// one line each:
+// int. A PPCLAIM while the fake /proc names a holder of /dev/parportN's port (parportN/devices/
+// active other than "none") is where the kernel would put the caller to sleep with ppdev's
+// request lock held, hanging the holder too: it is recorded ("PPCLAIM /dev/parport0 while held
+// by ppdev0") and fails with EDEADLK. Opens of /proc/sys/dev/parport/... can be served from a
+// directory of fake files, so the library under test reads the real path. Every device request is
+// appended to a record file, one line each:
 //   open /dev/parport0              open /dev/parport1 ENOENT
-//   PPCLAIM /dev/parport0           PPCLAIM /dev/parport0 EBUSY
+//   PPCLAIM /dev/parport0           PPCLAIM /dev/parport0 ENXIO
 //   PPWDATA /dev/parport0 0x05      PPRSTATUS /dev/parport0 0x7f
 //   PPRELEASE /dev/parport0         close /dev/parport0   ("close ... claimed" without release)
 //
@@ -55,8 +58,9 @@ struct errno_name {
 };
 
 constexpr errno_name errno_names[] = {
-    {ENOENT, "ENOENT"}, {ENODEV, "ENODEV"}, {ENXIO, "ENXIO"},   {EACCES, "EACCES"},
-    {EPERM, "EPERM"},   {EBUSY, "EBUSY"},   {EINVAL, "EINVAL"}, {EINTR, "EINTR"},
+    {ENOENT, "ENOENT"}, {ENODEV, "ENODEV"},   {ENXIO, "ENXIO"},   {EACCES, "EACCES"},
+    {EPERM, "EPERM"},   {EBUSY, "EBUSY"},     {EINVAL, "EINVAL"}, {EINTR, "EINTR"},
+    {ENOTTY, "ENOTTY"}, {EDEADLK, "EDEADLK"},
 };
 
 const char* name_of(int value) {
@@ -279,12 +283,38 @@ const char* request_name_of(unsigned int request) {
     return nullptr;
 }
 
+// The holder the fake /proc names for the port behind `path` (/dev/parportN), into `holder`;
+// false when the port is free or there is no such note.
+bool held_by(const char* path, char* holder, size_t size) {
+    const char* proc = std::getenv("FAKE_PPDEV_PROC");
+    size_t prefix_length = sizeof device_prefix - 1;
+    if (proc == nullptr || std::strncmp(path, device_prefix, prefix_length) != 0)
+        return false;
+    char active[4096];
+    std::snprintf(active, sizeof active, "%s/parport%s/devices/active", proc, path + prefix_length);
+    int fd = real_openat(AT_FDCWD, active, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ssize_t length = read(fd, holder, size - 1);
+    real_close(fd);
+    if (length <= 0)
+        return false;
+    holder[length] = '\0';
+    holder[std::strcspn(holder, "\n")] = '\0';
+    return std::strcmp(holder, "none") != 0;
+}
+
 int fake_ioctl(open_file* file, unsigned int request, void* argument) {
     const char* path = file->port->path;
     const char* name = request_name_of(request);
     if (name == nullptr) {
         record("ioctl %s 0x%08x EINVAL", path, request);
         return fail(EINVAL);
+    }
+    char holder[64];
+    if (request == PPCLAIM && !file->claimed && held_by(path, holder, sizeof holder)) {
+        record("PPCLAIM %s while held by %s", path, holder);
+        return fail(EDEADLK);
     }
     if (request == PPCLAIM) {
         int error = file->claimed ? EINVAL : injected_fault("claim", path);

@@ -2,10 +2,12 @@
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
 #include "../common/process.h"
+#include "background.h"
 #include "record.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -132,6 +134,10 @@ struct refusal_case {
     "join the group that owns the device, usually lp (sudo usermod -aG lp $USER, then log in "     \
     "again)"
 #define PORT_HELD "another program or driver holds the port"
+#define HELD_EXCLUSIVELY "another program or driver holds the port exclusively"
+#define NOT_PPDEV                                                                                  \
+    "it is not a parallel port the kernel's ppdev driver serves (USB printer adapters cannot "     \
+    "drive the lines one by one)"
 
 const refusal_case refusal_cases[] = {
     {"missing",
@@ -170,18 +176,32 @@ const refusal_case refusal_cases[] = {
      nullptr,
      "inpout32: cannot open /dev/parport0: Device or resource busy; " PORT_HELD,
      {"open /dev/parport0 EBUSY"}},
-    {"claim_busy",
-     "/dev/parport0",
-     "claim:EBUSY",
-     nullptr,
-     "inpout32: cannot claim /dev/parport0: Device or resource busy; " PORT_HELD,
-     {"open /dev/parport0", "PPCLAIM /dev/parport0 EBUSY", "close /dev/parport0"}},
     {"claim_held_exclusively",
      "/dev/parport0",
      "claim:ENXIO",
      nullptr,
-     "inpout32: cannot claim /dev/parport0: No such device or address; " PORT_HELD,
+     "inpout32: cannot claim /dev/parport0: No such device or address; " HELD_EXCLUSIVELY,
      {"open /dev/parport0", "PPCLAIM /dev/parport0 ENXIO", "close /dev/parport0"}},
+    // A device node of another driver under a ppdev name, such as a USB printer adapter's.
+    {"claim_unknown_to_the_driver",
+     "/dev/parport0",
+     "claim:ENOTTY",
+     nullptr,
+     "inpout32: cannot claim /dev/parport0: Inappropriate ioctl for device; " NOT_PPDEV,
+     {"open /dev/parport0", "PPCLAIM /dev/parport0 ENOTTY", "close /dev/parport0"}},
+    {"claim_request_refused",
+     "/dev/parport0",
+     "claim:EINVAL",
+     nullptr,
+     "inpout32: cannot claim /dev/parport0: Invalid argument; " NOT_PPDEV,
+     {"open /dev/parport0", "PPCLAIM /dev/parport0 EINVAL", "close /dev/parport0"}},
+    // Past the fake driver: the real /dev/null answers PPCLAIM itself.
+    {"setting_names_no_parallel_port",
+     "/dev/parport0",
+     nullptr,
+     "/dev/null",
+     "inpout32: cannot claim /dev/null: Inappropriate ioctl for device; " NOT_PPDEV,
+     {}},
     {"setting_names_a_missing_device",
      "/dev/parport0",
      nullptr,
@@ -216,6 +236,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_c
                          [](const testing::TestParamInfo<refusal_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// The kernel's note of the port's holder, as the fake /proc serves it.
+void write_holder(const fake_port& port, const char* holder) {
+    fs::path devices = port.proc / "parport0" / "devices";
+    fs::create_directories(devices);
+    std::ofstream(devices / "active") << holder << '\n';
+}
+
+const char wait_message[] = "inpout32: /dev/parport0 is held by ppdev0; waiting for it to be "
+                            "released (Ctrl+C ends the wait)\n";
+
+// Claiming a held port would put the tool to sleep in the driver with its request lock held, so
+// the holder could not release: the fake driver fails such a claim and records it.
+TEST(HardwareToolWait, WaitsUntilTheHolderReleasesThenClaims) {
+    fake_port port = make_fake_port("wait");
+    write_holder(port, "ppdev0");
+    background_run run =
+        start_in_background(TOOL_PATH, "200\n", hardware_env(port, HARDWARE_DIR).env, port.dir);
+    ASSERT_TRUE(file_shows(run.err, wait_message, 20)) << file_text(run.err);
+    // Still waiting, and no claim tried, a while after saying so.
+    usleep(300 * 1000);
+    EXPECT_EQ(read_record(port.record), lines{"open /dev/parport0"});
+    write_holder(port, "none");
+    ending end = wait_for_end(run, 20);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(file_text(run.err), wait_message); // said once
+    lines record = read_record(port.record);
+    ASSERT_EQ(record.size(), 4u + 220u);
+    EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
+    EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
+    EXPECT_EQ(record.back(), "close /dev/parport0");
+}
+
+TEST(HardwareToolWait, NoteOfAFreePortMeansNoWait) {
+    fake_port port = make_fake_port("free");
+    write_holder(port, "none");
+    run_result run = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_record(port.record).size(), 4u + 220u);
+}
+
+TEST(HardwareToolWait, InterruptEndsTheWaitWithNothingWritten) {
+    fake_port port = make_fake_port("wait-interrupted");
+    write_holder(port, "ppdev0");
+    background_run run =
+        start_in_background(TOOL_PATH, "200\n", hardware_env(port, HARDWARE_DIR).env, port.dir);
+    ASSERT_TRUE(file_shows(run.err, wait_message, 20)) << file_text(run.err);
+    kill(run.pid, SIGINT);
+    ending end = wait_for_end(run, 10);
+    EXPECT_TRUE(end.ended) << "still waiting after SIGINT";
+    EXPECT_TRUE(end.signal == SIGINT || end.status != 0) << end.status;
+    lines record = read_record(port.record);
+    EXPECT_EQ(requests_named(record, "PPCLAIM"), lines{});
+    EXPECT_EQ(requests_named(record, "PPWDATA"), lines{});
+    EXPECT_EQ(file_text(run.out).find("0 0 1 3"), std::string::npos) << "a transfer was echoed";
+}
+
+// A relative entry is passed over (the current directory must not supply code), so a user who
+// names the hardware library's folder that way gets the virtual port next to the tool: say so.
+TEST(HardwareTool, RelativeLibraryPathEntriesAreSkippedAloud) {
+    fake_port port = make_fake_port("relative");
+    fs::path hardware = fs::path(HARDWARE_DIR);
+    run_options options = hardware_env(port, nullptr, {"LD_LIBRARY_PATH=hardware::/nowhere"});
+    options.cwd = hardware.parent_path().string();
+    run_result run = run_program({TOOL_PATH}, "200\n", options);
+    EXPECT_EQ(run.status, 0);
+    const char* skipped[] = {"lc75824-test: LD_LIBRARY_PATH entry \"hardware\" skipped",
+                             "lc75824-test: LD_LIBRARY_PATH entry \"\" (the current folder) "
+                             "skipped"};
+    for (const char* line : skipped)
+        EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\"/nowhere\""), std::string::npos) << run.err;
+    // The hardware library next to the current directory was not loaded.
+    EXPECT_EQ(read_record(port.record), lines{});
+}
 
 TEST(HardwareTool, DeviceSettingChoosesThePort) {
     fake_port port = make_fake_port("setting");

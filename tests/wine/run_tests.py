@@ -660,6 +660,42 @@ def encodings(suite):
                 f"status {status}, stdout {out[:60]!r}, stderr {err!r}")
 
 
+# -- Ctrl+C at the console ----------------------------------------------------------------
+
+# How the tool's output may end after Ctrl+C: with a transfer's last line change (CE low), or
+# with a prompt that was already on its way out when the event came.
+ENDS_AFTER_CTRL_C = (b"0 ", b"1 ", MENU_END, b"(0..7)\r\n ", b"(0..255) \r\n ")
+
+
+def console_ctrl_c(suite):
+    """Ctrl+C in the middle of a long script: the transfer under way is finished, the port
+    library released (its files complete), then STATUS_CONTROL_C_EXIT. The event is generated
+    for real at a console of the fixture's own. Wine 8 refuses to generate CTRL_BREAK_EVENT
+    (error 6) and has no window to close, so Ctrl+Break and closing the window, which take the
+    same way through the tool's handler, are not run here."""
+    win = suite.folder("ctrl-c", suite.exe, suite.dll)
+    commands = 5000
+    (win / "in.txt").write_bytes(b"5\r\n1\r\n255\r\n" * commands)
+    transfers = win / "transfers.txt"
+    code, out, err = run(["wine", str(suite.args.fixtures / "bin" / "console_event.exe"), "c",
+                          win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
+                          win_path(win / "out.txt"), "100000"],
+                         env={"VCHIP_TRANSFERS": win_path(transfers)})
+    log = crlf_to_lf(read_or_none(transfers) or b"").decode(errors="replace").splitlines()
+    summary = log[-1] if log else ""
+    seen = sum(1 for line in log if line.startswith("transfer "))
+    latched = sum(1 for line in log if line.startswith("transfer ") and line.endswith(": latched"))
+    text = read_or_none(win / "out.txt") or b""
+    suite.check("Ctrl+C ends with STATUS_CONTROL_C_EXIT", out.strip() == b"exit 0xc000013a",
+                f"fixture said {out!r} {err!r}")
+    suite.check("Ctrl+C stops the script early, after whole transfers, library released",
+                summary.startswith("end after ") and "CE still high" not in summary
+                and 1 < seen < commands + 1 and latched == seen
+                and text.endswith(ENDS_AFTER_CTRL_C),
+                f"{seen} transfers, {latched} latched, summary {summary!r}, "
+                f"output ends {text[-20:]!r}")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -682,6 +718,7 @@ def main():
     suite.non_ascii_folder()
     suite.prompts()
     encodings(suite)
+    console_ctrl_c(suite)
     if args.package is not None:
         suite.package()
     print(f"windows{' ' + args.windows_version if args.windows_version else ''}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The tool and its hardware library on Debian 12's own kernel, booted under emulation with
-# emulated parallel ports (tests/kernel/run_cases.py). Builds into build/kernel, where the kernel
-# package is cached too. Runs alone as well, on a fresh clone (it installs what is missing):
+# The Debian package, checked (tests/kernel/check-package.sh), then installed and run on Debian
+# 12's own kernel, booted under emulation with emulated parallel ports (tests/kernel/run_cases.py).
+# Builds into build/kernel, where the kernel package is cached too. Runs alone as well, on a fresh clone (it installs what is missing):
 #   bash tools/test.d/40-kernel.sh            every case
 #   bash tools/test.d/40-kernel.sh session    only the cases named
 set -euo pipefail
@@ -13,7 +13,7 @@ if [ "$(uname -m)" != x86_64 ]; then
     "(this one is $(uname -m))"
   exit 0
 fi
-for tool in qemu-system-x86_64 busybox cpio python3 apt-get dpkg-deb; do
+for tool in qemu-system-x86_64 busybox cpio python3 dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
 done
 
@@ -23,12 +23,21 @@ jobs=$(nproc)
 boots=$(((jobs - 1) < 4 ? (jobs - 1) : 4))
 [ "$boots" -ge 1 ] || boots=1
 
-echo "-- build ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target lc75824-test ppdev_port vchip guest_helper >/dev/null
+echo "-- build and package ($build)"
+# Only what the package holds is built: cpack is kept from building everything first.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target lc75824-test ppdev_port vchip lc_package_docs >/dev/null
+rm -f "$build"/package/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+package=$(ls "$build"/package/*.deb)
+bash tests/kernel/check-package.sh "$package"
+# The guest's helper is a test program, outside the package's build.
+c++ -std=c++20 -O2 -Wall -Wextra -Werror tests/kernel/guest_helper.cpp -o "$build/guest_helper"
+
 echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
 echo "   $kernel"
-python3 tests/kernel/run_cases.py --build "$build" --kernel "$kernel" --work "$build/cases" \
-  --jobs "$boots" "$@"
+python3 tests/kernel/run_cases.py --package "$package" --helper "$build/guest_helper" \
+  --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
 echo "kernel suite: $(($(date +%s) - started)) s"

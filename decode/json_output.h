@@ -1,0 +1,26 @@
+// One JSON object per transfer, one per line, for scripts:
+//   {"transfer":2,"first":246,"last":439,"first_ns":246000,"last_ns":439000,
+//    "address":65,"address_bits":8,"bits":64,"result":"latched",
+//    "dd":0,"display":[0,255,0,0,0,0,0],"fixed":0,"control":32,
+//    "port_count":0,"bit5":1,"second_flag":0,"osc_stop":0,
+//    "anomalies":[],"timing":[{"name":"cl-high","ns":80,"count":3,"first":1234}]}
+// "first" and "last" are the positions the transfer log shows; the *_ns times appear only for
+// a capture with a time base. The fields from "dd" on appear as in the log: for a selected
+// transfer of 64 bits, the control fields for DD 0 only. A record with "transfer":0 holds
+// anomalies no transfer followed. "timing" has the limits breached (--min-ns): the narrowest
+// figure, how many times, and the position of the first.
+#pragma once
+
+#include "chip.h"
+#include "timing.h"
+
+#include <string>
+#include <vector>
+
+// "-" is standard output. Returns false with the reason in `error`.
+bool json_open(const std::string& path, std::string* error);
+bool json_on();
+void json_transfer(const chip_transfer& transfer, bool timed,
+                   const std::vector<timing_breach>& breaches);
+// Flushes and closes; false with the reason in `error` when a write failed.
+bool json_close(std::string* error);

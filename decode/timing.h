@@ -1,0 +1,56 @@
+// The timing of the serial input, measured on the line states of a capture with a time base:
+//   cl-high   CL rise to the next CL fall
+//   cl-low    CL fall to the next CL rise
+//   di-setup  the last DI change before a CL rise, to the rise (0 when DI changes with it)
+//   di-hold   a CL rise to the next DI change
+//   ce-setup  CE rise to the first CL rise with CE high
+//   ce-hold   the last CL rise with CE high, to CE fall
+// Edges already present in the capture's first state are its start, not edges, and start no
+// measurement. Within one state a CE edge comes before a CL edge, as for the chip.
+//
+// Each figure keeps its narrowest value. With a lower limit for a figure, each measurement
+// below it is a breach, attributed like the chip's anomalies: to the transfer in progress when
+// the measurement completes, or, with CE low, to the next transfer.
+#pragma once
+
+#include "options.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct timing_figure {
+    bool seen;
+    uint64_t positions; // the narrowest width, in the capture's positions
+    uint64_t at;        // position where that measurement completed
+    uint32_t transfer;  // the transfer it belongs to
+};
+
+// The breaches of one limit within one transfer.
+struct timing_breach {
+    int name;           // timing_name
+    uint64_t positions; // the narrowest of them
+    uint64_t count;
+    uint64_t first_at; // position where the first completed
+};
+
+// Starts measuring, with `period_num`/`period_den` seconds per position (0/1: no time base,
+// then nothing is measured) and `min_ns` the limits (-1 for none).
+void timing_begin(uint64_t period_num, uint64_t period_den, const int64_t min_ns[timing_names]);
+
+bool timing_timed();
+
+// The lines from `position` on.
+void timing_lines(uint64_t position, uint8_t lines);
+
+// The breaches of the transfer that the last state's CE fall ended, one entry per limit
+// breached, in the order of timing_name; each call takes them.
+std::vector<timing_breach> timing_take_ended();
+// Breaches no transfer has taken (at the end of the capture); each call takes them.
+std::vector<timing_breach> timing_take_pending();
+
+const timing_figure& timing_narrowest(int name);
+uint64_t timing_breaches();
+
+// `positions` in nanoseconds, to the capture's resolution: "4000", "41.667".
+std::string timing_ns(uint64_t positions);

@@ -1,0 +1,102 @@
+# Input lc75824-decode cannot take, or can take only up to a fault: each case gives its exit
+# status and the last line on standard error, which names the file (and line) and what was
+# expected. What came before a fault is decoded and logged.
+. "$(dirname "$0")/lib.sh"
+need python3
+need sigrok-cli
+
+# Captures to spoil: a clean session's waveform, its .sr and CSV, a glitch.
+session='5\n1\n255\n4\n3\n5\n6\n15\n200\n'
+run_tool "$session" VCHIP_VCD="$work/good.vcd" VCHIP_VCD_STEP=1000 VCHIP_LOG="$work/good.log"
+sigrok-cli -i "$work/good.vcd" -o "$work/good.sr"
+sigrok-cli -i "$work/good.vcd" -O csv -o "$work/good.csv"
+python3 "$here/make_capture.py" glitch --vcd "$work/glitch.vcd"
+sigrok-cli -i "$work/glitch.vcd" -o "$work/glitch.sr"
+: >"$work/empty"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/image.png"
+printf '$timescale 1us $end\n$scope module top $end\n$var wire 1 ! clk $end\n$var wire 1 %% data $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n0%%\n' \
+  >"$work/other.vcd"
+# Cut in transfer 2 (writes 246-439, at 1 µs each): before a line (a shorter but whole
+# capture), and inside one.
+sed '/^#300000$/,$d' "$work/good.vcd" >"$work/cut-whole.vcd"
+{ sed -n '1,/^#300000$/p' "$work/good.vcd"; printf '1'; } >"$work/cut.vcd"
+vcd_cut_line=$(($(wc -l <"$work/cut.vcd") + 1))
+csv_head=$(grep -c -v '^[01],[01],[01]$' "$work/good.csv")
+{ head -n $((csv_head + 300000)) "$work/good.csv"; printf '0,1'; } >"$work/cut.csv"
+head -c 1300 "$work/good.sr" >"$work/cut.sr"
+head -n 300 "$work/good.log" >"$work/cut-whole.log"
+{ head -n 300 "$work/good.log"; printf 'out 0x03'; } >"$work/cut.log"
+
+W=$work
+try="Try 'lc75824-decode --help'."
+# name | status | last line of standard error | arguments (word-split; $W is the scratch folder)
+cases=(
+  "empty file|2|lc75824-decode: $W/empty: empty file|$W/empty"
+  "empty file as VCD|2|lc75824-decode: $W/empty: empty file|--format vcd $W/empty"
+  "empty file as .sr|2|lc75824-decode: $W/empty: libsigrok cannot read it as a sigrok session (.sr): generic/unspecified error|--format sr $W/empty"
+  "empty file as CSV|2|lc75824-decode: $W/empty: no samples|--format csv $W/empty"
+  "wrong magic|2|lc75824-decode: $W/image.png: cannot tell the format from the content; give --format (vcd, sr, csv, binary with --samplerate, access-log, qemu-trace, or one of libsigrok's input formats)|$W/image.png"
+  "wrong magic for VCD|2|lc75824-decode: $W/image.png:1: expected a VCD keyword (\$timescale, \$scope, \$var, \$enddefinitions ...), not \"?PNG\"|--format vcd $W/image.png"
+  "wrong magic for .sr|2|lc75824-decode: $W/good.vcd: libsigrok cannot read it as a sigrok session (.sr): generic/unspecified error|--format sr $W/good.vcd"
+  "no such file|2|lc75824-decode: $W/none.vcd: No such file or directory|$W/none.vcd"
+  "VCD without the signals|2|lc75824-decode: $W/other.vcd: --ce CE: no channel of that name (channels: 0 top.clk, 1 top.data)|$W/other.vcd"
+  "no such channel name|2|lc75824-decode: $W/good.sr: --ce D7: no channel of that name (channels: 0 CE, 1 CL, 2 DI)|--ce D7 $W/good.sr"
+  "no such channel number|2|lc75824-decode: $W/good.sr: --di 3: no channel with that number (channels: 0 CE, 1 CL, 2 DI)|--di 3 $W/good.sr"
+  "channel mapped twice|2|lc75824-decode: $W/good.vcd: --ce and --cl are both channel 1 (lc75824.CL)|--ce CL $W/good.vcd"
+  "channel mapped twice by number|2|lc75824-decode: $W/good.sr: --cl and --di are both channel 2 (DI)|--cl 2 $W/good.sr"
+  "sample rate of 0|2|$try|--samplerate 0 $W/good.csv"
+  "sample rate not a number|2|$try|--samplerate fast $W/good.csv"
+  "sample rate for a VCD|2|lc75824-decode: --samplerate is for csv, binary and other libsigrok formats, and live capture; $W/good.vcd has its own time base|--samplerate 1M $W/good.vcd"
+  "empty channel|2|$try|--ce ~ $W/good.vcd"
+  "unknown option|2|$try|--fast $W/good.vcd"
+  "option without value|2|$try|$W/good.vcd --ce"
+  "two captures|2|$try|$W/good.vcd $W/good.sr"
+  "no capture|2|$try|"
+  "unknown limit|2|$try|--min-ns cl-wide=10 $W/good.vcd"
+  "format without options|2|$try|--format vcd:compress=10 $W/good.vcd"
+  "unknown libsigrok format|2|lc75824-decode: $W/good.vcd: libsigrok has no input format \"nosuch\"|--format nosuch $W/good.vcd"
+  "unknown libsigrok option|2|lc75824-decode: input format binary has no option \"rate\" (it has: numchannels, samplerate)|--format binary:rate=5 $W/good.vcd"
+  "duration without a driver|2|$try|--duration 5 $W/good.vcd"
+  "VCD cut mid-transfer at a line end|1|lc75824-decode: $W/cut-whole.vcd: time stamps up to 299000 (1 ns each): 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.vcd"
+  "VCD cut inside a line|2|lc75824-decode: $W/cut.vcd:$vcd_cut_line: value change without a signal code|$W/cut.vcd"
+  "access log cut mid-transfer|1|lc75824-decode: $W/cut-whole.log: 300 writes: 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.log"
+  "access log cut inside a line|2|lc75824-decode: $W/cut.log:301: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 0x007f\", not \"out 0x03\"|$W/cut.log"
+  "CSV cut inside a line|2|lc75824-decode: $W/cut.csv:$((csv_head + 300001)): the file ends in the middle of this line|$W/cut.csv"
+  "cut .sr|2|lc75824-decode: $W/cut.sr: libsigrok cannot read it as a sigrok session (.sr): generic/unspecified error|$W/cut.sr"
+  "one-sample glitch on CL|1|lc75824-decode: $W/glitch.sr: 440001 samples at 1 GHz: 2 transfers, 1 latched, anomalies: bit count not 64 (1)|$W/glitch.sr"
+)
+n=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name want last args <<<"$entry"
+  n=$((n + 1))
+  # shellcheck disable=SC2086
+  run_decode "case$n" $args
+  [ "$status" -eq "$want" ] || fail "$name: exit status $status, not $want: $(cat "$work/case$n.err")"
+  got=$(grep -v '^lc75824-decode: narrowest timing' "$work/case$n.err" | tail -n 1)
+  [ "$got" = "$last" ] || fail "$name: standard error ends with
+  $got
+not
+  $last"
+  # Standard output holds the transfer log or nothing, never a partial line.
+  [ ! -s "$work/case$n.out" ] || [ "$(tail -c 1 "$work/case$n.out" | od -An -c | tr -d ' ')" = '\n' ] ||
+    fail "$name: standard output ends in the middle of a line"
+done
+
+# Up to the fault: the cut captures log what came before it, and close the open transfer.
+for capture in cut.vcd cut.csv cut.log; do
+  n=0
+  for entry in "${cases[@]}"; do
+    n=$((n + 1))
+    [[ "$entry" == *"|$W/$capture" ]] && break
+  done
+  head -n 1 "$work/case$n.out" | grep -q '^transfer 1, .*: latched$' || fail "$capture: no transfer 1 before the fault"
+  grep -q '^transfer 2, .*: not latched; CE still high at release$' "$work/case$n.out" ||
+    fail "$capture: transfer 2 not closed at the fault: $(cat "$work/case$n.out")"
+  grep -q '^end after ' "$work/case$n.out" || fail "$capture: no summary"
+done
+# Option errors say what was wrong before the hint.
+run_decode rate --samplerate 0 "$work/good.csv"
+head -n 1 "$work/rate.err" | grep -qx 'lc75824-decode: --samplerate 0: expected a rate above 0 in hertz, such as 1000000, 24M or 24MHz' ||
+  fail "sample rate 0: $(cat "$work/rate.err")"
+[ ! -s "$work/rate.out" ] || fail "sample rate 0: output $(cat "$work/rate.out")"
+echo "$n bad inputs refused or decoded up to their fault"

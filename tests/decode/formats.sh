@@ -1,0 +1,77 @@
+# One session of the tool on the virtual chip, captured every way the virtual chip and sigrok-cli
+# can: the access log, a qemu-style port trace, the waveform at a fixed step and in real time,
+# and the waveforms converted by sigrok-cli into .sr sessions and CSV. Each decodes to the
+# transfer log the virtual chip wrote itself; JSON and the text panel say the same.
+. "$(dirname "$0")/lib.sh"
+need sigrok-cli
+need python3
+
+# Start-up | 3: 12 ports, values 5 and 200 | 4: zone 1, 5: byte 5 = 129 | 4: zone 3,
+# 5: byte 6 = 15 (a frame starting with DI high after DD 3) | 2: oscillator stop | 200.
+session='3\n12\n5\n200\n4\n1\n5\n5\n129\n4\n3\n5\n6\n15\n2\n200\n'
+run_tool "$session" VCHIP_VCD="$work/step.vcd" VCHIP_VCD_STEP=1000 VCHIP_LOG="$work/access.log" \
+  VCHIP_TRANSFERS="$work/chip.log" VCHIP_PANEL_TEXT="$work/chip.panel"
+[ "$(grep -c ': latched$' "$work/chip.log")" -eq 8 ] || fail "the session made no 8 latches"
+
+# Port traces number writes as the virtual chip does: the same log, byte for byte.
+run_decode access --text "$work/access.panel" "$work/access.log"
+expect_status access 0
+same_file "$work/chip.log" "$work/access.out"
+same_file "$work/chip.panel" "$work/access.panel"
+
+# The same accesses as qemu traces its parallel port (register offsets from 0x378).
+awk '$2 ~ /^0x037[89a]$/ {
+       offset = index("89a", substr($2, 6, 1)) - 1; value = substr($3, 5, 2)
+       if ($1 == "out") printf "1234@1797930436.%06d:parallel_ioport_write write [SW] addr 0x%02x val 0x%s\n", NR, offset, value
+       else printf "parallel_ioport_read read [SW] addr 0x%02x val 0x%s\n", offset, value
+     }' "$work/access.log" >"$work/qemu.trace"
+run_decode qemu "$work/qemu.trace"
+expect_status qemu 0
+same_file "$work/chip.log" "$work/qemu.out"
+
+# Waveform and its conversions: positions are nanoseconds (1 GHz samples), write n at n µs.
+scaled 1000 <"$work/chip.log" >"$work/chip.scaled"
+sigrok-cli -i "$work/step.vcd" -o "$work/step.sr"
+sigrok-cli -i "$work/step.vcd" -O csv -o "$work/step.csv"
+sigrok-cli -i "$work/step.vcd" -O csv:label=channel -o "$work/step-named.csv"
+for capture in step.vcd step.sr step.csv step-named.csv; do
+  run_decode "$capture" "$work/$capture"
+  expect_status "$capture" 0
+  same_file "$work/chip.scaled" "$work/$capture.out"
+done
+grep -qx "lc75824-decode: $work/step.sr: 1757000 samples at 1 GHz: 8 transfers, 8 latched, no anomalies" \
+  "$work/step.sr.err" || fail "summary of step.sr: $(cat "$work/step.sr.err")"
+
+# The JSON objects carry what the log lines say.
+run_decode json --json - "$work/step.sr"
+expect_status json 0
+python3 - "$work/json.out" "$work/chip.scaled" <<'PY'
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1])]
+lines = [l for l in open(sys.argv[2]) if l.startswith('transfer ')]
+assert len(objects) == len(lines) == 8, (len(objects), len(lines))
+for o, line in zip(objects, lines):
+    text = 'transfer %d, writes %d-%d: address 0x%02x, %d bits, DD %d, display %s %x, fixed %d, control 0x%02x' % (
+        o['transfer'], o['first'], o['last'], o['address'], o['bits'], o['dd'],
+        ' '.join('%02x' % b for b in o['display'][:6]), o['display'][6], o['fixed'], o['control'])
+    if o['dd'] == 0:
+        text += ' (port count %d, bit 5 %d, second flag %d, osc stop %d)' % (
+            o['port_count'], o['bit5'], o['second_flag'], o['osc_stop'])
+    text += ': ' + o['result'] + '\n'
+    assert text == line, (text, line)
+    assert o['first_ns'] == o['first'] and o['anomalies'] == [] and o['timing'] == []
+PY
+
+# Real time: the waveform's stamps are the tool's own pace, so only the positions differ.
+run_tool "$session" VCHIP_VCD="$work/real.vcd" VCHIP_TRANSFERS="$work/real-chip.log"
+unnumbered <"$work/real-chip.log" >"$work/real-chip.unnumbered"
+sigrok-cli -i "$work/real.vcd" -o "$work/real.sr"
+for capture in real.vcd real.sr; do
+  run_decode "$capture" "$work/$capture"
+  expect_status "$capture" 0
+  unnumbered <"$work/$capture.out" >"$work/$capture.unnumbered"
+  same_file "$work/real-chip.unnumbered" "$work/$capture.unnumbered"
+done
+# Both readers see the same instants: VCD stamps and .sr sample numbers agree.
+same_file "$work/real.vcd.out" "$work/real.sr.out"
+echo "access log, qemu trace, VCD, .sr and CSV decoded as the virtual chip logged"

@@ -1,0 +1,47 @@
+# Injected timing faults in a hand-made waveform: a narrow clock pulse, a short DI set-up, CE
+# close to the clock at both ends. Without limits they are only reported (status 0); with
+# --min-ns each breach is reported with its transfer (status 1); at a coarser sample rate the
+# figures come with that resolution.
+. "$(dirname "$0")/lib.sh"
+need python3
+need sigrok-cli
+
+python3 "$here/make_capture.py" timing --vcd "$work/timing.vcd"
+run_decode plain "$work/timing.vcd"
+expect_status plain 0
+grep -v timing "$expected/timing-limits.log" >"$work/plain.expected"
+same_file "$work/plain.expected" "$work/plain.out"
+cat >"$work/plain.err.expected" <<EOF2
+lc75824-decode: $work/timing.vcd: time stamps up to 754020 (1 ns each): 4 transfers, 4 latched, no anomalies
+lc75824-decode: narrowest timing (resolution 1 ns): cl-high 15 ns (transfer 4, at 753005), cl-low 1030 ns (transfer 4, at 563990), di-setup 20 ns (transfer 4, at 563990), di-hold 1040 ns (transfer 2, at 254160), ce-setup 30 ns (transfer 4, at 563990), ce-hold 30 ns (transfer 4, at 753020)
+EOF2
+same_file "$work/plain.err.expected" "$work/plain.err"
+
+limits=(--min-ns cl-high=100 --min-ns di-setup=200 --min-ns ce-setup=50 --min-ns ce-hold=50
+  --min-ns cl-low=1030 --min-ns=di-hold=1000)
+run_decode limits "${limits[@]}" "$work/timing.vcd"
+expect_status limits 1
+same_file "$expected/timing-limits.log" "$work/limits.out"
+grep -q '; timing below the limits: 72$' "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
+
+# The same breaches in the JSON objects.
+run_decode json "${limits[@]}" --json - "$work/timing.vcd"
+expect_status json 1
+python3 - "$work/json.out" <<'PY'
+import json, sys
+timing = [json.loads(line)['timing'] for line in open(sys.argv[1])]
+assert timing[0] == [] and timing[1] == [{'name': 'cl-high', 'ns': 40, 'count': 64, 'first': 247040}], timing
+assert [t['name'] for t in timing[3]] == ['cl-high', 'di-setup', 'ce-setup', 'ce-hold'], timing[3]
+PY
+
+# A limit exactly met is no breach.
+run_decode met --min-ns cl-high=15 --min-ns ce-hold=30 "$work/timing.vcd"
+expect_status met 0
+
+# Sampled at 100 MHz the figures are multiples of 10 ns.
+sigrok-cli -i "$work/timing.vcd" -I vcd:downsample=10 -o "$work/timing-100MHz.sr"
+run_decode coarse "${limits[@]}" "$work/timing-100MHz.sr"
+expect_status coarse 1
+grep -q '^lc75824-decode: narrowest timing (resolution 10 ns): cl-high 10 ns .*, ce-setup 30 ns' \
+  "$work/coarse.err" || fail "coarse: $(cat "$work/coarse.err")"
+echo "timing measured and limits applied"
