@@ -331,6 +331,24 @@ class Suite:
                    status == 0 and crlf_to_lf(out) == opened,
                    f"exit status {status}, output {out[:60]!r}")
 
+    def manifest_read(self):
+        """Wine's reader of activation contexts, which parses a manifest as Windows does, takes
+        the exe's own without a complaint (a malformed one is reported there, and refused by
+        Windows with "the application configuration is incorrect")."""
+        tool = self.folder("manifest", self.exe)
+        _, _, err = run(["wine", str(tool / "lc75824-test.exe")], b"200\n",
+                        env={"WINEDEBUG": "-all,+actctx"})
+        lines = err.decode(errors="replace").splitlines()
+        # The lines of the tool's own thread, found by the one that looks up its manifest.
+        threads = {line.split(":", 1)[0] for line in lines
+                   if "get_manifest_in_module" in line and "lc75824-test.exe" in line}
+        ours = [line for line in lines if line.split(":", 1)[0] in threads]
+        complaints = [line for line in ours if re.match(r"[0-9a-f]+:(err|warn|fixme):", line)]
+        parsed = any('parse_assembly_identity_elem name=L"lc75824-test"' in line for line in ours)
+        self.check("manifest read by Wine's activation context parser without a complaint",
+                   bool(threads) and parsed and not complaints,
+                   f"manifest looked up: {bool(threads)}, parsed: {parsed}, {complaints[:3]}")
+
     # -- the dialogue over pipes -----------------------------------------------------------
 
     def prompts(self):
@@ -716,6 +734,7 @@ def main():
     suite.old_kernel()
     suite.system_folder()
     suite.non_ascii_folder()
+    suite.manifest_read()
     suite.prompts()
     encodings(suite)
     console_ctrl_c(suite)
