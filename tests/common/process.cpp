@@ -159,22 +159,41 @@ session start_program(const std::string& program, const run_options& options) {
     return s;
 }
 
+namespace {
+
+enum class next_output { more, end, none };
+
+// Reads what the program writes next into `seen`: `none` when nothing came for `seconds` or
+// the read failed.
+next_output read_more(session& s, int seconds) {
+    pollfd fd{s.from_child, POLLIN, 0};
+    if (poll(&fd, 1, seconds * 1000) <= 0)
+        return next_output::none;
+    char buf[4096];
+    ssize_t r = read(s.from_child, buf, sizeof buf);
+    if (r < 0)
+        return next_output::none;
+    if (r == 0)
+        return next_output::end;
+    s.seen.append(buf, static_cast<size_t>(r));
+    return next_output::more;
+}
+
+} // namespace
+
 bool wait_for(session& s, const std::string& text, int seconds) {
-    auto ends_with = [&] {
-        return s.seen.size() >= text.size() &&
-               s.seen.compare(s.seen.size() - text.size(), text.size(), text) == 0;
-    };
-    while (!ends_with()) {
-        pollfd fd{s.from_child, POLLIN, 0};
-        if (poll(&fd, 1, seconds * 1000) <= 0)
+    while (!s.seen.ends_with(text)) {
+        if (read_more(s, seconds) != next_output::more)
             return false;
-        char buf[4096];
-        ssize_t r = read(s.from_child, buf, sizeof buf);
-        if (r <= 0)
-            return false;
-        s.seen.append(buf, static_cast<size_t>(r));
     }
     return true;
+}
+
+bool ends_by_itself(session& s, int seconds) {
+    next_output got;
+    while ((got = read_more(s, seconds)) == next_output::more) {
+    }
+    return got == next_output::end;
 }
 
 void send(session& s, const std::string& input) {

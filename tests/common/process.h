@@ -45,6 +45,9 @@ struct session {
 session start_program(const std::string& program, const run_options& options = {});
 // Reads until the output seen so far ends with `text`; false if it has not after `seconds`.
 bool wait_for(session& s, const std::string& text, int seconds);
+// Reads until the program closes its standard output, which it does only by ending; false if
+// it has not after `seconds` without output.
+bool ends_by_itself(session& s, int seconds);
 void send(session& s, const std::string& input);
 // Closes the input, reads both outputs to their end (standard output into `seen`) and returns
 // the exit status.

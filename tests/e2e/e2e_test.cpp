@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -272,7 +276,7 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
     fs::remove(log);
     run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, virtual_chip_notice);
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }
@@ -314,7 +318,7 @@ TEST(Encoding, ByteOrderMarkIsSkipped) {
                                      : run_program({TOOL_PATH}, read_file(script), options);
             SCOPED_TRACE(std::string(c.name) + (from_file ? " from a file" : " from a pipe"));
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, virtual_chip_notice);
             EXPECT_EQ(r.out, e.out);
             expect_log(log, e.writes);
         }
@@ -403,7 +407,7 @@ TEST(Streams, ClosedStandardStreamsGetTheNullDevice) {
         run_result r = run_redirected(c.redirection, c.input, {{"VCHIP_LOG=" + log.string()}, ""});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, std::string(c.redirection) == "2>&-" ? "" : virtual_chip_notice);
         expect_log(log, c.writes);
     }
 }
@@ -420,7 +424,8 @@ TEST(Streams, WriteErrorIsReportedOnceAndTheSessionRuns) {
         fs::remove(log);
         run_result r = run_redirected("> /dev/full", input, {{"VCHIP_LOG=" + log.string()}, ""});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "lc75824-test: standard output: No space left on device\n");
+        EXPECT_EQ(r.err,
+                  virtual_chip_notice + "lc75824-test: standard output: No space left on device\n");
         expect_log(log, e.writes);
     }
 }
@@ -433,7 +438,7 @@ TEST(Streams, ReadErrorIsReportedAndEndsTheSession) {
     run_result r = run_redirected("< /", "", {{"VCHIP_LOG=" + log.string()}, ""});
     expected_run e = startup();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "lc75824-test: standard input: Is a directory\n");
+    EXPECT_EQ(r.err, virtual_chip_notice + "lc75824-test: standard input: Is a directory\n");
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }

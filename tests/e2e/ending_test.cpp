@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,6 +21,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,21 +84,6 @@ outcome reference(const std::string& name, const std::string& input) {
     std::string run = name + ".reference";
     run_result r = run_program({TOOL_PATH}, input, chip_options(run, false));
     return {r.status, r.out, r.err, chip_files(run)};
-}
-
-// Reads until the program closes its standard output, which it does only by ending; false if
-// it has not after `seconds`.
-bool ends_by_itself(session& s, int seconds) {
-    for (;;) {
-        pollfd fd{s.from_child, POLLIN, 0};
-        if (poll(&fd, 1, seconds * 1000) <= 0)
-            return false;
-        char buf[4096];
-        ssize_t r = read(s.from_child, buf, sizeof buf);
-        if (r <= 0)
-            return r == 0;
-        s.seen.append(buf, static_cast<size_t>(r));
-    }
 }
 
 // The text up to the last status line: what a run shows when an ending comes after a command,
@@ -269,7 +257,7 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     int status = finish(s);
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, 128 + SIGTERM);
-    EXPECT_EQ(s.err, "") << "the interrupted write was taken for a failure";
+    EXPECT_EQ(s.err, virtual_chip_notice) << "the interrupted write was taken for a failure";
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
         << "the text written when the signal came was cut";
@@ -297,7 +285,7 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         send(s, script);
         int status = finish(s);
         EXPECT_EQ(status, 128 + SIGPIPE);
-        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
         size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));

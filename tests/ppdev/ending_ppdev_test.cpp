@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,19 +54,6 @@ void expect_left_deselected(const fs::path& record_file, size_t frames) {
     unsigned last = static_cast<unsigned>(
         std::stoul(writes.back().substr(writes.back().rfind(' ') + 1), nullptr, 16));
     EXPECT_EQ(last & 0x04u, 0u) << "the last data write leaves CE high: " << writes.back();
-}
-
-bool ends_by_itself(session& s, int seconds) {
-    for (;;) {
-        pollfd fd{s.from_child, POLLIN, 0};
-        if (poll(&fd, 1, seconds * 1000) <= 0)
-            return false;
-        char buf[4096];
-        ssize_t r = read(s.from_child, buf, sizeof buf);
-        if (r <= 0)
-            return r == 0;
-        s.seen.append(buf, static_cast<size_t>(r));
-    }
 }
 
 class HardwareEnding : public testing::TestWithParam<int> {};
