@@ -4,6 +4,7 @@
 // the run of the same entries that ends at the end of its input: the same text (less the
 // status line and menu an ending leaves out), and the virtual chip's outputs, all of them
 // complete, byte for byte.
+#include "../common/files.h"
 #include "../common/process.h"
 #include "expected.h"
 
@@ -14,26 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("lc75824-ending-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
 
 // The virtual chip's outputs, by setting and file name.
 const std::pair<const char*, const char*> outputs[] = {
