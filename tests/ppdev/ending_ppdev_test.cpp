@@ -2,6 +2,7 @@
 // a terminal sends it, to the tool's own process group: at a prompt and in the middle of a
 // transfer. The chip must be left deselected (the last data write with CE low, after whole
 // transfers only) and the port released and closed, as at the end of a session.
+#include "../common/claimed_session.h"
 #include "../common/process.h"
 #include "record.h"
 
@@ -41,14 +42,8 @@ run_options hardware_options(const fs::path& dir, const char* library_dir) {
 // What the driver saw: opened and claimed, then whole transfers of data writes only (start-up
 // 220, each command-5 frame 219) ending with CE low, then released and closed.
 void expect_left_deselected(const fs::path& record_file, size_t frames) {
-    lines record = read_record(record_file);
-    ASSERT_GE(record.size(), 4u);
-    EXPECT_EQ(record[0], "open /dev/parport0");
-    EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
-    EXPECT_EQ(record[record.size() - 2], "PPRELEASE /dev/parport0");
-    EXPECT_EQ(record[record.size() - 1], "close /dev/parport0");
-    lines writes(record.begin() + 2, record.end() - 2);
-    EXPECT_EQ(requests_named(writes, "PPWDATA"), writes);
+    lines writes;
+    ASSERT_NO_FATAL_FAILURE(expect_claimed_session(read_record(record_file), &writes));
     EXPECT_EQ(writes.size(), 220u + 219u * frames);
     ASSERT_FALSE(writes.empty());
     unsigned last = static_cast<unsigned>(
