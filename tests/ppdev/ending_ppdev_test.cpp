@@ -4,6 +4,7 @@
 // transfers only) and the port released and closed, as at the end of a session.
 #include "../common/claimed_session.h"
 #include "../common/process.h"
+#include "../e2e/expected.h"
 #include "record.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,13 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-constexpr const char* menu_end = "  choix (tout en decimal) ";
 // The status line and menu after command 5 put 0xFF into byte 1.
-constexpr const char* after_segment = "LED Zone 0, Valeur: 0 ff 0 0 0 0 0 0 \n"
-                                      "Selection commande  \n"
-                                      "1  init LC75824 on \n"
-                                      "2  Arret osc LC75824\n"
-                                      "3  Port fixe \n"
-                                      "4  Led Zone (DD)0..3  \n"
-                                      "5  Led52 valeur \n"
-                                      " fin 200\n"
-                                      "  choix (tout en decimal) ";
+std::string after_segment() {
+    expected_run e;
+    e.buffer[1] = 0xFF;
+    status_and_menu(e);
+    return e.out;
+}
 
 run_options hardware_options(const fs::path& dir, const char* library_dir) {
     fs::create_directories(dir / "proc");
@@ -57,9 +54,9 @@ TEST_P(HardwareEnding, AtAPromptReleasesThePortWithTheChipDeselected) {
     int signal = GetParam();
     fs::path dir = scratch_dir("ending-prompt-" + std::to_string(signal));
     session s = start_program(TOOL_PATH, hardware_options(dir, HARDWARE_DIR));
-    ASSERT_TRUE(wait_for(s, menu_end, 20));
+    ASSERT_TRUE(wait_for(s, menu_text, 20));
     send(s, "5\n1\n255\n");
-    ASSERT_TRUE(wait_for(s, after_segment, 20));
+    ASSERT_TRUE(wait_for(s, after_segment(), 20));
     ASSERT_EQ(kill(-s.pid, signal), 0);
     bool ended = ends_by_itself(s, 20);
     int status = finish(s);
