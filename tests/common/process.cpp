@@ -96,6 +96,24 @@ int wait_status(int pid, int* signal) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + *signal : -1;
 }
 
+enum class next_output { more, end, none };
+
+// Reads what the program writes next into `seen`: `none` when nothing came for `seconds` or
+// the read failed.
+next_output read_more(session& s, int seconds) {
+    pollfd fd{s.from_child, POLLIN, 0};
+    if (poll(&fd, 1, seconds * 1000) <= 0)
+        return next_output::none;
+    char buf[4096];
+    ssize_t r = read(s.from_child, buf, sizeof buf);
+    if (r < 0)
+        return next_output::none;
+    if (r == 0)
+        return next_output::end;
+    s.seen.append(buf, static_cast<size_t>(r));
+    return next_output::more;
+}
+
 } // namespace
 
 run_result run_program(const std::vector<std::string>& command, const std::string& input,
@@ -164,28 +182,6 @@ session start_command(const std::vector<std::string>& command, const run_options
     s.pid = spawn(command, options, &s.to_child, &s.from_child, &s.errors_from_child);
     return s;
 }
-
-namespace {
-
-enum class next_output { more, end, none };
-
-// Reads what the program writes next into `seen`: `none` when nothing came for `seconds` or
-// the read failed.
-next_output read_more(session& s, int seconds) {
-    pollfd fd{s.from_child, POLLIN, 0};
-    if (poll(&fd, 1, seconds * 1000) <= 0)
-        return next_output::none;
-    char buf[4096];
-    ssize_t r = read(s.from_child, buf, sizeof buf);
-    if (r < 0)
-        return next_output::none;
-    if (r == 0)
-        return next_output::end;
-    s.seen.append(buf, static_cast<size_t>(r));
-    return next_output::more;
-}
-
-} // namespace
 
 bool wait_for(session& s, const std::string& text, int seconds) {
     while (!s.seen.ends_with(text)) {

@@ -1,6 +1,7 @@
 // The built tool ended from outside, as a terminal and a shell end it: each signal at a prompt
 // and in the middle of a transfer, sent to the tool's own process group; signals the tool was
-// started with ignored; and standard output's reader going away. Every run is compared with
+// started with ignored; Ctrl+C to a script that runs the tool; and standard output's reader
+// going away. The tool must die of the signal once it is done. Every run is compared with
 // the run of the same entries that ends at the end of its input: the same text (less the
 // status line and menu an ending leaves out), and the virtual chip's outputs, all of them
 // complete, byte for byte.
