@@ -62,6 +62,7 @@ TEST_P(HardwareEnding, AtAPromptReleasesThePortWithTheChipDeselected) {
     int status = finish(s);
     EXPECT_TRUE(ended) << "still waiting for input after the signal";
     EXPECT_EQ(status, 128 + signal);
+    EXPECT_EQ(s.signal, signal) << "the tool exited instead of ending by the signal";
     EXPECT_EQ(s.err, "");
     expect_left_deselected(dir / "record", 1);
 }
@@ -79,6 +80,7 @@ TEST_P(HardwareEnding, InATransferFinishesItThenReleasesThePort) {
     options.env.push_back("SIGNALLING_PORT_SIGNAL=" + std::to_string(signal));
     run_result r = run_program({TOOL_PATH}, "5\n1\n255\n5\n2\n255\n200\n", options);
     EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(r.signal, signal) << "the tool exited instead of ending by the signal";
     EXPECT_EQ(r.err, "");
     expect_left_deselected(dir / "record", 1);
 }
