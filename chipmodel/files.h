@@ -1,5 +1,6 @@
-// The file operations the outputs need, one set per platform. Paths are as the settings give
-// them. Every function that can fail returns false (or null) with errno set to the reason.
+// The file operations the outputs need, one set per platform. Paths are UTF-8 on every platform
+// (on Windows the wide-character calls are used, so any name works, whatever the ANSI code
+// page). Every function that can fail returns false (or null) with errno set to the reason.
 //
 // What a name can be, and how an output treats it:
 //   - a name that does not exist yet, or a regular file: created, or replaced as a whole;
@@ -31,3 +32,19 @@ bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size)
 bool files_replace(const char* from, const char* to);
 
 bool files_remove(const char* path);
+
+// Creates or empties `path` for writing, as fopen's "wb".
+std::FILE* files_create(const char* path);
+
+// Writes a whole message (UTF-8) to standard error: on Windows in the console's code page, each
+// character it lacks replaced by '?', never cut.
+void files_say(const char* text);
+
+// Whether writes to `stream` can find its reader gone (a FIFO or a socket).
+bool files_is_pipe(std::FILE* stream);
+
+// Around writes to such a stream: a reader gone is then the write's EPIPE, a write failure
+// of that output like any other, instead of a SIGPIPE that would end the whole process (which
+// the tool would take for its own standard output's reader gone). Holds may nest.
+void files_pipe_hold();
+void files_pipe_release();

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,4 +152,59 @@ bool files_replace(const char* from, const char* to) {
 
 bool files_remove(const char* path) {
     return std::remove(path) == 0;
+}
+
+std::FILE* files_create(const char* path) {
+    return std::fopen(path, "wb");
+}
+
+void files_say(const char* text) {
+    std::fputs(text, stderr);
+}
+
+bool files_is_pipe(std::FILE* stream) {
+    struct stat info;
+    return fstat(fileno(stream), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+namespace {
+
+sigset_t mask_before;
+bool pending_before = false;
+int holds = 0; // only the outermost hold and release act
+
+sigset_t only_sigpipe() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+bool sigpipe_pending() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+} // namespace
+
+void files_pipe_hold() {
+    if (holds++ != 0)
+        return;
+    sigset_t set = only_sigpipe();
+    pthread_sigmask(SIG_BLOCK, &set, &mask_before);
+    pending_before = sigpipe_pending();
+}
+
+void files_pipe_release() {
+    if (holds == 0 || --holds != 0)
+        return;
+    // Only a SIGPIPE these writes raised is taken away; one that was already waiting stays.
+    if (!pending_before && sigpipe_pending()) {
+        sigset_t set = only_sigpipe();
+        struct timespec now = {0, 0};
+        int saved = errno;
+        sigtimedwait(&set, nullptr, &now);
+        errno = saved;
+    }
+    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
 }

@@ -9,6 +9,8 @@ namespace {
 
 // Whether there is a run to finish: chip_model_finish after it, or without begin, does nothing.
 bool running = false;
+// chip_model_start done: the first feed or finish does it for a feeder that did not.
+bool started = false;
 // Looked at on every state, so that with the waveform off a state calls into none of it.
 bool waveform = false;
 
@@ -20,6 +22,7 @@ void chip_model_begin(const char* program) {
     chip_reset();
     waveform = false;
     running = true;
+    started = false;
 }
 
 bool chip_model_open_waveform(const char* label, const char* path) {
@@ -41,6 +44,9 @@ bool chip_model_open_panels(const char* svg_label, const char* svg_path, const c
 }
 
 void chip_model_start() {
+    if (started)
+        return;
+    started = true;
     outputs_start();
     vcd_start();
     panel_start();
@@ -50,6 +56,7 @@ void chip_model_abandon() {
     outputs_abandon();
     panel_close();
     running = false;
+    started = true;
     waveform = false;
 }
 
@@ -66,6 +73,8 @@ const char* chip_model_transfer_log_path() {
 }
 
 bool chip_model_feed(const chip_line_state& state) {
+    if (!started)
+        chip_model_start();
     if (waveform)
         vcd_write(state.time_ns, state.lines);
     if (!chip_lines(state))
@@ -78,6 +87,8 @@ bool chip_model_feed(const chip_line_state& state) {
 }
 
 bool chip_model_finish(const chip_model_end& end) {
+    if (running && !started)
+        chip_model_start();
     bool closed = running && chip_finish();
     if (closed)
         transfer_log_transfer(chip_last_transfer());

@@ -7,6 +7,7 @@
 //   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
 //                                                  writes nothing and empties no file yet
 //   3. chip_model_start()                          once all opened: headers, power-on panels
+//                                                  (the first feed or finish does it if not)
 //      or chip_model_abandon()                     when one failed: every output closed
 //                                                  unwritten, the files they created removed
 //   4. chip_model_feed(state) per line state       returns true when a transfer ended
@@ -43,8 +44,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Resets the chip to power-on and turns every output off. Messages name `program` first
-// ("inpout32: cannot open ...").
+// Resets the chip to power-on, with no output on, for a new run (the previous one finished or
+// abandoned). Messages name `program` first ("inpout32: cannot open ...").
 void chip_model_begin(const char* program);
 
 // Each output is named in messages by `label`, the setting or option that asked for it
@@ -56,11 +57,12 @@ bool chip_model_open_waveform(const char* label, const char* path);
 bool chip_model_open_transfer_log(const char* label, const char* path);
 // The same on a stream already open (standard output), flushed but never closed by the model.
 void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name);
-// Panels (panel.h), SVG and text, each optional (null or empty path): rewritten after every
-// latch, the power-on panel at once.
+// Panels (panel.h), SVG and text, each optional (null or empty path): the power-on panel at
+// chip_model_start, then rewritten after every latch.
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
                             const char* text_path);
 
+// Step 3 (see above): once every output opened; or, when one failed, abandon.
 void chip_model_start();
 void chip_model_abandon();
 

@@ -3,6 +3,8 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,8 +19,8 @@ int output_count = 0;
 bool set_path(output_file* out, const char* path) {
     size_t length = std::strlen(path);
     if (length >= sizeof out->path) {
-        std::fprintf(stderr, "%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
-                     out->setting, output_path_max - 1);
+        output_say("%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
+                   out->setting, output_path_max - 1);
         out->path[0] = '\0';
         return false;
     }
@@ -41,17 +43,54 @@ void reset(output_file* out, const char* setting) {
     out->replace = false;
     out->created = false;
     out->created_path[0] = '\0';
+    out->pipe = false;
     out->error = 0;
 }
 
+// Held for the writes to an output whose reader may go, so that its going is that output's
+// write failure and not the end of the process.
+struct pipe_hold {
+    bool on;
+    explicit pipe_hold(const output_file* out) : on(out->pipe) {
+        if (on)
+            files_pipe_hold();
+    }
+    ~pipe_hold() {
+        if (on)
+            files_pipe_release();
+    }
+    pipe_hold(const pipe_hold&) = delete;
+    pipe_hold& operator=(const pipe_hold&) = delete;
+};
+
 // Stops an output after a failure: nothing more is written to it.
 void stop(output_file* out) {
-    if (out->owned)
+    if (out->owned) {
+        pipe_hold hold(out);
         std::fclose(out->stream);
+    }
     out->stream = nullptr;
 }
 
 } // namespace
+
+void output_say(const char* format, ...) {
+    // Formatted whole first, however long, so that a message is never cut.
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    char* text =
+        length >= 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1)) : nullptr;
+    if (text != nullptr) {
+        std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again);
+        files_say(text);
+        std::free(text);
+    }
+    va_end(again);
+}
 
 void output_set_program(const char* name) {
     program = name;
@@ -78,6 +117,7 @@ bool output_open(output_file* out, const char* setting, const char* path, bool a
     }
     out->owned = true;
     out->replace = !append;
+    out->pipe = files_is_pipe(out->stream);
     std::setvbuf(out->stream, out->buffer, _IOFBF, sizeof out->buffer);
     return true;
 }
@@ -123,6 +163,7 @@ void outputs_abandon() {
 void output_write(output_file* out, const void* data, size_t size) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     if (std::fwrite(data, 1, size, out->stream) != size) {
         output_report(out, "write", out->path, errno);
         stop(out);
@@ -132,6 +173,7 @@ void output_write(output_file* out, const void* data, size_t size) {
 void output_check(output_file* out, bool flush) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     if ((flush && std::fflush(out->stream) != 0) || std::ferror(out->stream) != 0) {
         output_report(out, "write", out->path, errno);
         stop(out);
@@ -141,6 +183,7 @@ void output_check(output_file* out, bool flush) {
 void output_close(output_file* out) {
     if (out->stream == nullptr)
         return;
+    pipe_hold hold(out);
     bool written = std::fflush(out->stream) == 0 && std::ferror(out->stream) == 0;
     if (!written)
         output_report(out, "write", out->path, errno);
@@ -153,15 +196,15 @@ void output_report(output_file* out, const char* doing, const char* path, int er
     if (out->error != 0)
         return;
     out->error = error != 0 ? error : EIO;
-    std::fprintf(stderr, "%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
-                 std::strerror(out->error));
+    output_say("%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
+               std::strerror(out->error));
 }
 
 void outputs_report_failures() {
     for (int i = 0; i < output_count; ++i) {
         const output_file* out = outputs[i];
         if (out->error != 0)
-            std::fprintf(stderr, "%s: %s (%s) is incomplete: %s\n", program, out->path,
-                         out->setting, std::strerror(out->error));
+            output_say("%s: %s (%s) is incomplete: %s\n", program, out->path, out->setting,
+                       std::strerror(out->error));
     }
 }

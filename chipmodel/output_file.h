@@ -25,10 +25,14 @@ struct output_file {
     bool owned;                 // opened here, so closed here; false for a stream handed in
     bool replace;               // emptied by output_start
     bool created;               // created by output_open, at created_path
+    bool pipe;                  // a FIFO or socket: its reader may go (files_pipe_hold)
     char created_path[output_path_max];
     int error; // errno of the first failure, 0 while there is none
     char buffer[output_buffer_size];
 };
+
+// Says a message on standard error, formatted as printf does (UTF-8; files_say shows it).
+void output_say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The program named at the start of every message ("inpout32" unless set).
 void output_set_program(const char* name);

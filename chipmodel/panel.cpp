@@ -39,7 +39,7 @@ void rewrite_in_place(panel_file* file, size_t length) {
 }
 
 void rewrite_renamed(panel_file* file, size_t length) {
-    std::FILE* out = std::fopen(file->temp, "wb");
+    std::FILE* out = files_create(file->temp);
     if (out == nullptr) {
         fail(file, "open", file->temp);
         return;
@@ -103,7 +103,7 @@ bool turn_on(panel_file* file, const char* label, const char* path) {
     size_t length = std::strlen(file->place);
     std::memcpy(file->temp, file->place, length);
     std::memcpy(file->temp + length, ".tmp", 5);
-    std::FILE* trial = std::fopen(file->temp, "wb");
+    std::FILE* trial = files_create(file->temp);
     if (trial == nullptr) {
         output_report(&file->out, "open", file->temp, errno);
         return false;

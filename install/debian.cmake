@@ -2,6 +2,9 @@
 # hardware port as its default library, the virtual chip beside it, the man page, and the README
 # with the copyright and changelog files a Debian package carries. The dependencies are computed
 # from the binaries by dpkg-shlibdeps.
+#
+# It holds the install component "tool" only: lc75824-decode and its sigrok decoder would make
+# libsigrok and glibmm dependencies of every bench install, and go to `cmake --install` alone.
 set(lc_doc_dir share/doc/lc75824-test)
 set(lc_generated ${CMAKE_CURRENT_BINARY_DIR}/debian)
 
@@ -21,11 +24,14 @@ lc_gzip(${PROJECT_SOURCE_DIR}/README.md ${lc_generated}/README.md.gz)
 add_custom_target(lc_package_docs ALL DEPENDS ${lc_generated}/lc75824-test.1.gz
   ${lc_generated}/changelog.gz ${lc_generated}/README.md.gz)
 
-install(FILES ${lc_generated}/lc75824-test.1.gz DESTINATION share/man/man1)
+install(FILES ${lc_generated}/lc75824-test.1.gz DESTINATION share/man/man1 COMPONENT tool)
 install(FILES ${lc_generated}/README.md.gz ${lc_generated}/changelog.gz copyright
-        DESTINATION ${lc_doc_dir})
+        DESTINATION ${lc_doc_dir} COMPONENT tool)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL tool)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME lc75824-test)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "lc75824-test maintainers <lc75824-test@users.noreply.github.com>")

@@ -3,6 +3,7 @@
 #include "../../chipmodel/model.h"
 #include "../../chipmodel/output_file.h"
 #include "access_log.h"
+#include "settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -61,11 +62,6 @@ port_registers* port_at(uint16_t address, uint16_t* offset) {
     return nullptr;
 }
 
-const char* setting(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
 // VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
 bool read_vcd_step(uint32_t* step) {
     *step = 0;
@@ -80,10 +76,9 @@ bool read_vcd_step(uint32_t* step) {
         if (value <= max_vcd_step)
             value = value * 10 + static_cast<uint64_t>(*digit - '0');
     if (*digit != '\0' || value == 0 || value > max_vcd_step) {
-        std::fprintf(stderr,
-                     "inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
-                     "%u, not \"%s\"\n",
-                     static_cast<unsigned>(max_vcd_step), text);
+        output_say("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds from 1 to "
+                   "%u, not \"%s\"\n",
+                   static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
     *step = static_cast<uint32_t>(value);
@@ -124,12 +119,14 @@ void report_troubles() {
         anomalies += count;
     if (anomalies == 0 && ignored_accesses == 0)
         return;
-    std::fprintf(stderr, "inpout32: virtual chip: %u anomalies, %u ignored accesses",
-                 static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses));
     if (transfers_path != nullptr)
-        std::fprintf(stderr, " (details in %s)\n", transfers_path);
+        output_say("inpout32: virtual chip: %u anomalies, %u ignored accesses (details in %s)\n",
+                   static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses),
+                   transfers_path);
     else
-        std::fprintf(stderr, " (set VCHIP_TRANSFERS to a file for details)\n");
+        output_say("inpout32: virtual chip: %u anomalies, %u ignored accesses (set "
+                   "VCHIP_TRANSFERS to a file for details)\n",
+                   static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses));
 }
 
 void write_chip_data(uint16_t value) {
@@ -154,6 +151,9 @@ bool vport_attach() {
     last_time = 0;
     transfers_path = nullptr;
     start = clock_type::now();
+    // Said first and on every load, refused or not, so that no one takes this library's
+    // behaviour, or its messages, for the hardware's.
+    output_say("inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
     chip_model_begin("inpout32");
     if (!open_outputs()) {
         // Refused: no file created stays behind, and nothing is written to the others.

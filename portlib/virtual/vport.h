@@ -21,7 +21,8 @@
 
 #include <cstdint>
 
-// Resets the port and the chip, reads the settings and opens the outputs they ask for. Returns
+// Says on standard error that this is the virtual chip, then resets the port and the chip,
+// reads the settings and opens the outputs they ask for. Returns
 // false (after saying why on standard error) when a setting is wrong or an output cannot be
 // opened: the library then refuses to be loaded, so nothing the user asked for is silently
 // lost. Once attached, further calls change nothing until vport_detach.

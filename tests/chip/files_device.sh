@@ -8,7 +8,8 @@ if ! mknod "$work/null" c 1 3 2>/dev/null; then
 fi
 run_tool '5\n1\n255\n200\n' VCHIP_PANEL="$work/null" VCHIP_PANEL_TEXT="$work/null" \
   VCHIP_VCD="$work/null" VCHIP_TRANSFERS="$work/null"
-[ "$status" -eq 0 ] && [ ! -s "$work/stderr" ] || fail "status $status: $(cat "$work/stderr")"
+quiet
+[ "$status" -eq 0 ] || fail "status $status: $(cat "$work/stderr")"
 [ -c "$work/null" ] && [ "$(stat -c '%t,%T' "$work/null")" = 1,3 ] || fail "the device was replaced"
 [ ! -e "$work/null.tmp" ] || fail "temporary file made beside a device"
 echo "the device is still a device"

@@ -29,6 +29,7 @@ unshare -rm bash -c '
 same_file "$work/ref.stdout" "$work/stdout"
 same_file "$work/ref.log" "$work/t.log"
 cat >"$work/expected-stderr" <<END
+$notice
 inpout32: cannot write $work/disk/w.vcd (VCHIP_VCD): No space left on device
 inpout32: cannot write $work/disk/p.txt.tmp (VCHIP_PANEL_TEXT): No space left on device
 inpout32: $work/disk/w.vcd (VCHIP_VCD) is incomplete: No space left on device

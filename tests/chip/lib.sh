@@ -23,6 +23,14 @@ same_file() {
   fi
 }
 
+# What the virtual chip says on standard error at every load, before anything else.
+notice='inpout32: virtual chip: a simulated port and LC75824, no hardware is driven'
+
+# quiet: standard error held the notice and nothing more.
+quiet() {
+  [ "$(cat "$work/stderr")" = "$notice" ] || fail "standard error is not just the notice: $(cat "$work/stderr")"
+}
+
 # run_tool INPUT [NAME=VALUE...]: the tool on the virtual chip with INPUT on its standard
 # input; sets $status, and leaves its outputs in $work/stdout and $work/stderr.
 run_tool() {

@@ -33,7 +33,6 @@ class Model : public testing::Test {
         log = std::tmpfile();
         ASSERT_NE(log, nullptr);
         chip_model_use_transfer_log("--log", log, "(stream)");
-        chip_model_start();
     }
     void TearDown() override {
         chip_model_finish({0, 0});

@@ -85,12 +85,13 @@ TEST_F(Outputs, TransferLogHasOneLinePerTransferAndASummary) {
                        path("transfers.log") + ")\n");
 }
 
-TEST_F(Outputs, ACleanSessionSaysNothingOnStandardError) {
+TEST_F(Outputs, ACleanSessionSaysOnlyThatItIsTheVirtualChip) {
+    set("VCHIP_TRANSFERS", "transfers.log");
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(vport_attach());
     play(tool_configure(0, 0, 0));
-    testing::internal::CaptureStderr();
     vport_detach();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), virtual_chip_notice);
 }
 
 TEST_F(Outputs, AnomaliesWithEveryOutputOffStillReachStandardError) {
@@ -235,8 +236,9 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(vport_attach());
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "inpout32: cannot open " + missing + GetParam().shown + " (" +
-                       GetParam().setting + "): No such file or directory\n");
+    EXPECT_EQ(err, std::string(virtual_chip_notice) + "inpout32: cannot open " + missing +
+                       GetParam().shown + " (" + GetParam().setting +
+                       "): No such file or directory\n");
     vport_write(0x378, 1); // refused: must not crash, must not write
     vport_detach();
 }
@@ -259,8 +261,9 @@ TEST_F(Outputs, AWrongStepRefusesTheLoad) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(vport_attach()) << step;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds "
-                              "from 1 to 1000000000, not \"") +
+                  virtual_chip_notice +
+                      std::string("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds "
+                                  "from 1 to 1000000000, not \"") +
                       step + "\"\n");
     }
 }

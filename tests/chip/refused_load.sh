@@ -9,6 +9,7 @@ for setting in VCHIP_LOG VCHIP_VCD VCHIP_TRANSFERS VCHIP_PANEL VCHIP_PANEL_TEXT;
     [ "$status" -eq 255 ] || fail "$setting=$target: exit status $status, not 255"
     printf 'Ouverture rat\xe9.\n' >"$work/expected"
     same_file "$work/expected" "$work/stdout"
+    [ "$(head -n 1 "$work/stderr")" = "$notice" ] || fail "$setting=$target: no notice first"
     grep -q "^inpout32: cannot open $target[.tmp]* ($setting): " "$work/stderr" ||
       fail "$setting=$target: no message naming the file: $(cat "$work/stderr")"
     case $target in

@@ -1,6 +1,6 @@
 # End to end: a scripted session of the tool on the virtual chip; the chip's display memory and
 # control fields after it (the text panel) are what the session asked for, every transfer was
-# latched cleanly, and nothing was said on standard error.
+# latched cleanly, and nothing but the virtual chip's notice was said on standard error.
 . "$(dirname "$0")/lib.sh"
 
 # 3: 12 ports, values 5 and 200 | 4: zone 1, 5: byte 5 = 129 | 4: zone 2, 5: byte 6 = 255,
@@ -8,7 +8,7 @@
 session='3\n12\n5\n200\n4\n1\n5\n5\n129\n4\n2\n5\n6\n255\n5\n7\n99\n4\n0\n5\n3\n7\n2\n5\n1\n1\n200\n'
 run_tool "$session" VCHIP_TRANSFERS="$work/transfers.log" VCHIP_PANEL_TEXT="$work/panel.txt"
 [ "$status" -eq 0 ] || fail "tool exited with $status"
-[ ! -s "$work/stderr" ] || fail "unexpected standard error: $(cat "$work/stderr")"
+quiet
 menu_end=' fin 200\n  choix (tout en decimal) '
 tail -c "$(printf "$menu_end" | wc -c)" "$work/stdout" | cmp -s - <(printf "$menu_end") ||
   fail "the session did not end at the menu"

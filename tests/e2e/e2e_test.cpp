@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+
 // Every access in the log must be a write to the first port's data register, in the order
 // and with the values expected.
 void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {
@@ -259,7 +263,7 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
     fs::remove(log);
     run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, virtual_chip_notice);
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }
@@ -301,7 +305,7 @@ TEST(Encoding, ByteOrderMarkIsSkipped) {
                                      : run_program({TOOL_PATH}, read_file(script), options);
             SCOPED_TRACE(std::string(c.name) + (from_file ? " from a file" : " from a pipe"));
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, virtual_chip_notice);
             EXPECT_EQ(r.out, e.out);
             expect_log(log, e.writes);
         }
@@ -390,7 +394,7 @@ TEST(Streams, ClosedStandardStreamsGetTheNullDevice) {
         run_result r = run_redirected(c.redirection, c.input, {{"VCHIP_LOG=" + log.string()}, ""});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, std::string(c.redirection) == "2>&-" ? "" : virtual_chip_notice);
         expect_log(log, c.writes);
     }
 }
@@ -407,7 +411,8 @@ TEST(Streams, WriteErrorIsReportedOnceAndTheSessionRuns) {
         fs::remove(log);
         run_result r = run_redirected("> /dev/full", input, {{"VCHIP_LOG=" + log.string()}, ""});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "lc75824-test: standard output: No space left on device\n");
+        EXPECT_EQ(r.err,
+                  virtual_chip_notice + "lc75824-test: standard output: No space left on device\n");
         expect_log(log, e.writes);
     }
 }
@@ -420,7 +425,7 @@ TEST(Streams, ReadErrorIsReportedAndEndsTheSession) {
     run_result r = run_redirected("< /", "", {{"VCHIP_LOG=" + log.string()}, ""});
     expected_run e = startup();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "lc75824-test: standard input: Is a directory\n");
+    EXPECT_EQ(r.err, virtual_chip_notice + "lc75824-test: standard input: Is a directory\n");
     EXPECT_EQ(r.out, e.out);
     expect_log(log, e.writes);
 }

@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the virtual chip says on standard error at every load, before anything else.
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+
 // The virtual chip's outputs, by setting and file name.
 const std::pair<const char*, const char*> outputs[] = {
     {"VCHIP_LOG", "access.log"},
@@ -265,7 +269,7 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, 128 + SIGTERM);
     EXPECT_EQ(s.signal, SIGTERM);
-    EXPECT_EQ(s.err, "") << "the interrupted write was taken for a failure";
+    EXPECT_EQ(s.err, virtual_chip_notice) << "the interrupted write was taken for a failure";
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
         << "the text written when the signal came was cut";
@@ -295,7 +299,7 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         EXPECT_EQ(status, 128 + SIGPIPE);
         // Started with SIGPIPE ignored, the tool is not to be killed by it: it exits instead.
         EXPECT_EQ(s.signal, ignored ? 0 : SIGPIPE);
-        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
         size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));

@@ -26,6 +26,7 @@
 #include "virtual_loader.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -146,6 +147,15 @@ void run_session(const uint8_t* data, size_t size, input_kind kind, session_resu
     rewind_file(err_file);
     int saved_err = dup(STDERR_FILENO);
     dup2(err_file, STDERR_FILENO);
+    // The console catches these for the length of a session. An interrupt meant for the fuzzer
+    // (Ctrl+C, the end of a time limit) must not end a session early, which the checks would
+    // take for a fault: it is held until the session is over and the fuzzer's handlers are back.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, signal);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
 
     console_reset();
     // How far a file has been read is the console's own business (it reads in blocks), and
@@ -156,6 +166,7 @@ void run_session(const uint8_t* data, size_t size, input_kind kind, session_resu
     std::fflush(stderr);
     // Also between sessions the process is as at start (the signal handlers included).
     console_reset();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 
     dup2(saved_err, STDERR_FILENO);
     close(saved_err);
@@ -265,7 +276,15 @@ void check_release(const loader_record& r, const reference_session& want) {
              (r.writes.back() & chip_line_ce) != 0 ? "CE" : "CL");
 }
 
-void check_stderr(const std::string& err, const reference_session& want) {
+void check_stderr(const std::string& all, const reference_session& want) {
+    // The virtual chip's notice at load comes first, exactly once, whenever the port was opened.
+    const char notice[] =
+        "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
+    size_t skip = want.port_used ? sizeof notice - 1 : 0;
+    if (want.port_used && all.compare(0, skip, notice) != 0)
+        fail("standard error did not start with the virtual chip's notice: \"%s\"",
+             all.substr(0, 200).c_str());
+    std::string err = all.substr(skip);
     const std::string& start = want.err_start;
     bool as_expected = start.empty() ? err.empty()
                                      : err.compare(0, start.size(), start) == 0 &&

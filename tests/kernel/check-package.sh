@@ -33,6 +33,9 @@ runpath=$(readelf -d "$scratch/usr/bin/lc75824-test" | sed -n 's/.*(RUNPATH).*\[
 [ "$runpath" = '$ORIGIN/../lib/lc75824-test' ] || fault "the tool's RUNPATH is '$runpath'"
 zcat "$scratch/usr/share/man/man1/lc75824-test.1.gz" | grep -q '^\.SH EXIT STATUS' ||
   fault "the man page has no EXIT STATUS section"
+warnings=$(zcat "$scratch/usr/share/man/man1/lc75824-test.1.gz" | groff -t -man -ww -z 2>&1)
+[ -z "$warnings" ] || fault "groff warns about the man page:
+$warnings"
 for section in MENU ENVIRONMENT FILES WIRING; do
   zcat "$scratch/usr/share/man/man1/lc75824-test.1.gz" | grep -q "^\.SH $section" ||
     fault "the man page has no $section section"

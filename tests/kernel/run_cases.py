@@ -36,7 +36,9 @@ MARKERS = {0x378: 0xC0, 0x278: 0x30}
 
 
 def marker_step(value):
-    return value & 0x0F if value & 0xF0 in MARKERS.values() and value & 0x0F else 0
+    """The step a marker byte names, or 0 for any other value."""
+    return value & 0x0F if (value & 0xF0) in MARKERS.values() and value & 0x0F else 0
+
 
 INPUTS = {
     # Commands 1 to 5, zones 0 and 1, and the end entry after a fixed-port count: 2195 line
@@ -65,6 +67,7 @@ visitor:x:1001:
 """
 
 MODULES = ("parport", "parport_pc", "ppdev", "lp")
+DECODER = None  # lc75824-decode, from the command line
 
 
 @dataclass
@@ -81,11 +84,13 @@ class Case:
 class Result:
     """What one boot gave back: the guest's files and the emulator's trace."""
 
-    def __init__(self, files, trace, console, seconds):
+    def __init__(self, files, trace_lines, console, seconds, case_dir):
         self.files = files
-        self.trace = trace  # (offset, value) of every register write, in order
+        self.trace_lines = trace_lines  # the emulator's trace, one event a line
+        self.trace = [event for event in map(parse_event, trace_lines) if event]
         self.console = console
         self.seconds = seconds
+        self.case_dir = case_dir
 
     def text(self, name):
         return self.files.get(name, b"").decode("latin-1")
@@ -105,6 +110,17 @@ class Result:
             elif current == step:
                 writes.append(value)
         return writes
+
+    def step_trace(self, step=1):
+        """The trace's lines of step's own accesses, from its first data write on."""
+        current, lines = 0, []
+        for line in self.trace_lines:
+            event = parse_event(line)
+            if event and event[0] == 0 and marker_step(event[1]):
+                current = marker_step(event[1])
+            elif current == step and (lines or event and event[0] == 0):
+                lines.append(line)
+        return lines
 
 
 def line_changes(out):
@@ -177,6 +193,16 @@ def check_session(r):
            "the tool's output on the virtual chip differs from its output on the port")
     expect(faults, len(trace) == 3 * 220 + 3 * 219 + 2 * (220 + 219),
            "the session echoed %d line changes, not 2195" % len(trace))
+    # The decoder, fed what reached the port, finds the transfers the virtual chip saw.
+    session_trace = r.case_dir / "session.trace"
+    session_trace.write_text("".join(line + "\n" for line in r.step_trace()))
+    decoded = subprocess.run([str(DECODER), "-I", "qemu-trace", str(session_trace)],
+                             capture_output=True)
+    expect(faults, decoded.returncode == 0, "lc75824-decode: status %d: %s" %
+           (decoded.returncode, decoded.stderr.decode(errors="replace").strip()))
+    expect(faults, decoded.stdout == r.files.get("vchip.transfers"),
+           "lc75824-decode found in the trace (%s)\n%s\nthe virtual chip saw\n%s" %
+           (session_trace, decoded.stdout.decode(errors="replace"), r.text("vchip.transfers")))
     return faults
 
 
@@ -265,7 +291,8 @@ WAIT_MESSAGE = ("inpout32: /dev/parport0 is held by ppdev0; waiting for it to be
 
 SESSION = """
 run_tool hardware session.in
-run_tool virtual session.in LD_LIBRARY_PATH=/usr/lib/lc75824-test/virtual VCHIP_LOG=/r/vchip.log
+run_tool virtual session.in LD_LIBRARY_PATH=/usr/lib/lc75824-test/virtual VCHIP_LOG=/r/vchip.log \\
+  VCHIP_TRANSFERS=/r/vchip.transfers
 """
 
 HOLD = """
@@ -290,8 +317,7 @@ CASES = [
          refused("hardware", "inpout32: cannot open /dev/parport0: No such file or directory; " +
                  LOAD_MODULES)),
     Case("no_port", "without any parallel port (parport_pc finds none): the message and remedy",
-         (), "",
-         ("ppdev",), "run_tool hardware start.in",
+         (), "", ("ppdev",), "run_tool hardware start.in",
          refused("hardware", "inpout32: cannot open /dev/parport0: No such file or directory; " +
                  LOAD_MODULES)),
     Case("node_removed", "with the device node removed: the message and remedy, nothing "
@@ -306,6 +332,12 @@ CASES = [
          "whom, the holder can release it, then the session runs", (0x378,), "0x378",
          ("ppdev",), HOLD % ("shared", "2") + "run_tool hardware session.in\nwait $holder",
          check_waits_for_holder),
+    Case("held_under_other_name", "the port named by a device node of another name "
+         "(LC75824_PARPORT=/dev/lcport, ppdev's major 99 minor 0) is waited for too",
+         (0x378,), "0x378", ("ppdev",), "mknod /dev/lcport c 99 0\n" + HOLD % ("shared", "2") +
+         "run_tool hardware session.in LC75824_PARPORT=/dev/lcport\nwait $holder",
+         lambda r: session_ran(r, "hardware", WAIT_MESSAGE.replace("/dev/parport0",
+                                                                   "/dev/lcport"))),
     Case("held_shared_interrupted", "Ctrl+C during the wait ends the tool with nothing "
          "written, and the holder can still release", (0x378,), "0x378", ("ppdev",),
          HOLD % ("shared", "3") + "start_tool hardware start.in\n"
@@ -452,10 +484,10 @@ def parse_results(text):
     return files
 
 
-def parse_trace(text):
-    return [(int(m.group(1), 16), int(m.group(2), 16))
-            for m in re.finditer(r"parallel_ioport_write .*addr 0x([0-9a-f]+) val 0x([0-9a-f]+)",
-                                 text)]
+def parse_event(line):
+    """(offset, value) of a register write in the trace, or None."""
+    m = re.search(r"parallel_ioport_write .*addr 0x([0-9a-f]+) val 0x([0-9a-f]+)", line)
+    return (int(m.group(1), 16), int(m.group(2), 16)) if m else None
 
 
 def boot(args, image, case, work):
@@ -481,8 +513,8 @@ def boot(args, image, case, work):
         pass
     seconds = time.monotonic() - started
     read = lambda name: (d / name).read_text("latin-1") if (d / name).exists() else ""
-    return Result(parse_results(read("results.txt")), parse_trace(read("trace.log")),
-                  read("console.log"), seconds)
+    return Result(parse_results(read("results.txt")), read("trace.log").splitlines(),
+                  read("console.log"), seconds, d)
 
 
 def run_case(args, image, case, work):
@@ -497,12 +529,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--package", type=Path, required=True, help="the Debian package")
     parser.add_argument("--helper", type=Path, required=True, help="guest_helper, built")
+    parser.add_argument("--decoder", type=Path, required=True, help="lc75824-decode, built")
     parser.add_argument("--kernel", type=Path, required=True, help="fetch-kernel.sh's folder")
     parser.add_argument("--work", type=Path, required=True, help="scratch folder")
     parser.add_argument("--jobs", type=int, default=2, help="boots at a time")
     parser.add_argument("--timeout", type=int, default=120, help="seconds per boot")
     parser.add_argument("cases", nargs="*", help="only these cases")
     args = parser.parse_args()
+    global DECODER
+    DECODER = args.decoder.resolve()
     for name in args.cases:
         if name not in [c.name for c in CASES]:
             sys.exit("run_cases: no case %s (cases: %s)" % (name, " ".join(c.name for c in CASES)))

@@ -590,7 +590,8 @@ def encodings(suite):
         status, out, err = (run_from_file(cmd, script, env=env) if how == "file"
                             else run(cmd, script.read_bytes(), env=env))
         suite.check(f"a UTF-8 script with a byte order mark runs as without it ({how})",
-                    status == nat_status == 0 and crlf_to_lf(out) == nat_out and err == b"",
+                    status == nat_status == 0 and crlf_to_lf(out) == nat_out
+                    and err == VIRTUAL_CHIP_NOTICE + b"\r\n",
                     f"status {status}, stderr {err!r}, " + first_difference(crlf_to_lf(out), nat_out))
     # PowerShell 5's ">" writes UTF-16 LE: refused before the port is touched.
     script = win / "u.txt"
@@ -641,6 +642,76 @@ def console_ctrl_c(suite):
                 f"output ends {text[-20:]!r}")
 
 
+# -- the virtual chip's settings and files with names outside the ANSI code page -------------
+
+VIRTUAL_CHIP_NOTICE = b"inpout32: virtual chip: a simulated port and LC75824, no hardware is driven"
+# A folder name with a character of the ANSI code page (1252 here) and two it lacks.
+WIDE_FOLDER = "Banc \u00e9 \u03a9 \u4e2d"
+
+
+def chip_outputs_in_wide_folder(suite):
+    """Settings naming files in a folder outside the ANSI code page reach the files whole, and
+    the outputs are byte for byte the native build's (binary files, LF line ends)."""
+    session = (suite.args.sessions / "zone3_segment.in").read_bytes()
+    nat = suite.args.work / "wide-native" / WIDE_FOLDER
+    win = suite.args.work / "wide-windows" / WIDE_FOLDER
+    nat.mkdir(parents=True)
+    win.mkdir(parents=True)
+    shutil.copy(suite.exe, win)
+    shutil.copy(suite.dll, win)
+    nat_status, _, nat_err = run([str(suite.native_exe)], session, env=chip_outputs(nat, str))
+    win_status, _, win_err = run(["wine", str(win / "lc75824-test.exe")], session,
+                                 env=chip_outputs(win, win_path))
+    problems = []
+    if (nat_status, win_status) != (0, 0):
+        problems.append(f"exit status {win_status}, native {nat_status}")
+    if nat_err != VIRTUAL_CHIP_NOTICE + b"\n" or win_err != VIRTUAL_CHIP_NOTICE + b"\r\n":
+        problems.append(f"stderr {win_err!r}, native {nat_err!r}")
+    for setting, file in CHIP_OUTPUTS.items():
+        got, want = read_or_none(win / file), read_or_none(nat / file)
+        if want is None or got != want:
+            problems.append(f"{setting} ({file}) " +
+                            ("missing" if got is None or want is None
+                             else first_difference(got, want)))
+    suite.check("chip outputs in a folder named outside the ANSI code page equal the native ones",
+                not problems, "; ".join(problems))
+
+
+def chip_message_in_code_page(suite):
+    """A message naming such a file is in the code page (no console here: the ANSI one), each
+    missing character as '?', nothing cut; the load is refused as on Linux."""
+    tool = suite.args.work / "wide-message"
+    tool.mkdir(parents=True)
+    shutil.copy(suite.exe, tool)
+    shutil.copy(suite.dll, tool)
+    target = win_path(suite.args.work / WIDE_FOLDER / "missing" / "w.vcd")
+    status, out, err = run(["wine", str(tool / "lc75824-test.exe")], b"200\n",
+                           env={"VCHIP_VCD": target})
+    want = (VIRTUAL_CHIP_NOTICE.decode() + "\r\n" +
+            f"inpout32: cannot open {target} (VCHIP_VCD): No such file or directory\r\n"
+            ).encode("cp1252", errors="replace")
+    suite.check("a message naming a file outside the ANSI code page is shown in it, not cut",
+                status == 255 and out == OPEN_FAILED and err == want,
+                f"exit status {status}, stderr {err!r}, wanted {want!r}")
+
+
+def chip_outputs_on_nul(suite):
+    """NUL, the Windows null device, is written in place: never renamed over (which failed and
+    refused the load), nothing made beside it in the current folder."""
+    tool = suite.args.work / "chip-nul"
+    tool.mkdir(parents=True)
+    shutil.copy(suite.exe, tool)
+    shutil.copy(suite.dll, tool)
+    before = sorted(p.name for p in tool.iterdir())
+    env = {setting: "NUL" for setting in CHIP_OUTPUTS}
+    status, out, err = run(["wine", str(tool / "lc75824-test.exe")], b"5\n1\n255\n200\n",
+                           cwd=tool, env=env)
+    after = sorted(p.name for p in tool.iterdir())
+    suite.check("every chip output on NUL: the session runs, nothing else is made",
+                status == 0 and err == VIRTUAL_CHIP_NOTICE + b"\r\n" and after == before,
+                f"exit status {status}, stderr {err!r}, folder {after}")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -664,6 +735,9 @@ def main():
     suite.prompts()
     encodings(suite)
     console_ctrl_c(suite)
+    chip_outputs_in_wide_folder(suite)
+    chip_message_in_code_page(suite)
+    chip_outputs_on_nul(suite)
     if args.package is not None:
         suite.package()
     print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "

@@ -19,15 +19,14 @@ done
 
 build=build/kernel
 jobs=$(nproc)
-# One emulated processor is one host thread; leave a core for the rest of the machine.
-boots=$(((jobs - 1) < 4 ? (jobs - 1) : 4))
-[ "$boots" -ge 1 ] || boots=1
+# One emulated processor is one host thread: a boot per core, one core left to the rest of the
+# machine once there are more than two, at most four (the whole set then takes about 35 s).
+boots=$((jobs > 2 ? jobs - 1 : jobs))
+[ "$boots" -le 4 ] || boots=4
 
 echo "-- build and package ($build)"
-# Only what the package holds is built: cpack is kept from building everything first.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target lc75824-test ppdev_port vchip lc_package_docs >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/package/*.deb)
@@ -39,5 +38,6 @@ echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
 echo "   $kernel"
 python3 tests/kernel/run_cases.py --package "$package" --helper "$build/guest_helper" \
+  --decoder "$build/bin/lc75824-decode" \
   --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
 echo "kernel suite: $(($(date +%s) - started)) s"
