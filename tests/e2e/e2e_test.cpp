@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the virtual chip says on standard error at every load, before anything else.
-const std::string virtual_chip_notice =
-    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
-
 // Every access in the log must be a write to the first port's data register, in the order
 // and with the values expected.
 void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {

@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the virtual chip says on standard error at every load, before anything else.
-const std::string virtual_chip_notice =
-    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
-
 // The virtual chip's outputs, by setting and file name.
 const std::pair<const char*, const char*> outputs[] = {
     {"VCHIP_LOG", "access.log"},
