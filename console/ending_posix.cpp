@@ -55,6 +55,25 @@ int ending_status() {
     return 128 + noted_signal;
 }
 
+void ending_finish() {
+    int signal = noted_signal;
+    if (!begun || signal == 0)
+        return;
+    for (unsigned i = 0; i < sizeof caught / sizeof caught[0]; ++i) {
+        if (caught[i] == signal && at_start[i].sa_handler == SIG_IGN)
+            return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
 bool ending_from_write_error(int error) {
     if (error != EPIPE)
         return false;

@@ -15,8 +15,8 @@ bool is_register(uint16_t address) {
 
 capture_header header_of_port() {
     capture_header header;
-    for (int bit = 0; bit < 8; ++bit)
-        header.channels.push_back("D" + std::to_string(bit));
+    for (char bit = '0'; bit < '8'; ++bit)
+        header.channels.push_back(std::string{'D', bit});
     header.unit = capture_unit::writes;
     header.period_num = 0;
     header.period_den = 1;

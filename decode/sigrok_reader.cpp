@@ -380,9 +380,10 @@ bool sigrok_input_read(const char* path, const std::string& format,
     }
     bool ok = true;
     uint64_t lines = 0;
+    std::shared_ptr<sigrok::Session> session;
     try {
         auto input = input_format->create_input(values);
-        auto session = context()->create_session();
+        session = context()->create_session();
         session->add_datafeed_callback(on_packet);
         bool added = false;
         // Text goes in whole lines: libsigrok's CSV input drops all it holds at a cut last
@@ -434,12 +435,16 @@ bool sigrok_input_read(const char* path, const std::string& format,
             }
         }
     } catch (const std::exception& fault) {
+        if (session)
+            session->remove_devices();
         if (feed.begun && !feed.refused)
             capture_end(feed.samples == 0 ? 0 : feed.samples - 1, 0);
         *error = complaint(path, fault);
         std::fclose(file);
         return false;
     }
+    // The session and the input's device hold each other until the device is removed.
+    session->remove_devices();
     std::fclose(file);
     if (!ok) {
         if (feed.begun && !feed.refused)

@@ -1,7 +1,7 @@
 # One session of the tool on the virtual chip, captured every way the virtual chip and sigrok-cli
 # can: the access log, a qemu-style port trace, the waveform at a fixed step and in real time,
-# and the waveforms converted by sigrok-cli into .sr sessions and CSV. Each decodes to the
-# transfer log the virtual chip wrote itself; JSON and the text panel say the same.
+# and the waveforms converted by sigrok-cli into .sr sessions, CSV and back into VCD. Each
+# decodes to the transfer log the virtual chip wrote itself; JSON and the text panel say the same.
 . "$(dirname "$0")/lib.sh"
 need sigrok-cli
 need python3
@@ -34,7 +34,9 @@ scaled 1000 <"$work/chip.log" >"$work/chip.scaled"
 sigrok-cli -i "$work/step.vcd" -o "$work/step.sr"
 sigrok-cli -i "$work/step.vcd" -O csv -o "$work/step.csv"
 sigrok-cli -i "$work/step.vcd" -O csv:label=channel -o "$work/step-named.csv"
-for capture in step.vcd step.sr step.csv step-named.csv; do
+# And back from .sr to VCD, as PulseView exports it (libsigrok's VCD output).
+sigrok-cli -i "$work/step.sr" -O vcd -o "$work/exported.vcd"
+for capture in step.vcd step.sr step.csv step-named.csv exported.vcd; do
   run_decode "$capture" "$work/$capture"
   expect_status "$capture" 0
   same_file "$work/chip.scaled" "$work/$capture.out"

@@ -326,7 +326,8 @@ TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
     EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &error));
     EXPECT_EQ(error.rfind(path + ": no samples", 0), 0u) << error;
     EXPECT_FALSE(sigrok_session_read(path.c_str(), &error));
-    EXPECT_EQ(error.rfind(path + ": libsigrok: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind(path + ": libsigrok cannot read it as a sigrok session (.sr): ", 0), 0u)
+        << error;
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+// lc75824-decode's command line: rates, limits, channels and the combinations it refuses.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool parse(std::vector<std::string> words, decode_options* options, std::string* error) {
+    std::vector<char*> argv = {const_cast<char*>("lc75824-decode")};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return options_parse(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(DecodeOptions, ReadsRatesWithTheirUnits) {
+    const struct {
+        const char* text;
+        uint64_t rate; // 0: refused
+    } cases[] = {
+        {"1000000", 1000000},
+        {"24M", 24000000},
+        {"24MHz", 24000000},
+        {"1.5k", 1500},
+        {"2G", 2000000000},
+        {"100Hz", 100},
+        {"0", 0},
+        {"0k", 0},
+        {"", 0},
+        {"fast", 0},
+        {"1.", 0},
+        {"1.0001k", 0},
+        {"-5", 0},
+        {"5 M", 0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.text);
+        uint64_t rate = 0;
+        EXPECT_EQ(parse_rate(entry.text, &rate), entry.rate != 0);
+        if (entry.rate != 0) {
+            EXPECT_EQ(rate, entry.rate);
+        }
+    }
+}
+
+TEST(DecodeOptions, TakesChannelsLimitsFormatsAndOutputs) {
+    decode_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--ce", "~D5", "--cl=3", "--di", "DI", "--min-ns", "cl-high=100",
+                       "--min-ns=ce-hold=0", "-I", "csv:column_formats=-,3l:header=false",
+                       "--samplerate", "24M", "--json", "-", "capture.csv"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.map.ce.name, "D5");
+    EXPECT_TRUE(options.map.ce.inverted);
+    EXPECT_EQ(options.map.cl.name, "3");
+    EXPECT_FALSE(options.map.cl.inverted);
+    EXPECT_EQ(options.min_ns[timing_cl_high], 100);
+    EXPECT_EQ(options.min_ns[timing_ce_hold], 0);
+    EXPECT_EQ(options.min_ns[timing_di_setup], -1);
+    EXPECT_EQ(options.format, capture_format::csv);
+    ASSERT_EQ(options.format_options.size(), 2u);
+    EXPECT_EQ(options.format_options[0].key, "column_formats");
+    EXPECT_EQ(options.format_options[0].value, "-,3l");
+    EXPECT_EQ(options.samplerate, 24000000u);
+    EXPECT_EQ(options.json, "-");
+    EXPECT_EQ(options.input, "capture.csv");
+}
+
+TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        {{}, "no capture given"},
+        {{"a.vcd", "b.vcd"}, "one capture at a time: a.vcd and b.vcd"},
+        {{"--ce"}, "option --ce needs a value"},
+        {{"--ce", "~", "a.vcd"}, "--ce ~: expected a channel name or number, such as D5, 3 or ~D5"},
+        {{"--min-ns", "cl-high", "a.vcd"},
+         "--min-ns cl-high: expected NAME=NS with NAME one of cl-high, cl-low, di-setup, "
+         "di-hold, ce-setup, ce-hold and NS a whole number of nanoseconds"},
+        {{"--min-ns", "cl-high=-5", "a.vcd"},
+         "--min-ns cl-high=-5: expected NAME=NS with NAME one of cl-high, cl-low, di-setup, "
+         "di-hold, ce-setup, ce-hold and NS a whole number of nanoseconds"},
+        {{"-I", "vcd:compress=10", "a.vcd"},
+         "--format vcd:compress=10: format vcd takes no options"},
+        {{"-I", "csv:header", "a.csv"}, "--format csv:header: expected KEY=VALUE, not \"header\""},
+        {{"--driver", "demo", "a.vcd"}, "--driver captures live: give no file with it"},
+        {{"--samples", "10", "a.vcd"}, "--duration and --samples are for live capture (--driver)"},
+        {{"--driver", "demo", "--duration", "0"},
+         "--duration 0: expected a time in seconds above 0, such as 5 or 0.25"},
+        {{"--driver", "demo", "--samples", "0"}, "--samples 0: expected a whole number above 0"},
+        {{"-x", "a.vcd"}, "unknown option -x"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.error);
+        decode_options options;
+        std::string error;
+        EXPECT_FALSE(parse(entry.words, &options, &error));
+        EXPECT_EQ(error, entry.error);
+    }
+}
+
+TEST(DecodeOptions, ReadsDurationsToTheMillisecond) {
+    decode_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--driver", "demo", "--duration", "0.25"}, &options, &error)) << error;
+    EXPECT_EQ(options.duration_ms, 250u);
+    ASSERT_TRUE(parse({"--driver", "demo", "--duration", "12"}, &options, &error)) << error;
+    EXPECT_EQ(options.duration_ms, 12000u);
+    EXPECT_FALSE(parse({"--driver", "demo", "--duration", "0.0001"}, &options, &error));
+}
+
+} // namespace
