@@ -193,3 +193,27 @@ for sink, name in (("null", "/dev/null"), ("pipe", "a pipe")):
                 changes / r["tool"][0] / 1e6, changes / r["floor"][0] / 1e6)
 row("peak memory KiB, 10000 transfers", memory["tool"][2], memory["floor"][2], 0)
 EOF
+
+# The virtual chip with every output on, in a session of command 5 where every transfer
+# latches (so the panels are rewritten after each): its own cost per data write.
+n=200
+writes=$(changes $n)
+outputs=$work/outputs
+mkdir -p "$outputs"
+on=(VCHIP_LOG="$outputs/access.log" VCHIP_VCD="$outputs/waveform.vcd" VCHIP_VCD_STEP=1000
+  VCHIP_TRANSFERS="$outputs/transfers.log" VCHIP_PANEL="$outputs/panel.svg"
+  VCHIP_PANEL_TEXT="$outputs/panel.txt")
+rm -f "$outputs"/*
+"${clean_env[@]}" "${on[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.on" \
+  "$tool" <"$(session $n)" >/dev/null 2>/dev/null
+out32_on=$(callgrind_annotate --inclusive=yes --threshold=100 "$work/callgrind.on" 2>/dev/null |
+  awk '/:Out32 / && !seen { gsub(",", "", $1); print $1; seen = 1 }')
+rm -f "$outputs"/*
+"${clean_env[@]}" "${on[@]}" strace -f -c -o "$work/strace.on" "$tool" <"$(session $n)" >/dev/null
+calls_on=$(awk '$NF == "total" { print $4 }' "$work/strace.on")
+read -r calls_off _ <<<"$(syscalls tool $n)"
+echo
+echo "virtual chip, every output on (VCHIP_VCD_STEP=1000), $n transfers of command 5, $writes writes"
+awk -v i="$out32_on" -v w="$writes" -v on="$calls_on" -v off="$calls_off" -v n=$n 'BEGIN {
+  printf "%-58s %12.1f\n", "instructions per data write inside Out32", i / w
+  printf "%-58s %12.2f\n", "system calls per transfer for the outputs", (on - off) / (n + 1) }'

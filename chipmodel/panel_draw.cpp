@@ -1,8 +1,11 @@
 #include "panel_draw.h"
 
 #include "chip.h"
+#include "format.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,41 +25,43 @@ constexpr int svg_height = footer_top + 24;
 const char lit_colour[] = "#ffb000";
 const char dark_colour[] = "#303030";
 
-// Text appended by hand: the panel is redrawn after every latch, and formatting 208 cells
-// through printf would cost more than the transfer itself.
+// Text appended by hand, never past `limit`.
 struct text {
     char* out;
     size_t length;
+    size_t limit;
 };
 
+void put_bytes(text* t, const char* bytes, size_t length) {
+    size_t room = t->limit - t->length;
+    if (length > room)
+        length = room;
+    std::memcpy(t->out + t->length, bytes, length);
+    t->length += length;
+}
+
 void put(text* t, const char* s) {
-    while (*s != '\0' && t->length < panel_draw_max)
-        t->out[t->length++] = *s++;
+    put_bytes(t, s, std::strlen(s));
 }
 
 void put_char(text* t, char c) {
-    if (t->length < panel_draw_max)
+    if (t->length < t->limit)
         t->out[t->length++] = c;
 }
 
+// Numbers and bytes are formatted into a small scratch, so that the limit holds for them too.
+void put_formatted(text* t, const char* scratch, const char* end) {
+    put_bytes(t, scratch, static_cast<size_t>(end - scratch));
+}
+
 void put_number(text* t, unsigned number) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        put_char(t, digits[--count]);
+    char scratch[20];
+    put_formatted(t, scratch, format_decimal(scratch, number));
 }
 
-void put_hex(text* t, unsigned value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        put_char(t, "0123456789abcdef"[(value >> shift) & 0xF]);
-}
-
-bool lit(int dd, int bit) {
-    return ((chip_state().display[dd] >> bit) & 1) != 0;
+void put_hex2(text* t, uint8_t value) {
+    char scratch[2];
+    put_formatted(t, scratch, format_hex2(scratch, value));
 }
 
 int cell_x(int bit) {
@@ -65,11 +70,13 @@ int cell_x(int bit) {
 
 void put_row_bytes(text* t, int dd) {
     uint64_t display = chip_state().display[dd];
+    char scratch[6 * 3 + 1];
+    char* out = scratch;
     for (int byte = 0; byte < 6; ++byte) {
-        put_hex(t, static_cast<unsigned>((display >> (8 * byte)) & 0xFF), 2);
-        put_char(t, ' ');
+        out = format_hex2(out, static_cast<uint8_t>(display >> (8 * byte)));
+        *out++ = ' ';
     }
-    put_hex(t, static_cast<unsigned>((display >> 48) & 0xF), 1);
+    put_formatted(t, scratch, format_hex1(out, static_cast<unsigned>(display >> 48)));
 }
 
 void put_control(text* t) {
@@ -80,7 +87,7 @@ void put_control(text* t) {
     }
     uint8_t control = memory.control;
     put(t, "control 0x");
-    put_hex(t, control, 2);
+    put_hex2(t, control);
     put(t, ": port count ");
     put_number(t, chip_port_count_of(control));
     put(t, ", bit 5 ");
@@ -91,10 +98,13 @@ void put_control(text* t) {
     put_number(t, chip_osc_stop_of(control));
 }
 
+const char title_before_count[] = "LC75824 virtual chip: display memory after ";
+const char title_after_count[] = " latches";
+
 void put_title(text* t) {
-    put(t, "LC75824 virtual chip: display memory after ");
+    put(t, title_before_count);
     put_number(t, chip_state().latches);
-    put(t, " latches");
+    put(t, title_after_count);
 }
 
 // put_attribute(t, " x=\"", 12) gives  x="12"
@@ -120,8 +130,7 @@ void put_column_label(text* t, int bit) {
     put(t, "</text>\n");
 }
 
-void put_cell(text* t, int dd, int bit) {
-    bool on = lit(dd, bit);
+void put_cell(text* t, int dd, int bit, bool on) {
     const char* state = on ? "lit" : "dark";
     put(t, "<rect id=\"dd");
     put_number(t, static_cast<unsigned>(dd));
@@ -145,49 +154,146 @@ void put_cell(text* t, int dd, int bit) {
     put(t, "</title></rect>\n");
 }
 
+// The SVG is the same text from one latch to the next but for the latch count, the cells' state,
+// the rows' bytes and the control fields. Everything else, and each cell in both its states, is
+// drawn once into this template; a redraw then only copies pieces and formats those few fields.
+struct slice {
+    uint32_t offset;
+    uint32_t length;
+};
+
+struct svg_template {
+    bool ready;
+    slice before_count;                            // up to "display memory after "
+    slice after_count;                             // " latches", column labels, row 0's label
+    slice cell[chip_blocks][chip_display_bits][2]; // dark, lit
+    slice before_bytes[chip_blocks];               // the row bytes' text element
+    slice after_bytes[chip_blocks];                // its end, the next row's label or the footer's
+    slice end;                                     // after the control fields
+    char text[2 * panel_draw_max];
+};
+
+svg_template svg;
+
+// Runs `draw` into the template's text and returns the slice it drew.
+template <typename Draw> slice prepare(text* t, Draw draw) {
+    size_t start = t->length;
+    draw(t);
+    return {static_cast<uint32_t>(start), static_cast<uint32_t>(t->length - start)};
+}
+
+void put_row_label(text* t, int dd) {
+    put_attribute(t, "<text x=\"8\" y=\"", grid_top + dd * row_pitch + 15);
+    put(t, " fill=\"#e0e0e0\">DD ");
+    put_number(t, static_cast<unsigned>(dd));
+    put(t, "</text>\n");
+}
+
+void prepare_svg() {
+    text t = {svg.text, 0, sizeof svg.text};
+    svg.before_count = prepare(&t, [](text* t) {
+        put(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
+               "xmlns=\"http://www.w3.org/2000/svg\"");
+        put_attribute(t, " width=\"", svg_width);
+        put_attribute(t, " height=\"", svg_height);
+        put(t, " viewBox=\"0 0 ");
+        put_number(t, svg_width);
+        put_char(t, ' ');
+        put_attribute(t, "", svg_height);
+        put(t, " font-family=\"monospace\" font-size=\"12\">\n"
+               "<rect width=\"100%\" height=\"100%\" fill=\"#101010\"/>\n"
+               "<text x=\"8\" y=\"20\" fill=\"#e0e0e0\" font-size=\"14\">");
+        put(t, title_before_count);
+    });
+    svg.after_count = prepare(&t, [](text* t) {
+        put(t, title_after_count);
+        put(t, "</text>\n<g fill=\"#a0a0a0\" font-size=\"9\">\n");
+        for (int bit = 0; bit < chip_display_bits; ++bit)
+            put_column_label(t, bit);
+        put(t, "</g>\n");
+        put_row_label(t, 0);
+    });
+    for (int dd = 0; dd < chip_blocks; ++dd) {
+        // A row's dark cells one after the other, then its lit cells: a run of cells in one
+        // state is then one piece of the template.
+        for (int on = 0; on < 2; ++on)
+            for (int bit = 0; bit < chip_display_bits; ++bit)
+                svg.cell[dd][bit][on] =
+                    prepare(&t, [&](text* t) { put_cell(t, dd, bit, on != 0); });
+        svg.before_bytes[dd] = prepare(&t, [&](text* t) {
+            put_attribute(t, "<text x=\"", bytes_left);
+            put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
+            put(t, " fill=\"#a0a0a0\">");
+        });
+        svg.after_bytes[dd] = prepare(&t, [&](text* t) {
+            put(t, "</text>\n");
+            if (dd + 1 < chip_blocks) {
+                put_row_label(t, dd + 1);
+            } else {
+                put_attribute(t, "<text x=\"8\" y=\"", footer_top);
+                put(t, " fill=\"#e0e0e0\">");
+            }
+        });
+    }
+    svg.end = prepare(&t, [](text* t) { put(t, "</text>\n</svg>\n"); });
+    svg.ready = true;
+}
+
+void put_slice(text* t, slice piece) {
+    put_bytes(t, svg.text + piece.offset, piece.length);
+}
+
+// The text panel's cells of one display byte, bit 0 first: "#" lit, "." dark.
+struct cell_rows {
+    char of[256][8];
+};
+constexpr cell_rows make_cell_rows() {
+    cell_rows rows{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            rows.of[byte][bit] = (byte >> bit & 1) != 0 ? '#' : '.';
+    return rows;
+}
+constexpr cell_rows cell_text = make_cell_rows();
+
+void put_cells(text* t, uint8_t byte, int count) {
+    put_bytes(t, cell_text.of[byte], static_cast<size_t>(count));
+}
+
 } // namespace
 
 size_t panel_draw_svg(char* out) {
-    text t = {out, 0};
-    put(&t,
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"");
-    put_attribute(&t, " width=\"", svg_width);
-    put_attribute(&t, " height=\"", svg_height);
-    put(&t, " viewBox=\"0 0 ");
-    put_number(&t, svg_width);
-    put_char(&t, ' ');
-    put_attribute(&t, "", svg_height);
-    put(&t, " font-family=\"monospace\" font-size=\"12\">\n"
-            "<rect width=\"100%\" height=\"100%\" fill=\"#101010\"/>\n"
-            "<text x=\"8\" y=\"20\" fill=\"#e0e0e0\" font-size=\"14\">");
-    put_title(&t);
-    put(&t, "</text>\n<g fill=\"#a0a0a0\" font-size=\"9\">\n");
-    for (int bit = 0; bit < chip_display_bits; ++bit)
-        put_column_label(&t, bit);
-    put(&t, "</g>\n");
+    if (!svg.ready)
+        prepare_svg();
+    text t = {out, 0, panel_draw_max};
+    put_slice(&t, svg.before_count);
+    put_number(&t, chip_state().latches);
+    put_slice(&t, svg.after_count);
     for (int dd = 0; dd < chip_blocks; ++dd) {
-        int y = grid_top + dd * row_pitch + 15;
-        put_attribute(&t, "<text x=\"8\" y=\"", y);
-        put(&t, " fill=\"#e0e0e0\">DD ");
-        put_number(&t, static_cast<unsigned>(dd));
-        put(&t, "</text>\n");
-        for (int bit = 0; bit < chip_display_bits; ++bit)
-            put_cell(&t, dd, bit);
-        put_attribute(&t, "<text x=\"", bytes_left);
-        put_attribute(&t, " y=\"", y);
-        put(&t, " fill=\"#a0a0a0\">");
+        uint64_t display = chip_state().display[dd];
+        for (int bit = 0; bit < chip_display_bits;) {
+            unsigned on = display >> bit & 1;
+            // The run ends at the next cell in the other state.
+            uint64_t others = (on != 0 ? ~display : display) >> bit;
+            int end = others == 0 ? chip_display_bits : bit + std::countr_zero(others);
+            if (end > chip_display_bits)
+                end = chip_display_bits;
+            slice first = svg.cell[dd][bit][on];
+            slice last = svg.cell[dd][end - 1][on];
+            put_slice(&t, {first.offset, last.offset + last.length - first.offset});
+            bit = end;
+        }
+        put_slice(&t, svg.before_bytes[dd]);
         put_row_bytes(&t, dd);
-        put(&t, "</text>\n");
+        put_slice(&t, svg.after_bytes[dd]);
     }
-    put_attribute(&t, "<text x=\"8\" y=\"", footer_top);
-    put(&t, " fill=\"#e0e0e0\">");
     put_control(&t);
-    put(&t, "</text>\n</svg>\n");
+    put_slice(&t, svg.end);
     return t.length;
 }
 
 size_t panel_draw_text(char* out) {
-    text t = {out, 0};
+    text t = {out, 0, panel_draw_max};
     put_title(&t);
     put(&t, " (# lit, . dark)\n      ");
     for (int byte = 0; byte < 7; ++byte) {
@@ -202,11 +308,12 @@ size_t panel_draw_text(char* out) {
         put(&t, "DD ");
         put_number(&t, static_cast<unsigned>(dd));
         put(&t, "  ");
-        for (int bit = 0; bit < chip_display_bits; ++bit) {
-            put_char(&t, lit(dd, bit) ? '#' : '.');
-            if (bit % 8 == 7)
-                put_char(&t, ' ');
+        uint64_t display = chip_state().display[dd];
+        for (int byte = 0; byte < 6; ++byte) {
+            put_cells(&t, static_cast<uint8_t>(display >> (8 * byte)), 8);
+            put_char(&t, ' ');
         }
+        put_cells(&t, static_cast<uint8_t>(display >> 48), chip_display_bits - 48);
         put(&t, "   ");
         put_row_bytes(&t, dd);
         put_char(&t, '\n');

@@ -1,28 +1,52 @@
 #include "transfer_log.h"
 
+#include "format.h"
 #include "output_file.h"
 
 #include <cinttypes>
+#include <cstring>
 
 namespace {
 
 output_file log_file;
 
-void put_fields(std::FILE* out, const chip_transfer& transfer) {
+// Room for the longest line: the fixed texts, every number at its widest and every anomaly.
+constexpr size_t line_max = 1024;
+
+char* put_string(char* out, const char* text) {
+    return format_bytes(out, text, std::strlen(text));
+}
+
+char* put_fields(char* out, const chip_transfer& transfer) {
     uint64_t received = transfer.received;
     uint8_t dd = chip_dd_of(received);
     uint64_t display = chip_display_of(received);
-    std::fprintf(out, ", DD %u, display", dd);
-    for (int byte = 0; byte < 6; ++byte)
-        std::fprintf(out, " %02x", static_cast<unsigned>((display >> (8 * byte)) & 0xFF));
-    std::fprintf(out, " %x, fixed %u", static_cast<unsigned>((display >> 48) & 0xF),
-                 chip_fixed_of(received));
+    out = format_text(out, ", DD ");
+    out = format_decimal(out, dd);
+    out = format_text(out, ", display");
+    for (int byte = 0; byte < 6; ++byte) {
+        *out++ = ' ';
+        out = format_hex2(out, static_cast<uint8_t>(display >> (8 * byte)));
+    }
+    *out++ = ' ';
+    out = format_hex1(out, static_cast<unsigned>(display >> 48));
+    out = format_text(out, ", fixed ");
+    out = format_decimal(out, chip_fixed_of(received));
     uint8_t control = chip_control_of(received);
-    std::fprintf(out, ", control 0x%02x", control);
-    if (dd == 0)
-        std::fprintf(out, " (port count %u, bit 5 %u, second flag %u, osc stop %u)",
-                     chip_port_count_of(control), chip_bit5_of(control),
-                     chip_second_flag_of(control), chip_osc_stop_of(control));
+    out = format_text(out, ", control 0x");
+    out = format_hex2(out, control);
+    if (dd == 0) {
+        out = format_text(out, " (port count ");
+        out = format_decimal(out, chip_port_count_of(control));
+        out = format_text(out, ", bit 5 ");
+        out = format_decimal(out, chip_bit5_of(control));
+        out = format_text(out, ", second flag ");
+        out = format_decimal(out, chip_second_flag_of(control));
+        out = format_text(out, ", osc stop ");
+        out = format_decimal(out, chip_osc_stop_of(control));
+        *out++ = ')';
+    }
+    return out;
 }
 
 const char* result_of(const chip_transfer& transfer) {
@@ -34,13 +58,44 @@ const char* result_of(const chip_transfer& transfer) {
 }
 
 // Lists the anomaly kinds in `anomalies`, each after `separator` and then ", ".
-void put_anomalies(std::FILE* out, uint16_t anomalies, const char* separator) {
+char* put_anomalies(char* out, uint16_t anomalies, const char* separator) {
     for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
         if ((anomalies & (1u << kind)) != 0) {
-            std::fprintf(out, "%s%s", separator, chip_anomaly_text(kind));
+            out = put_string(out, separator);
+            out = put_string(out, chip_anomaly_text(kind));
             separator = ", ";
         }
     }
+    return out;
+}
+
+char* put_transfer(char* out, const chip_transfer& transfer) {
+    if (transfer.number == 0) {
+        out = format_text(out, "no transfer, up to write ");
+        out = format_decimal(out, transfer.last_write);
+        return put_anomalies(out, transfer.anomalies, ": ");
+    }
+    out = format_text(out, "transfer ");
+    out = format_decimal(out, transfer.number);
+    out = format_text(out, ", writes ");
+    out = format_decimal(out, transfer.first_write);
+    *out++ = '-';
+    out = format_decimal(out, transfer.last_write);
+    out = format_text(out, ": address 0x");
+    out = format_hex2(out, transfer.address);
+    if (transfer.address_bits < 8) {
+        out = format_text(out, " (only ");
+        out = format_decimal(out, transfer.address_bits);
+        out = format_text(out, " bits)");
+    }
+    out = format_text(out, ", ");
+    out = format_decimal(out, transfer.bits);
+    out = format_text(out, " bits");
+    if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0)
+        out = put_fields(out, transfer);
+    out = format_text(out, ": ");
+    out = put_string(out, result_of(transfer));
+    return put_anomalies(out, transfer.anomalies, "; ");
 }
 
 } // namespace
@@ -62,27 +117,12 @@ const char* transfer_log_path() {
 }
 
 void transfer_log_transfer(const chip_transfer& transfer) {
-    std::FILE* out = log_file.stream;
-    if (out == nullptr)
+    if (log_file.stream == nullptr)
         return;
-    if (transfer.number == 0) {
-        std::fprintf(out, "no transfer, up to write %" PRIu64, transfer.last_write);
-        put_anomalies(out, transfer.anomalies, ": ");
-        std::fputc('\n', out);
-        output_check(&log_file, true);
-        return;
-    }
-    std::fprintf(out, "transfer %u, writes %" PRIu64 "-%" PRIu64 ": address 0x%02x",
-                 static_cast<unsigned>(transfer.number), transfer.first_write, transfer.last_write,
-                 transfer.address);
-    if (transfer.address_bits < 8)
-        std::fprintf(out, " (only %u bits)", transfer.address_bits);
-    std::fprintf(out, ", %u bits", static_cast<unsigned>(transfer.bits));
-    if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0)
-        put_fields(out, transfer);
-    std::fprintf(out, ": %s", result_of(transfer));
-    put_anomalies(out, transfer.anomalies, "; ");
-    std::fputc('\n', out);
+    char line[line_max];
+    char* end = put_transfer(line, transfer);
+    *end++ = '\n';
+    output_write(&log_file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
     // tool runs.
     output_check(&log_file, true);

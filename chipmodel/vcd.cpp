@@ -1,6 +1,10 @@
 #include "vcd.h"
 
+#include "format.h"
 #include "output_file.h"
+#include "record_buffer.h"
+
+#include <cstring>
 
 namespace {
 
@@ -27,23 +31,69 @@ const char header[] = "$comment LC75824 virtual chip: parallel-port data registe
                       "$end\n";
 
 output_file vcd_file;
+record_buffer records;
 uint8_t last_value = 0;
 
-char* put_decimal(char* out, uint64_t number) {
-    char digits[20];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
+// A piece of a record from a table: copied whole (16 bytes), then `length` of it taken.
+struct piece {
+    char text[15];
+    uint8_t length;
+};
+
+// The lines that changed, by (changed lines << 3 | new lines): "1#\n" for DI rising, and so on,
+// DI first.
+struct line_pieces {
+    piece of[64];
+};
+constexpr line_pieces make_line_pieces() {
+    line_pieces table{};
+    for (int changed = 0; changed < 8; ++changed) {
+        for (int lines = 0; lines < 8; ++lines) {
+            piece& p = table.of[changed << 3 | lines];
+            for (int line = 0; line < 3; ++line) {
+                if ((changed & (1 << line)) != 0) {
+                    p.text[p.length++] = (lines & (1 << line)) != 0 ? '1' : '0';
+                    p.text[p.length++] = line_codes[line];
+                    p.text[p.length++] = '\n';
+                }
+            }
+        }
+    }
+    return table;
+}
+
+// The data byte as the real variable's value: "r<decimal> $\n".
+struct value_pieces {
+    piece of[256];
+};
+constexpr value_pieces make_value_pieces() {
+    value_pieces table{};
+    for (int value = 0; value < 256; ++value) {
+        piece& p = table.of[value];
+        p.text[p.length++] = 'r';
+        if (value >= 100)
+            p.text[p.length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            p.text[p.length++] = static_cast<char>('0' + value / 10 % 10);
+        p.text[p.length++] = static_cast<char>('0' + value % 10);
+        p.text[p.length++] = ' ';
+        p.text[p.length++] = data_code;
+        p.text[p.length++] = '\n';
+    }
+    return table;
+}
+
+constexpr line_pieces line_changes = make_line_pieces();
+constexpr value_pieces values = make_value_pieces();
+
+char* put_piece(char* out, const piece& p) {
+    std::memcpy(out, p.text, sizeof p.text);
+    return out + p.length;
 }
 
 char* put_time(char* out, uint64_t time) {
     *out++ = '#';
-    out = put_decimal(out, time);
+    out = format_decimal(out, time);
     *out++ = '\n';
     return out;
 }
@@ -52,6 +102,7 @@ char* put_time(char* out, uint64_t time) {
 
 bool vcd_open(const char* label, const char* path) {
     last_value = 0;
+    records.used = 0;
     return output_open(&vcd_file, label, path, false);
 }
 
@@ -66,31 +117,20 @@ bool vcd_on() {
 void vcd_write(uint64_t time_ns, uint8_t byte) {
     if (vcd_file.stream == nullptr)
         return;
-    uint8_t changed = byte ^ last_value;
+    unsigned changed = (byte ^ last_value) & 7u;
     last_value = byte;
-
-    char text[64];
-    char* out = put_time(text, time_ns);
-    for (int line = 0; line < 3; ++line) {
-        if ((changed & (1u << line)) != 0) {
-            *out++ = (byte & (1u << line)) != 0 ? '1' : '0';
-            *out++ = line_codes[line];
-            *out++ = '\n';
-        }
-    }
-    *out++ = 'r';
-    out = put_decimal(out, byte);
-    *out++ = ' ';
-    *out++ = data_code;
-    *out++ = '\n';
-    output_write(&vcd_file, text, static_cast<size_t>(out - text));
+    char* out = record_start(&records, &vcd_file);
+    out = put_time(out, time_ns);
+    out = put_piece(out, line_changes.of[changed << 3 | (byte & 7u)]);
+    out = put_piece(out, values.of[byte]);
+    record_end(&records, out);
 }
 
 void vcd_close(uint64_t end_ns) {
     if (vcd_file.stream == nullptr)
         return;
-    char text[24];
-    char* out = put_time(text, end_ns);
-    output_write(&vcd_file, text, static_cast<size_t>(out - text));
+    char* out = record_start(&records, &vcd_file);
+    record_end(&records, put_time(out, end_ns));
+    record_drain(&records, &vcd_file);
     output_close(&vcd_file);
 }

@@ -19,6 +19,15 @@ bool ending_requested();
 // program killed by it), STATUS_CONTROL_C_EXIT on Windows.
 int ending_status();
 
+// Ends the process by the signal noted, as that signal at its default action would have. A shell
+// sent Ctrl+C while it runs the tool from a script ends the script only if the tool died of the
+// signal; after one that exited with 130 it goes on with the next command. Call once the port
+// library is released and the output written. Returns, for the caller to exit with
+// ending_status(), when there is nothing to end by: no ending noted, SIGPIPE ignored at start
+// (the reader gone was learnt of from a write), and always on Windows, whose status already says
+// Ctrl+C.
+void ending_finish();
+
 // Takes a failed write to standard output for what it may mean: on POSIX, EPIPE is the reader
 // gone, an ending like SIGPIPE (which a process started with SIGPIPE ignored gets instead).
 // Returns true when the error was taken as an ending, to be ended silently.

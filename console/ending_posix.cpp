@@ -41,7 +41,9 @@ void ending_begin() {
         struct sigaction action = {};
         action.sa_handler = note;
         action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
+        // The other caught signals wait while the handler runs, so the first one noted is the
+        // one the tool ends by.
+        action.sa_mask = caught_set();
         sigaction(caught[i], &action, nullptr);
     }
     begun = true;
@@ -53,6 +55,25 @@ bool ending_requested() {
 
 int ending_status() {
     return 128 + noted_signal;
+}
+
+void ending_finish() {
+    int signal = noted_signal;
+    if (!begun || signal == 0)
+        return;
+    for (unsigned i = 0; i < sizeof caught / sizeof caught[0]; ++i) {
+        if (caught[i] == signal && at_start[i].sa_handler == SIG_IGN)
+            return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
 }
 
 bool ending_from_write_error(int error) {

@@ -41,6 +41,10 @@ int ending_status() {
     return static_cast<int>(STATUS_CONTROL_C_EXIT);
 }
 
+void ending_finish() {
+    // A process Ctrl+C ends has STATUS_CONTROL_C_EXIT, which ending_status already gives.
+}
+
 bool ending_from_write_error(int) {
     // Windows has no SIGPIPE convention: a reader gone is a write error like any other.
     return false;

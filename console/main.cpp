@@ -1,8 +1,11 @@
 // The operator console's entry: one session on standard input.
 #include "console.h"
+#include "ending.h"
 
 #include <cstdio>
 
 int main() {
-    return console_run(stdin);
+    int status = console_run(stdin);
+    ending_finish();
+    return status;
 }

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Windows release ZIP: the 32-bit tool, README.md, and the virtual chip's DLL in
-# virtual-chip/. Installs the cross compiler first if it is missing. Prints the package's path.
+# Builds the Windows release ZIP: the 32-bit tool, README.txt and README.md (both with CR LF line
+# ends), and the virtual chip's DLL in virtual-chip/. Installs the cross compiler first if it is
+# missing. Prints the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v i686-w64-mingw32-g++-win32 >/dev/null || bash tools/setup.sh
 
 dir=build/windows
+# CMake keeps the compiler a build folder was first configured with; one made with the posix
+# thread model's compiler (before) starts afresh.
+if [ -f "$dir/CMakeCache.txt" ] &&
+  ! grep -qs 'i686-w64-mingw32-g++-win32"' "$dir"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+  rm -rf "$dir"
+fi
 cmake -S . -B "$dir" --toolchain "$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DLC_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" >/dev/null

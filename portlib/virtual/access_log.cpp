@@ -1,39 +1,32 @@
 #include "access_log.h"
 
+#include "../../chipmodel/format.h"
 #include "../../chipmodel/output_file.h"
+#include "../../chipmodel/record_buffer.h"
 
 namespace {
 
 output_file log_file;
+record_buffer records;
 
-char* put_hex4(char* out, uint16_t value) {
-    static const char digits[] = "0123456789abcdef";
-    *out++ = '0';
-    *out++ = 'x';
-    for (int shift = 12; shift >= 0; shift -= 4)
-        *out++ = digits[(value >> shift) & 0xF];
-    return out;
-}
-
-// "<direction> 0x<address> 0x<value>\n", formatted by hand: it runs on every access.
-void log_line(const char* direction, uint16_t address, uint16_t value) {
+// "<direction> 0x<address> 0x<value>\n", by table: it runs on every access.
+template <size_t size>
+void log_line(const char (&direction)[size], uint16_t address, uint16_t value) {
     if (log_file.stream == nullptr)
         return;
-    char line[24];
-    char* out = line;
-    while (*direction != '\0')
-        *out++ = *direction++;
-    *out++ = ' ';
-    out = put_hex4(out, address);
-    *out++ = ' ';
-    out = put_hex4(out, value);
+    char* out = record_start(&records, &log_file);
+    out = format_text(out, direction);
+    out = format_hex4(out, address);
+    out = format_text(out, " 0x");
+    out = format_hex4(out, value);
     *out++ = '\n';
-    output_write(&log_file, line, static_cast<size_t>(out - line));
+    record_end(&records, out);
 }
 
 } // namespace
 
 bool access_log_open(const char* path) {
+    records.used = 0;
     return output_open(&log_file, "VCHIP_LOG", path, true);
 }
 
@@ -42,12 +35,14 @@ bool access_log_on() {
 }
 
 void access_log_close() {
+    if (log_file.stream != nullptr)
+        record_drain(&records, &log_file);
     output_close(&log_file);
 }
 
 void access_log_write(uint16_t address, uint16_t value) {
-    log_line("out", address, value);
+    log_line("out 0x", address, value);
 }
 void access_log_read(uint16_t address, uint16_t value) {
-    log_line("in", address, value);
+    log_line("in 0x", address, value);
 }

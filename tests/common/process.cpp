@@ -87,11 +87,31 @@ int spawn(const std::vector<std::string>& command, const run_options& options, i
     return pid;
 }
 
-int wait_status(int pid) {
+// The exit status as the shell shows it; *signal the signal that ended the program, if any.
+int wait_status(int pid, int* signal) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + *signal : -1;
+}
+
+enum class next_output { more, end, none };
+
+// Reads what the program writes next into `seen`: `none` when nothing came for `seconds` or
+// the read failed.
+next_output read_more(session& s, int seconds) {
+    pollfd fd{s.from_child, POLLIN, 0};
+    if (poll(&fd, 1, seconds * 1000) <= 0)
+        return next_output::none;
+    char buf[4096];
+    ssize_t r = read(s.from_child, buf, sizeof buf);
+    if (r < 0)
+        return next_output::none;
+    if (r == 0)
+        return next_output::end;
+    s.seen.append(buf, static_cast<size_t>(r));
+    return next_output::more;
 }
 
 } // namespace
@@ -148,38 +168,20 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
     for (int fd : {in, out, err})
         if (fd >= 0)
             close(fd);
-    result.status = wait_status(pid);
+    result.status = wait_status(pid, &result.signal);
     return result;
 }
 
 session start_program(const std::string& program, const run_options& options) {
+    return start_command({program}, options);
+}
+
+session start_command(const std::vector<std::string>& command, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
-    s.pid = spawn({program}, options, &s.to_child, &s.from_child, &s.errors_from_child);
+    s.pid = spawn(command, options, &s.to_child, &s.from_child, &s.errors_from_child);
     return s;
 }
-
-namespace {
-
-enum class next_output { more, end, none };
-
-// Reads what the program writes next into `seen`: `none` when nothing came for `seconds` or
-// the read failed.
-next_output read_more(session& s, int seconds) {
-    pollfd fd{s.from_child, POLLIN, 0};
-    if (poll(&fd, 1, seconds * 1000) <= 0)
-        return next_output::none;
-    char buf[4096];
-    ssize_t r = read(s.from_child, buf, sizeof buf);
-    if (r < 0)
-        return next_output::none;
-    if (r == 0)
-        return next_output::end;
-    s.seen.append(buf, static_cast<size_t>(r));
-    return next_output::more;
-}
-
-} // namespace
 
 bool wait_for(session& s, const std::string& text, int seconds) {
     while (!s.seen.ends_with(text)) {
@@ -219,5 +221,5 @@ int finish(session& s) {
         s.err.append(buf, static_cast<size_t>(r));
     close(s.errors_from_child);
     s.errors_from_child = -1;
-    return wait_status(s.pid);
+    return wait_status(s.pid, &s.signal);
 }

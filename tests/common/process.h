@@ -7,7 +7,10 @@
 struct run_result {
     std::string out;
     std::string err;
-    int status; // exit status as the shell shows it (0..255), or -1 if killed by a signal
+    // Exit status as the shell shows it: 0..255, 128 + the signal's number when a signal ended
+    // the program; -1 when it could not be run.
+    int status;
+    int signal = 0; // the signal that ended the program, 0 when it exited
 };
 
 struct run_options {
@@ -40,9 +43,12 @@ struct session {
     int errors_from_child = -1;
     std::string seen;
     std::string err; // standard error, collected by finish
+    int signal = 0;  // set by finish: the signal that ended the program, 0 when it exited
 };
 
 session start_program(const std::string& program, const run_options& options = {});
+// The same for `command`: the program's path, then its arguments.
+session start_command(const std::vector<std::string>& command, const run_options& options = {});
 // Reads until the output seen so far ends with `text`; false if it has not after `seconds`.
 bool wait_for(session& s, const std::string& text, int seconds);
 // Reads until the program closes its standard output, which it does only by ending; false if
@@ -50,5 +56,5 @@ bool wait_for(session& s, const std::string& text, int seconds);
 bool ends_by_itself(session& s, int seconds);
 void send(session& s, const std::string& input);
 // Closes the input, reads both outputs to their end (standard output into `seen`) and returns
-// the exit status.
+// the exit status as run_result has it.
 int finish(session& s);

@@ -3,52 +3,31 @@
 #include "../../console/menu.h"
 #include "../../console/output.h"
 #include "../../lc75824/lc75824.h"
+#include "../common/stdout_file.h"
 #include "fake_port.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// Standard output goes to a temporary file for the length of a test.
-class ConsoleOutput : public testing::Test {
+// Standard output goes to a temporary file for the length of a test, through the console's
+// output buffer.
+class ConsoleOutput : public StdoutToFile {
   protected:
     void SetUp() override {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        ASSERT_GE(saved_, 0);
-        char name[] = "/tmp/console_output_test.XXXXXX";
-        file_ = mkstemp(name);
-        ASSERT_GE(file_, 0);
-        unlink(name);
+        StdoutToFile::SetUp();
         output_begin();
-        ASSERT_EQ(dup2(file_, STDOUT_FILENO), STDOUT_FILENO);
     }
-    void TearDown() override {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        close(file_);
-    }
-    // Everything printed so far.
+    // Everything printed since the last look.
     std::string printed() {
         output_flush();
-        std::string text;
-        char chunk[4096];
-        ssize_t n;
-        lseek(file_, 0, SEEK_SET);
-        while ((n = read(file_, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<size_t>(n));
-        if (ftruncate(file_, 0) != 0)
-            ADD_FAILURE() << "cannot empty the output file";
-        lseek(file_, 0, SEEK_SET);
+        std::string text = file_text();
+        empty_file();
         return text;
     }
-    int saved_ = -1;
-    int file_ = -1;
 };
 
 std::string printf_status(unsigned zone, const uint8_t buffer[8]) {

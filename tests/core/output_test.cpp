@@ -1,6 +1,7 @@
 // The console output's write failures: the text is dropped, the session goes on, and the first
 // failure's errno is kept until the next output_begin.
 #include "../../console/output.h"
+#include "../common/stdout_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,40 +13,12 @@
 
 namespace {
 
-// Points standard output at another file for the length of a test, then puts it back.
-class OutputTo : public testing::Test {
+// Standard output goes to a file of the test's, or for a failure to a descriptor that cannot
+// take it.
+class OutputTo : public StdoutToFile {
   protected:
-    void SetUp() override {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        ASSERT_GE(saved_, 0);
-        char name[] = "/tmp/output_test.XXXXXX";
-        file_ = mkstemp(name);
-        ASSERT_GE(file_, 0);
-        unlink(name);
-    }
-    void TearDown() override {
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        close(file_);
-    }
-    // Sends standard output to `fd`.
-    static void point_at(int fd) { ASSERT_EQ(dup2(fd, STDOUT_FILENO), STDOUT_FILENO); }
-    void point_at_file() { point_at(file_); }
     // A descriptor every write fails on with EBADF.
     static int read_only() { return open("/dev/null", O_RDONLY); }
-    std::string file_text() {
-        std::string text;
-        char chunk[256];
-        ssize_t n;
-        lseek(file_, 0, SEEK_SET);
-        while ((n = read(file_, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<size_t>(n));
-        return text;
-    }
-    int saved_ = -1;
-    int file_ = -1;
 };
 
 TEST_F(OutputTo, EverySuccessfulWriteLeavesNoError) {

@@ -1,6 +1,7 @@
 // The built tool run as the operator runs it, over its real standard input and output, on the
 // virtual port: whole transcripts compared byte for byte, the exit status, and the port
 // library's access log.
+#include "../common/files.h"
 #include "../common/process.h"
 #include "expected.h"
 
@@ -8,28 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the virtual chip says on standard error at every load, before anything else.
-const std::string virtual_chip_notice =
-    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("lc75824-e2e-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
 
 // Every access in the log must be a write to the first port's data register, in the order
 // and with the values expected.

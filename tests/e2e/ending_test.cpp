@@ -1,9 +1,11 @@
 // The built tool ended from outside, as a terminal and a shell end it: each signal at a prompt
 // and in the middle of a transfer, sent to the tool's own process group; signals the tool was
-// started with ignored; and standard output's reader going away. Every run is compared with
+// started with ignored; Ctrl+C to a script that runs the tool; and standard output's reader
+// going away. The tool must die of the signal once it is done. Every run is compared with
 // the run of the same entries that ends at the end of its input: the same text (less the
 // status line and menu an ending leaves out), and the virtual chip's outputs, all of them
 // complete, byte for byte.
+#include "../common/files.h"
 #include "../common/process.h"
 #include "expected.h"
 
@@ -14,30 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the virtual chip says on standard error at every load, before anything else.
-const std::string virtual_chip_notice =
-    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path scratch(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("lc75824-ending-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir / name;
-}
 
 // The virtual chip's outputs, by setting and file name.
 const std::pair<const char*, const char*> outputs[] = {
@@ -52,6 +36,7 @@ struct outcome {
     std::string out;
     std::string err;
     std::vector<std::string> files; // the outputs, in the order above
+    int signal = 0;                 // the signal the tool ended by, 0 when it exited
 };
 
 // Settings for a run whose outputs go to files named after `run`; with `signalling`, through
@@ -124,9 +109,10 @@ TEST_P(SignalAtPrompt, EndsTheWaitWithEveryOutputComplete) {
     ASSERT_TRUE(s.seen.ends_with(c.prompt));
     ASSERT_EQ(kill(-s.pid, c.signal), 0);
     bool ended = ends_by_itself(s, 20);
-    outcome got{finish(s), s.seen, s.err, chip_files(c.name)};
+    outcome got{finish(s), s.seen, s.err, chip_files(c.name), s.signal};
     EXPECT_TRUE(ended) << "still waiting for input after the signal";
     EXPECT_EQ(got.status, 128 + c.signal);
+    EXPECT_EQ(got.signal, c.signal) << "the tool exited instead of ending by the signal";
     EXPECT_EQ(got.out, want.out);
     EXPECT_EQ(got.err, want.err);
     expect_complete(got, want);
@@ -165,8 +151,9 @@ TEST_P(SignalInTransfer, FinishesTheCommandAndReadsNoFurther) {
     options.env.push_back("SIGNALLING_PORT_WRITE=" + std::to_string(c.write));
     options.env.push_back("SIGNALLING_PORT_SIGNAL=" + std::to_string(c.signal));
     run_result r = run_program({TOOL_PATH}, c.entries, options);
-    outcome got{r.status, r.out, r.err, chip_files(c.name)};
+    outcome got{r.status, r.out, r.err, chip_files(c.name), r.signal};
     EXPECT_EQ(got.status, 128 + c.signal);
+    EXPECT_EQ(got.signal, c.signal) << "the tool exited instead of ending by the signal";
     std::string shown = c.next == nullptr
                             ? before_last_status(want.out)
                             : want.out.substr(0, want.out.size() - std::strlen(c.next));
@@ -204,11 +191,31 @@ TEST(IgnoredSignal, StaysIgnored) {
         send(s, "5\n1\n255\n");
         ASSERT_TRUE(wait_for(s, menu_text, 20));
         send(s, "200\n");
-        outcome got{finish(s), s.seen, s.err, chip_files(name)};
+        outcome got{finish(s), s.seen, s.err, chip_files(name), s.signal};
         EXPECT_EQ(got.status, 0);
         EXPECT_EQ(got.out, want.out);
         expect_complete(got, want);
     }
+}
+
+// Ctrl+C stops a script that runs the tool, as it does for any other command: the shell, sent
+// the signal too, ends the script only once it sees that the signal ended the tool.
+TEST(SignalInScript, EndsTheScriptToo) {
+    if (!fs::exists("/bin/bash"))
+        GTEST_SKIP() << "no /bin/bash";
+    run_options options = chip_options("in_script", false);
+    session s = start_command({"/bin/bash", "-c", "\"$0\"; echo \"the script went on\"", TOOL_PATH},
+                              options);
+    ASSERT_TRUE(wait_for(s, menu_text, 20));
+    ASSERT_EQ(kill(-s.pid, SIGINT), 0);
+    bool ended = ends_by_itself(s, 20);
+    int status = finish(s);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(s.seen.find("the script went on"), std::string::npos);
+    EXPECT_EQ(status, 128 + SIGINT);
+    EXPECT_EQ(s.signal, SIGINT);
+    expect_complete(outcome{status, s.seen, s.err, chip_files("in_script")},
+                    reference("in_script", ""));
 }
 
 // Whether process `pid` is blocked in the system call numbered `number` (Linux: the first
@@ -257,6 +264,7 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     int status = finish(s);
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(s.signal, SIGTERM);
     EXPECT_EQ(s.err, virtual_chip_notice) << "the interrupted write was taken for a failure";
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
@@ -285,6 +293,8 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         send(s, script);
         int status = finish(s);
         EXPECT_EQ(status, 128 + SIGPIPE);
+        // Started with SIGPIPE ignored, the tool is not to be killed by it: it exits instead.
+        EXPECT_EQ(s.signal, ignored ? 0 : SIGPIPE);
         EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];

@@ -16,6 +16,8 @@ const char* const zone_prompt = " Led Zone? (0..3)\n ";
 const char* const index_prompt = " Led52 octets (0..7)\n ";
 const char* const byte_value_prompt = " Led52 valeur (0..255) \n ";
 const char* const open_failed = "Ouverture rat\xe9.\n";
+const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
 
 namespace {
 

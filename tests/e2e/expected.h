@@ -23,6 +23,8 @@ extern const char* const zone_prompt;
 extern const char* const index_prompt;
 extern const char* const byte_value_prompt;
 extern const char* const open_failed;
+// What the virtual chip says on standard error at every load, before anything else.
+extern const std::string virtual_chip_notice;
 
 void text(expected_run& e, const std::string& s);
 // The status line for e.zone and e.buffer, then the menu.

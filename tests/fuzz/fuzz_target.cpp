@@ -7,9 +7,9 @@
 // the input.
 //
 // Checked for every input:
-//   - exit status, standard output byte for byte, and standard error empty (except the refusal
-//     of a UTF-16 input, and the virtual chip's anomaly summary for the one anomaly the console
-//     can cause: see reference.h);
+//   - exit status, standard output byte for byte, and nothing on standard error but the
+//     virtual chip's notice at load, the refusal of a UTF-16 input, and the chip's anomaly
+//     summary for the one anomaly the console can cause (see reference.h);
 //   - every port access is a write of a line byte to the first port's data register, and the
 //     writes are exactly the expected ones, in order: so a refused or ignored entry sends
 //     nothing, and each command makes its number of line changes (220 per configuration,

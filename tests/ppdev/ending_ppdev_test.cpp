@@ -2,7 +2,9 @@
 // a terminal sends it, to the tool's own process group: at a prompt and in the middle of a
 // transfer. The chip must be left deselected (the last data write with CE low, after whole
 // transfers only) and the port released and closed, as at the end of a session.
+#include "../common/claimed_session.h"
 #include "../common/process.h"
+#include "../e2e/expected.h"
 #include "record.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +17,13 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-constexpr const char* menu_end = "  choix (tout en decimal) ";
 // The status line and menu after command 5 put 0xFF into byte 1.
-constexpr const char* after_segment = "LED Zone 0, Valeur: 0 ff 0 0 0 0 0 0 \n"
-                                      "Selection commande  \n"
-                                      "1  init LC75824 on \n"
-                                      "2  Arret osc LC75824\n"
-                                      "3  Port fixe \n"
-                                      "4  Led Zone (DD)0..3  \n"
-                                      "5  Led52 valeur \n"
-                                      " fin 200\n"
-                                      "  choix (tout en decimal) ";
+std::string after_segment() {
+    expected_run e;
+    e.buffer[1] = 0xFF;
+    status_and_menu(e);
+    return e.out;
+}
 
 run_options hardware_options(const fs::path& dir, const char* library_dir) {
     fs::create_directories(dir / "proc");
@@ -41,14 +39,8 @@ run_options hardware_options(const fs::path& dir, const char* library_dir) {
 // What the driver saw: opened and claimed, then whole transfers of data writes only (start-up
 // 220, each command-5 frame 219) ending with CE low, then released and closed.
 void expect_left_deselected(const fs::path& record_file, size_t frames) {
-    lines record = read_record(record_file);
-    ASSERT_GE(record.size(), 4u);
-    EXPECT_EQ(record[0], "open /dev/parport0");
-    EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
-    EXPECT_EQ(record[record.size() - 2], "PPRELEASE /dev/parport0");
-    EXPECT_EQ(record[record.size() - 1], "close /dev/parport0");
-    lines writes(record.begin() + 2, record.end() - 2);
-    EXPECT_EQ(requests_named(writes, "PPWDATA"), writes);
+    lines writes;
+    ASSERT_NO_FATAL_FAILURE(expect_claimed_session(read_record(record_file), &writes));
     EXPECT_EQ(writes.size(), 220u + 219u * frames);
     ASSERT_FALSE(writes.empty());
     unsigned last = static_cast<unsigned>(
@@ -62,14 +54,15 @@ TEST_P(HardwareEnding, AtAPromptReleasesThePortWithTheChipDeselected) {
     int signal = GetParam();
     fs::path dir = scratch_dir("ending-prompt-" + std::to_string(signal));
     session s = start_program(TOOL_PATH, hardware_options(dir, HARDWARE_DIR));
-    ASSERT_TRUE(wait_for(s, menu_end, 20));
+    ASSERT_TRUE(wait_for(s, menu_text, 20));
     send(s, "5\n1\n255\n");
-    ASSERT_TRUE(wait_for(s, after_segment, 20));
+    ASSERT_TRUE(wait_for(s, after_segment(), 20));
     ASSERT_EQ(kill(-s.pid, signal), 0);
     bool ended = ends_by_itself(s, 20);
     int status = finish(s);
     EXPECT_TRUE(ended) << "still waiting for input after the signal";
     EXPECT_EQ(status, 128 + signal);
+    EXPECT_EQ(s.signal, signal) << "the tool exited instead of ending by the signal";
     EXPECT_EQ(s.err, "");
     expect_left_deselected(dir / "record", 1);
 }
@@ -87,6 +80,7 @@ TEST_P(HardwareEnding, InATransferFinishesItThenReleasesThePort) {
     options.env.push_back("SIGNALLING_PORT_SIGNAL=" + std::to_string(signal));
     run_result r = run_program({TOOL_PATH}, "5\n1\n255\n5\n2\n255\n200\n", options);
     EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(r.signal, signal) << "the tool exited instead of ending by the signal";
     EXPECT_EQ(r.err, "");
     expect_left_deselected(dir / "record", 1);
 }

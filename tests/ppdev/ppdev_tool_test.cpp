@@ -1,6 +1,7 @@
 // The real tool over the hardware port library and the fake ppdev driver, run as the operator
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
+#include "../common/claimed_session.h"
 #include "../common/process.h"
 #include "background.h"
 #include "record.h"
@@ -101,14 +102,8 @@ TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     ASSERT_EQ(trace.size(), 3 * 220u + 3 * 219u + 2 * (220u + 219u));
 
     lines record = read_record(port.record);
-    ASSERT_GE(record.size(), 4u);
-    EXPECT_EQ(record[0], "open /dev/parport0");
-    EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
-    EXPECT_EQ(record[record.size() - 2], "PPRELEASE /dev/parport0");
-    EXPECT_EQ(record[record.size() - 1], "close /dev/parport0");
-    // Between the claim and the release the driver saw data writes and nothing else.
-    lines writes(record.begin() + 2, record.end() - 2);
-    EXPECT_EQ(requests_named(writes, "PPWDATA"), writes);
+    lines writes;
+    ASSERT_NO_FATAL_FAILURE(expect_claimed_session(record, &writes));
     EXPECT_EQ(values_of(writes), trace);
 
     lines chip_writes = read_record(vchip_log);

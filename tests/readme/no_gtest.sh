@@ -2,15 +2,11 @@
 # message naming the package to install and the option that leaves the tests out; with
 # -DLC_TESTS=OFF it configures. CMAKE_DISABLE_FIND_PACKAGE_GTest hides the installed GoogleTest.
 #   $1 the source tree, $2 a scratch folder
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 source_dir=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 if cmake -S "$source_dir" -B "$work/tests-on" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/tests-on.log" 2>&1; then

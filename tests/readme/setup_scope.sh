@@ -3,15 +3,11 @@
 # other installs may hold; the README's build step names the run scope's packages. The package
 # manager is replaced by stand-ins that record the calls and report nothing installed.
 #   $1 the source tree, $2 a scratch folder
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 source_dir=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/bin"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 for stand_in in apt-get dpkg; do
   cat >"$work/bin/$stand_in" <<STUB

@@ -3,7 +3,11 @@
 
 Run by tools/test.d/30-windows.sh, which builds everything and sets up Wine (WINEPREFIX,
 WINEDEBUG, a persistent wineserver); see there. Every case runs the exe in a fresh folder of its
-own, with only the files the case needs beside it.
+own, with only the files the case needs beside it. The script runs once per Windows version the
+prefix is set to (--windows-version); the checks of the release ZIP's files (--package) need no
+Wine and run once.
+
+A new case is a method of Suite (or a function taking the suite) called at the end of main.
 """
 
 import argparse
@@ -24,8 +28,11 @@ import pe_resources
 
 OPEN_FAILED = b"Ouverture rat\xe9.\r\n"
 MENU_END = b" choix (tout en decimal) "
+# The DLL in the system folder, by the name the tool gives it (WOW64 redirects it unseen).
+SYSTEM_DLL = r"C:\windows\system32\inpout32.dll"
 TIMEOUT = 30  # seconds for one Wine run; a normal one takes well under one
 OBJDUMP = "i686-w64-mingw32-objdump"
+SOURCE_ROOT = Path(__file__).resolve().parents[2]
 # What the shipped files may import: Windows XP SP3's own exports, each with its reason.
 XP_IMPORTS = Path(__file__).with_name("xp-sp3-imports.txt")
 # The supportedOS entries of the manifest: every Windows since the manifest could say so.
@@ -40,7 +47,7 @@ ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 # The Windows versions a prefix can be set to, and how `ver` shows each.
-WINDOWS_VERSIONS = {"winxp": "5.1.", "win7": "6.1.", "win10": "10.0."}
+WINDOWS_VERSIONS = {"winxp": "5.1.", "vista": "6.0.", "win7": "6.1.", "win10": "10.0."}
 
 # Every output of the virtual chip, by its setting, and the file a session writes it to.
 CHIP_OUTPUTS = {
@@ -253,7 +260,6 @@ class Suite:
         or PATH: the kernel's own search, which would look there, is never asked."""
         _, opened, _ = run([str(self.native_exe)], b"200\n")
         flags_refused = ("W", "a00", "inpout32.dll", "refused")
-        in_system = r"C:\windows\system32\inpout32.dll"
         # A DLL that must never be taken: found, it would open and log to its own folder.
         planted = self.folder("old-kernel-planted", self.dll)
         planted_env = {"VCHIP_LOG": win_path(planted / "access.log")}
@@ -278,7 +284,7 @@ class Suite:
             tool = self.folder("old-kernel-" + label.split(",")[0].replace(" ", "-"),
                                self.old_kernel_exe)
             status, out, calls = self.old_kernel_run(tool, cwd=cwd, env=env)
-            want = [flags_refused, ("W", "8", in_system, "failed")]
+            want = [flags_refused, ("W", "8", SYSTEM_DLL, "failed")]
             self.check(f"old kernel: DLL {label}",
                        status == 255 and out == OPEN_FAILED and calls_match(calls, want),
                        f"exit status {status}, output {out[:60]!r}, loads {calls}")
@@ -287,11 +293,18 @@ class Suite:
 
     def system_folder(self):
         """A DLL only in the system folder is found, with the search flags and without. The
-        prefix is shared by the cases, so the DLL is there only for this one."""
-        system_dll = Path(os.environ["WINEPREFIX"]) / "drive_c/windows/system32/inpout32.dll"
+        prefix is shared by the cases, so the DLL is there only for this one. On 64-bit
+        Windows the tool's system32 is SysWOW64; the 64-bit system32 then holds a DLL that
+        would be refused, to show it is not the one looked in."""
+        windows = Path(os.environ["WINEPREFIX"]) / "drive_c/windows"
+        placed = {windows / "system32/inpout32.dll": self.dll}
+        if is_wow64():
+            placed = {windows / "syswow64/inpout32.dll": self.dll,
+                      windows / "system32/inpout32.dll": self.no_out32}
         decoy = self.folder("system-folder-decoy", self.no_out32)
         _, opened, _ = run([str(self.native_exe)], b"200\n")
-        shutil.copy(self.dll, system_dll)
+        for place, dll in placed.items():
+            shutil.copy(dll, place)
         try:
             tool = self.folder("system-folder", self.exe)
             status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n", cwd=decoy)
@@ -301,21 +314,40 @@ class Suite:
             tool = self.folder("old-kernel-system-folder", self.old_kernel_exe)
             status, out, calls = self.old_kernel_run(tool, cwd=decoy)
             want = [("W", "a00", "inpout32.dll", "refused"),
-                    ("W", "8", r"C:\windows\system32\inpout32.dll", "loaded")]
+                    ("W", "8", SYSTEM_DLL, "loaded")]
             self.check("old kernel: DLL only in the system folder",
                        status == 0 and crlf_to_lf(out) == opened and calls_match(calls, want),
                        f"exit status {status}, output {out[:60]!r}, loads {calls}")
         finally:
-            system_dll.unlink()
+            for place in placed:
+                place.unlink()
 
     def non_ascii_folder(self):
         """The tool in a folder whose name the ANSI code page cannot hold finds its DLL."""
-        tool = self.folder("Banc \u03a9 \u4e2d", self.exe, self.dll)
+        tool = self.folder("loading Banc \u03a9 \u4e2d", self.exe, self.dll)
         _, opened, _ = run([str(self.native_exe)], b"200\n")
         status, out, _ = run(["wine", str(tool / "lc75824-test.exe")], b"200\n")
         self.check("DLL beside the exe in a folder named outside the ANSI code page",
                    status == 0 and crlf_to_lf(out) == opened,
                    f"exit status {status}, output {out[:60]!r}")
+
+    def manifest_read(self):
+        """Wine's reader of activation contexts, which parses a manifest as Windows does, takes
+        the exe's own without a complaint (a malformed one is reported there, and refused by
+        Windows with "the application configuration is incorrect")."""
+        tool = self.folder("manifest", self.exe)
+        _, _, err = run(["wine", str(tool / "lc75824-test.exe")], b"200\n",
+                        env={"WINEDEBUG": "-all,+actctx"})
+        lines = err.decode(errors="replace").splitlines()
+        # The lines of the tool's own thread, found by the one that looks up its manifest.
+        threads = {line.split(":", 1)[0] for line in lines
+                   if "get_manifest_in_module" in line and "lc75824-test.exe" in line}
+        ours = [line for line in lines if line.split(":", 1)[0] in threads]
+        complaints = [line for line in ours if re.match(r"[0-9a-f]+:(err|warn|fixme):", line)]
+        parsed = any('parse_assembly_identity_elem name=L"lc75824-test"' in line for line in ours)
+        self.check("manifest read by Wine's activation context parser without a complaint",
+                   bool(threads) and parsed and not complaints,
+                   f"manifest looked up: {bool(threads)}, parsed: {parsed}, {complaints[:3]}")
 
     # -- the dialogue over pipes -----------------------------------------------------------
 
@@ -369,10 +401,9 @@ class Suite:
             names = z.namelist()
             top = names[0].split("/")[0] + "/"
             files = {n[len(top):] for n in names if not n.endswith("/")}
-            packed = {f: z.read(top + f) for f in ("lc75824-test.exe", "virtual-chip/inpout32.dll")
-                      if f in files}
-        want = {"lc75824-test.exe", "README.md", "virtual-chip/inpout32.dll"}
-        self.check("package holds the exe, the README and the virtual chip in its folder",
+            packed = {f: z.read(top + f) for f in files}
+        want = {"lc75824-test.exe", "README.txt", "README.md", "virtual-chip/inpout32.dll"}
+        self.check("package holds the exe, the READMEs and the virtual chip in its folder",
                    files == want, f"files {sorted(files)}")
         self.check("packaged exe and virtual chip are the built ones",
                    packed.get("lc75824-test.exe") == self.exe.read_bytes()
@@ -381,6 +412,37 @@ class Suite:
                    "the build put an inpout32.dll beside the tool")
         self.imports_on_xp()
         self.exe_resources(packed.get("lc75824-test.exe", b""))
+        self.readmes(packed)
+
+    def readmes(self, packed):
+        """Both READMEs as Notepad on XP and 7 shows them (CR LF line ends, the UTF-8 byte
+        order mark), with the text of their sources; README.txt puts Windows matters first."""
+        version = re.search(r"-(\d+\.\d+\.\d+)-win32\.zip$", self.args.package.name).group(1)
+        sources = {
+            "README.txt": (SOURCE_ROOT / "packaging/README.txt.in").read_text(encoding="utf-8")
+                          .replace("@PROJECT_VERSION@", version),
+            "README.md": (SOURCE_ROOT / "README.md").read_text(encoding="utf-8"),
+        }
+        for name, source in sources.items():
+            data = packed.get(name, b"")
+            body = data[3:]
+            problems = []
+            if not data.startswith(b"\xef\xbb\xbf"):
+                problems.append("no UTF-8 byte order mark")
+            lone = len(re.findall(rb"(?<!\r)\n|\r(?!\n)", body))
+            if lone or b"\r\n" not in body:
+                problems.append(f"{lone} line ends that are not CR LF")
+            if body.replace(b"\r\n", b"\n") != source.encode("utf-8"):
+                problems.append("text differs from " + name)
+            self.check(f"{name} for Notepad: CR LF, UTF-8 with its mark, the source's text",
+                       not problems, "; ".join(problems))
+        text = sources["README.txt"]
+        topics = ["Windows versions", "Where inpout32.dll goes", "on the virtual chip",
+                  "Running a script", "exit status", "The menu"]
+        where = [text.find(t) for t in topics]
+        self.check("README.txt: Windows versions, the DLL's place, the virtual chip, scripts, "
+                   "statuses, in that order", -1 not in where and where == sorted(where),
+                   f"positions {dict(zip(topics, where))}")
 
     def exe_resources(self, exe):
         """The exe carries its version for the Properties dialog and the manifest Windows reads
@@ -418,6 +480,7 @@ class Suite:
         """Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its
         header does not ask for a later Windows (XP refuses a subsystem version above 5.1)."""
         allowed = allowed_imports()
+        imported = set()
         with zipfile.ZipFile(self.args.package) as z, tempfile.TemporaryDirectory() as tmp:
             shipped = [n for n in z.namelist() if n.lower().endswith((".exe", ".dll"))]
             self.check("package holds Windows programs to check", len(shipped) >= 2,
@@ -428,6 +491,7 @@ class Suite:
                 dump = subprocess.run([OBJDUMP, "-p", str(path)], capture_output=True,
                                       text=True, check=True).stdout
                 imports, unread = pe_imports(dump)
+                imported |= imports
                 name = member.split("/", 1)[-1]
                 unknown = sorted(f"{dll}!{fn}" for dll, fn in imports - allowed)
                 self.check(f"{name} imports only what Windows XP SP3 has",
@@ -436,6 +500,10 @@ class Suite:
                 version = subsystem_version(dump)
                 self.check(f"{name} starts on Windows XP (subsystem version {version})",
                            version is not None and version <= (5, 1), "XP needs 5.1 or less")
+        # An entry nothing imports any more would let that function in unseen.
+        stale = sorted(f"{dll}!{fn}" for dll, fn in allowed - imported)
+        self.check(f"every entry of {XP_IMPORTS.name} is still imported", not stale,
+                   f"imported by no shipped file: {stale}")
 
 
 def manifest_problem(manifest, version):
@@ -501,6 +569,11 @@ def subsystem_version(dump):
     major = re.search(r"^MajorSubsystemVersion\s+(\d+)$", dump, re.M)
     minor = re.search(r"^MinorSubsystemVersion\s+(\d+)$", dump, re.M)
     return (int(major.group(1)), int(minor.group(1))) if major and minor else None
+
+
+def is_wow64():
+    """Whether the prefix is 64-bit Windows, where the tool runs under WOW64."""
+    return (Path(os.environ["WINEPREFIX"]) / "drive_c/windows/syswow64").is_dir()
 
 
 def set_windows_version(version):
@@ -723,7 +796,7 @@ def main():
     if args.windows_version is not None:
         ok, shown = set_windows_version(args.windows_version)
         suite.check(f"prefix set to {args.windows_version}", ok, f"ver says {shown!r}")
-        print(f"-- {shown}", flush=True)
+        print(f"-- {shown}{', 64-bit' if is_wow64() else ''}", flush=True)
     suite.sessions()
     suite.no_dll()
     suite.chip_refuses()
@@ -732,6 +805,7 @@ def main():
     suite.old_kernel()
     suite.system_folder()
     suite.non_ascii_folder()
+    suite.manifest_read()
     suite.prompts()
     encodings(suite)
     console_ctrl_c(suite)
@@ -740,7 +814,8 @@ def main():
     chip_outputs_on_nul(suite)
     if args.package is not None:
         suite.package()
-    print(f"windows{' ' + args.windows_version if args.windows_version else ''}: "
+    print(f"windows{' ' + args.windows_version if args.windows_version else ''}"
+          f"{' (64-bit)' if is_wow64() else ''}: "
           f"{suite.passed} passed, {len(suite.failures)} failed", flush=True)
     return 1 if suite.failures else 0
 
