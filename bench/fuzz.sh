@@ -5,7 +5,7 @@
 #
 # Builds the libFuzzer program into build/fuzz, then runs `workers` fuzzer processes side by
 # side on one shared corpus (build/fuzz/campaign/corpus, kept from one campaign to the next and
-# seeded with tests/fuzz/corpus and the end-to-end sessions), inputs up to 2048 bytes (a few
+# seeded with tests/fuzz/corpus and the end-to-end sessions), inputs up to 1024 bytes (a few
 # hundred entries; longer ones only slow the campaign down, and tests/fuzz/long, replayed by
 # ctest, has the inputs across the console's 4096-byte blocks). Each process is single-threaded,
 # so each worker is one core. At the end it prints the inputs run by each worker and in all, the
@@ -38,7 +38,7 @@ echo "fuzz bench: $workers workers for $seconds s, corpus $campaign/corpus" \
 pids=()
 for ((w = 1; w <= workers; w++)); do
   timeout --kill-after=10 $((seconds + 300)) "$fuzzer" \
-    -max_total_time="$seconds" -max_len=2048 -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
+    -max_total_time="$seconds" -max_len=1024 -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
     -dict=tests/fuzz/entries.dict -artifact_prefix="$campaign/artifacts/" \
     "$campaign/corpus" tests/fuzz/corpus tests/e2e/sessions >"$campaign/worker-$w.log" 2>&1 &
   pids+=($!)
