@@ -22,10 +22,10 @@ for session in tests/e2e/sessions/{end_at_first_menu,zone3_segment,fixed_ports,f
   for mode in pipe terminal; do
     trace=$tmp/$name.$mode.trace
     if [ $mode = pipe ]; then
-      strace -o "$trace" -e trace=read,write "$tool" <"$session" | cat >/dev/null || true
+      strace -o "$trace" -e trace=read,write "$tool" <"$session" 2>/dev/null | cat >/dev/null || true
     else
       # script gives the tool a terminal as its standard output.
-      script -qec "strace -o '$trace' -e trace=read,write '$tool' <'$session'" /dev/null >/dev/null || true
+      script -qec "strace -o '$trace' -e trace=read,write '$tool' <'$session' 2>/dev/null" /dev/null >/dev/null || true
     fi
     entries=$(wc -w <"$session")
     writes=$(grep -c '^write(1,' "$trace" || true)

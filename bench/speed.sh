@@ -58,8 +58,8 @@ changes() { echo $((220 + 219 * $1)); }
 
 # The floor is only a floor if it writes what the tool writes.
 for n in 0 3 100; do
-  "${clean_env[@]}" "$tool" <"$(session $n)" >"$work/tool.out"
-  "${clean_env[@]}" "$floor" $n >"$work/floor.out"
+  "${clean_env[@]}" "$tool" <"$(session $n)" >"$work/tool.out" 2>/dev/null
+  "${clean_env[@]}" "$floor" $n >"$work/floor.out" 2>/dev/null
   cmp -s "$work/tool.out" "$work/floor.out" ||
     { echo "the floor's output differs from the tool's at $n transfers" >&2; exit 1; }
 done
@@ -84,9 +84,9 @@ ir() {
 syscalls() {
   local out=$work/strace.out
   if [ "$1" = tool ]; then
-    "${clean_env[@]}" strace -f -c -o "$out" "$tool" <"$(session "$2")" >/dev/null
+    "${clean_env[@]}" strace -f -c -o "$out" "$tool" <"$(session "$2")" >/dev/null 2>&1
   else
-    "${clean_env[@]}" strace -f -c -o "$out" "$floor" "$2" >/dev/null
+    "${clean_env[@]}" strace -f -c -o "$out" "$floor" "$2" >/dev/null 2>&1
   fi
   awk '$NF == "total" { t = $4 }
        $NF == "write" { w = $4 }
@@ -146,10 +146,12 @@ def once(which, n, sink):
     stdin = open(session(n)) if which == "tool" else subprocess.DEVNULL
     start = time.perf_counter()
     if sink == "null":
-        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL, env=env)
+        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, env=env)
         reader = None
     else:
-        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE, env=env)
+        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, env=env)
         reader = subprocess.Popen(["cat"], stdin=p.stdout, stdout=subprocess.DEVNULL)
         p.stdout.close()
     _, status, usage = os.wait4(p.pid, 0)
@@ -209,7 +211,8 @@ rm -f "$outputs"/*
 out32_on=$(callgrind_annotate --inclusive=yes --threshold=100 "$work/callgrind.on" 2>/dev/null |
   awk '/:Out32 / && !seen { gsub(",", "", $1); print $1; seen = 1 }')
 rm -f "$outputs"/*
-"${clean_env[@]}" "${on[@]}" strace -f -c -o "$work/strace.on" "$tool" <"$(session $n)" >/dev/null
+"${clean_env[@]}" "${on[@]}" strace -f -c -o "$work/strace.on" "$tool" <"$(session $n)" >/dev/null \
+  2>&1
 calls_on=$(awk '$NF == "total" { print $4 }' "$work/strace.on")
 read -r calls_off _ <<<"$(syscalls tool $n)"
 echo

@@ -83,7 +83,7 @@ bool ask(const char* prompt, int* target) {
     for (;;) {
         if (ending_requested())
             return false;
-        std::printf("%s", prompt);
+        std::fputs(prompt, stdout);
         switch (next_entry(target)) {
         case entry_read: return true;
         case entry_rejected: break;

@@ -41,7 +41,9 @@ void ending_begin() {
         struct sigaction action = {};
         action.sa_handler = note;
         action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
+        // The other caught signals wait while the handler runs, so the first one noted is the
+        // one the tool ends by.
+        action.sa_mask = caught_set();
         sigaction(caught[i], &action, nullptr);
     }
     begun = true;

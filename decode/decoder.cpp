@@ -252,14 +252,15 @@ int decoder_run(const decode_options& options) {
         chip_model_finish({0, 0});
     }
     std::string json_error;
-    bool written = json_close(&json_error);
-    std::fflush(stdout);
-    if (std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write standard output\n", program);
-        written = false;
-    } else if (!written) {
+    bool json_written = json_close(&json_error);
+    if (!json_written)
         std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
-    }
+    std::fflush(stdout);
+    bool written = json_written && std::ferror(stdout) == 0;
+    // Said once: by the chip model when the log was its output, by the JSON output when that was.
+    bool said = (followed && options.json != "-") || !json_written;
+    if (!written && !said)
+        std::fprintf(stderr, "%s: cannot write standard output\n", program);
     if (followed)
         put_summary();
     if (!read) {

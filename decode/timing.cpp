@@ -157,8 +157,8 @@ uint64_t timing_breaches() {
 }
 
 std::string timing_ns(uint64_t positions) {
-    // In picoseconds first, then as nanoseconds with up to three decimals.
-    wide ps = wide{positions} * state.num * 1000000000000u / state.den;
+    // To the nearest picosecond first, then as nanoseconds with up to three decimals.
+    wide ps = (wide{positions} * state.num * 1000000000000u + state.den / 2) / state.den;
     uint64_t whole = static_cast<uint64_t>(ps / 1000);
     unsigned fraction = static_cast<unsigned>(ps % 1000);
     std::string text = std::to_string(whole);

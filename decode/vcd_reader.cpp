@@ -367,7 +367,10 @@ bool vcd_read(const char* path, std::string* error) {
             continue;
         }
         if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
-            // A vector or real value: its code follows as the next word.
+            // A vector or real value: its code follows as the next word. Some tools write a
+            // 1-bit signal's values as vectors too ("b1 !"): its bit is the last digit.
+            bool vector = first == 'b' || first == 'B';
+            int bit = vector ? scalar_value(token.back()) : -1;
             uint64_t value_line = line;
             if (!next_token(&in, &token, &line)) {
                 ok = false;
@@ -380,6 +383,14 @@ bool vcd_read(const char* path, std::string* error) {
             if (defs.known.find(token) == defs.known.end()) {
                 ok = fail(&in, line, "expected the code of a declared signal, not " + shown(token));
                 break;
+            }
+            for (int i = 0; i < code_count && bit >= 0; ++i) {
+                if (token == codes[i].code) {
+                    if (bit != 0)
+                        state |= codes[i].line_bits;
+                    else
+                        state &= static_cast<uint8_t>(~codes[i].line_bits);
+                }
             }
             continue;
         }

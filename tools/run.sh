@@ -12,7 +12,7 @@ root=$PWD
 bash tools/setup.sh run
 mkdir -p out
 echo "Building into build/run (log in out/build.log)..." >&2
-if ! { cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DLC_TESTS=OFF &&
+if ! { cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DLC_TESTS=OFF -DLC_DECODE=OFF &&
   cmake --build build/run -j "$(nproc)"; } >out/build.log 2>&1; then
   tail -n 30 out/build.log >&2
   echo "Build failed; the whole log is in out/build.log." >&2

@@ -3,9 +3,9 @@
 #include "../../chipmodel/model.h"
 #include "../../chipmodel/output_file.h"
 #include "access_log.h"
+#include "monotonic_clock.h"
 #include "settings.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,8 +25,6 @@ struct port_registers {
     uint16_t control;
 };
 
-using clock_type = std::chrono::steady_clock;
-
 port_registers ports[2] = {{0x378, 0, 0}, {0x278, 0, 0}};
 uint32_t ignored_accesses = 0;
 bool attached = false;
@@ -40,15 +38,14 @@ uint64_t writes = 0;
 uint32_t step = 0;
 bool timed = false;
 uint64_t last_time = 0;
-clock_type::time_point start;
+uint64_t start = 0;
 
 uint64_t next_time() {
     if (step != 0)
         return last_time + step;
     if (!timed)
         return 0;
-    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now() - start);
-    uint64_t now = static_cast<uint64_t>(elapsed.count());
+    uint64_t now = monotonic_clock_ns() - start;
     return now > last_time ? now : last_time + 1;
 }
 
@@ -150,7 +147,7 @@ bool vport_attach() {
     timed = false;
     last_time = 0;
     transfers_path = nullptr;
-    start = clock_type::now();
+    start = monotonic_clock_ns();
     // Said first and on every load, refused or not, so that no one takes this library's
     // behaviour, or its messages, for the hardware's.
     output_say("inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");

@@ -21,6 +21,14 @@ done
 grep -q '^transfer 2, writes 245000-306000: address 0x41, 20 bits: not latched; CE still high at release$' \
   "$work/unfinished.vcd.out" || fail "unfinished: $(cat "$work/unfinished.vcd.out")"
 
+# The open transfer's JSON record says so too.
+run_decode json --json - "$work/unfinished.log"
+expect_status json 1
+tail -n 1 "$work/json.out" >"$work/json.last"
+echo '{"transfer":2,"first":245,"last":305,"address":65,"address_bits":8,"bits":20,"result":"not latched","anomalies":["CE still high at release"],"timing":[]}' \
+  >"$work/json.expected"
+same_file "$work/json.expected" "$work/json.last"
+
 # The glitch lasts 1 ns: sampled at 1 GHz it is one sample, and the same bit too many.
 sigrok-cli -i "$work/glitch.vcd" -o "$work/glitch.sr"
 run_decode glitch.sr "$work/glitch.sr"

@@ -57,6 +57,8 @@ cases=(
   "unknown libsigrok format|2|lc75824-decode: $W/good.vcd: libsigrok has no input format \"nosuch\"|--format nosuch $W/good.vcd"
   "unknown libsigrok option|2|lc75824-decode: input format binary has no option \"rate\" (it has: numchannels, samplerate)|--format binary:rate=5 $W/good.vcd"
   "duration without a driver|2|$try|--duration 5 $W/good.vcd"
+  "panel that cannot be written|2|lc75824-decode: cannot open $W/none/p.svg.tmp (--svg): No such file or directory|--svg $W/none/p.svg $W/good.vcd"
+  "JSON that cannot be written|2|lc75824-decode: cannot open $W/none/t.json (--json): No such file or directory|--json $W/none/t.json $W/good.vcd"
   "VCD cut mid-transfer at a line end|1|lc75824-decode: $W/cut-whole.vcd: time stamps up to 299000 (1 ns each): 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.vcd"
   "VCD cut inside a line|2|lc75824-decode: $W/cut.vcd:$vcd_cut_line: value change without a signal code|$W/cut.vcd"
   "access log cut mid-transfer|1|lc75824-decode: $W/cut-whole.log: 300 writes: 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.log"
@@ -94,6 +96,12 @@ for capture in cut.vcd cut.csv cut.log; do
     fail "$capture: transfer 2 not closed at the fault: $(cat "$work/case$n.out")"
   grep -q '^end after ' "$work/case$n.out" || fail "$capture: no summary"
 done
+# A full disk: said once, status 2.
+status=0
+"$decode" "$work/good.vcd" >/dev/full 2>"$work/full.err" || status=$?
+[ "$status" -eq 2 ] || fail "standard output on a full disk: status $status"
+[ "$(grep -c 'cannot write standard output' "$work/full.err")" -eq 1 ] ||
+  fail "standard output on a full disk: $(cat "$work/full.err")"
 # Option errors say what was wrong before the hint.
 run_decode rate --samplerate 0 "$work/good.csv"
 head -n 1 "$work/rate.err" | grep -qx 'lc75824-decode: --samplerate 0: expected a rate above 0 in hertz, such as 1000000, 24M or 24MHz' ||

@@ -10,14 +10,15 @@ need python3
 # 5: byte 6 = 15 (a frame starting with DI high after DD 3) | 2: oscillator stop | 200.
 session='3\n12\n5\n200\n4\n1\n5\n5\n129\n4\n3\n5\n6\n15\n2\n200\n'
 run_tool "$session" VCHIP_VCD="$work/step.vcd" VCHIP_VCD_STEP=1000 VCHIP_LOG="$work/access.log" \
-  VCHIP_TRANSFERS="$work/chip.log" VCHIP_PANEL_TEXT="$work/chip.panel"
+  VCHIP_TRANSFERS="$work/chip.log" VCHIP_PANEL_TEXT="$work/chip.panel" VCHIP_PANEL="$work/chip.svg"
 [ "$(grep -c ': latched$' "$work/chip.log")" -eq 8 ] || fail "the session made no 8 latches"
 
 # Port traces number writes as the virtual chip does: the same log, byte for byte.
-run_decode access --text "$work/access.panel" "$work/access.log"
+run_decode access --text "$work/access.panel" --svg "$work/access.svg" "$work/access.log"
 expect_status access 0
 same_file "$work/chip.log" "$work/access.out"
 same_file "$work/chip.panel" "$work/access.panel"
+same_file "$work/chip.svg" "$work/access.svg"
 
 # The same accesses as qemu traces its parallel port (register offsets from 0x378).
 awk '$2 ~ /^0x037[89a]$/ {

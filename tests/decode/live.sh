@@ -20,8 +20,21 @@ tail -n 1 "$work/timed.out" | grep -q '^end after [0-9]* writes: ' || fail "time
 # Ctrl+C: the capture stops, the log and summary are complete.
 "$decode" --driver demo:pattern=incremental "${lines[@]}" >"$work/int.out" 2>"$work/int.err" &
 pid=$!
-sleep 0.5
+# Once transfers are logged the capture runs (and Ctrl+C is taken); on a slow machine that may
+# take a while.
+for _ in $(seq 200); do
+  [ -s "$work/int.out" ] && break
+  sleep 0.05
+done
 kill -INT "$pid"
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill -KILL "$pid"
+  fail "the capture did not end within 10 s of Ctrl+C"
+fi
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 1 ] || fail "after Ctrl+C: exit status $status: $(cat "$work/int.err")"

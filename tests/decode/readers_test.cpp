@@ -95,6 +95,16 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
     EXPECT_EQ(r.changes, (changes{{0, 0}, {7, ce}, {9, ce | cl | di}, {12, ce | di}}));
 }
 
+TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
+    std::string path = write_file("vector_values.vcd",
+                                  chip_vcd("#0\nb0 !\nb0 \"\nb0 #\n#10\nb1 #\nB1 \"\n#20\nb0 \"\n"
+                                           "#30\nbx !\n"));
+    recording_start();
+    std::string error;
+    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
+    EXPECT_EQ(recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
+}
+
 TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     // A comment of about 1 MiB pushes the value changes over the reader's buffer boundary at
     // every possible offset of a time stamp.

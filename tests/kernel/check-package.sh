@@ -13,6 +13,8 @@ expected='./usr/bin/lc75824-test
 ./usr/share/doc/lc75824-test/README.md.gz
 ./usr/share/doc/lc75824-test/changelog.gz
 ./usr/share/doc/lc75824-test/copyright
+./usr/share/lc75824-test/sigrokdecode/lc75824/__init__.py
+./usr/share/lc75824-test/sigrokdecode/lc75824/pd.py
 ./usr/share/man/man1/lc75824-test.1.gz'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [ "$files" = "$expected" ] || fault "carries
@@ -48,4 +50,4 @@ $errors"
 lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^W:' | sed 's/^/  lintian /' || true
 
 [ "$faults" -eq 0 ] || exit 1
-echo "package: $(basename "$deb") carries the tool, both port libraries, the man page and the README; depends on $depends"
+echo "package: $(basename "$deb") carries the tool, both port libraries, the sigrok decoder, the man page and the README; depends on $depends"
