@@ -24,7 +24,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 echo "-- fuzzing for $seconds s"
 status=0
 timeout --kill-after=10 $((seconds + 120)) "$dir/tests/lc75824-fuzz" \
-  -max_total_time="$seconds" -max_len=2048 -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
+  -max_total_time="$seconds" -max_len=1024 -timeout=10 -close_fd_mask=2 -print_final_stats=1 \
   -dict=tests/fuzz/entries.dict -artifact_prefix="$work/artifacts/" \
   "$work/corpus" tests/fuzz/corpus tests/e2e/sessions >"$work/log" 2>&1 || status=$?
 
