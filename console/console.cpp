@@ -83,6 +83,8 @@ bool ask(const char* prompt, int* target) {
     for (;;) {
         if (ending_requested())
             return false;
+        // Not printf: besides its format parsing, the Windows build's printf writes a text that
+        // goes on past a line feed in two pieces, two console writes for one entry.
         std::fputs(prompt, stdout);
         switch (next_entry(target)) {
         case entry_read: return true;

@@ -785,6 +785,32 @@ def chip_outputs_on_nul(suite):
                 f"exit status {status}, stderr {err!r}, folder {after}")
 
 
+# -- one console write per entry ---------------------------------------------------------------
+
+def writes_per_entry(suite):
+    """Each entry read costs the tool one write of its standard output, as on Linux: the text
+    since the last entry goes out in one piece. Counted with strace around Wine: the writes of
+    the tool's standard output are those of the process and descriptor that wrote its first
+    bytes (the start-up transfer's echo)."""
+    if shutil.which("strace") is None:
+        suite.check("one write per entry (strace missing: bash tools/setup.sh)", False)
+        return
+    win = suite.folder("writes", suite.exe, suite.dll)
+    for session in ("fixed_ports", "zone3_segment"):
+        script = (suite.args.sessions / f"{session}.in").read_bytes()
+        entries = len(script.split())
+        trace = win / f"{session}.strace"
+        code, out, _ = run(["strace", "-f", "-qq", "-s", "16", "-e", "trace=write",
+                            "-e", "signal=none", "-o", str(trace),
+                            "wine", win_path(win / "lc75824-test.exe")], stdin=script)
+        calls = re.findall(r'^(\d+) +write\((\d+), "(.*?)"', trace.read_text(errors="replace"),
+                           re.M)
+        first = next(((pid, fd) for pid, fd, text in calls if text.startswith("0 0 ")), None)
+        writes = sum(1 for pid, fd, _ in calls if (pid, fd) == first)
+        suite.check(f"{session}: one console write per entry", code == 0 and writes == entries,
+                    f"status {code}, {writes} writes for {entries} entries")
+
+
 def main():
     args = parse_args()
     # Some cases run in another current directory.
@@ -812,6 +838,7 @@ def main():
     chip_outputs_in_wide_folder(suite)
     chip_message_in_code_page(suite)
     chip_outputs_on_nul(suite)
+    writes_per_entry(suite)
     if args.package is not None:
         suite.package()
     print(f"windows{' ' + args.windows_version if args.windows_version else ''}"
