@@ -73,10 +73,10 @@ bool find(const std::string& name, const char* option, const capture_header& hea
 
 } // namespace
 
-bool channel_spec_parse(const std::string& text, channel_spec* spec, std::string* error) {
-    spec->inverted = !text.empty() && text[0] == '~';
-    spec->name = spec->inverted ? text.substr(1) : text;
-    if (spec->name.empty()) {
+bool channel_choice_parse(const std::string& text, channel_choice* choice, std::string* error) {
+    choice->inverted = !text.empty() && text[0] == '~';
+    choice->name = choice->inverted ? text.substr(1) : text;
+    if (choice->name.empty()) {
         *error = "expected a channel name or number, such as D5, 3 or ~D5";
         return false;
     }
@@ -86,7 +86,7 @@ bool channel_spec_parse(const std::string& text, channel_spec* spec, std::string
 bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,
                          uint8_t* inverted, std::string* error) {
     struct line_entry {
-        const channel_spec* spec;
+        const channel_choice* choice;
         const char* option;
         const char* own_name;
         uint32_t wired;
@@ -100,15 +100,15 @@ bool channel_map_resolve(const channel_map& map, const capture_header& header, c
     };
     *inverted = 0;
     for (const line_entry& entry : entries) {
-        if (entry.spec->name.empty() && header.wired) {
+        if (entry.choice->name.empty() && header.wired) {
             *entry.channel = entry.wired;
         } else {
             const std::string& name =
-                entry.spec->name.empty() ? std::string(entry.own_name) : entry.spec->name;
+                entry.choice->name.empty() ? std::string(entry.own_name) : entry.choice->name;
             if (!find(name, entry.option, header, entry.channel, error))
                 return false;
         }
-        if (entry.spec->inverted)
+        if (entry.choice->inverted)
             *inverted |= entry.bit;
     }
     for (int a = 0; a < 3; ++a) {

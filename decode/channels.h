@@ -10,18 +10,18 @@
 
 // One line as the user named it. An empty name means "not named": the capture's wiring (port
 // traces) or the line's own name (CE, CL, DI).
-struct channel_spec {
+struct channel_choice {
     std::string name;
     bool inverted;
 };
 
 // Parses "D5", "3", "~D5". Returns false with the reason in `error` for an empty name.
-bool channel_spec_parse(const std::string& text, channel_spec* spec, std::string* error);
+bool channel_choice_parse(const std::string& text, channel_choice* choice, std::string* error);
 
 struct channel_map {
-    channel_spec ce;
-    channel_spec cl;
-    channel_spec di;
+    channel_choice ce;
+    channel_choice cl;
+    channel_choice di;
 };
 
 // Finds the three lines among `header`'s channels. A name matches a channel of that name, or,

@@ -54,8 +54,8 @@ const char usage[] =
     "  --version            the version\n";
 
 // "NAME[:KEY=VALUE]..." into the name and its options.
-bool split_spec(const std::string& text, const char* option, std::string* name,
-                std::vector<sigrok_option>* options, std::string* error) {
+bool split_name_and_options(const std::string& text, const char* option, std::string* name,
+                            std::vector<sigrok_option>* options, std::string* error) {
     size_t colon = text.find(':');
     *name = text.substr(0, colon);
     if (name->empty()) {
@@ -204,8 +204,8 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
         } else if (arg == "--version") {
             options->version = true;
         } else if (arg == "-I" || arg == "--format") {
-            if (!take(&text) || !split_spec(text, "--format", &options->sigrok_format,
-                                            &options->format_options, error))
+            if (!take(&text) || !split_name_and_options(text, "--format", &options->sigrok_format,
+                                                        &options->format_options, error))
                 return false;
             options->format_given = true;
             if (!format_by_name(options->sigrok_format, &options->format))
@@ -228,12 +228,12 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
                 return false;
             }
         } else if (arg == "--ce" || arg == "--cl" || arg == "--di") {
-            channel_spec* spec = arg == "--ce"   ? &options->map.ce
-                                 : arg == "--cl" ? &options->map.cl
-                                                 : &options->map.di;
+            channel_choice* choice = arg == "--ce"   ? &options->map.ce
+                                     : arg == "--cl" ? &options->map.cl
+                                                     : &options->map.di;
             if (!take(&text))
                 return false;
-            if (!channel_spec_parse(text, spec, error)) {
+            if (!channel_choice_parse(text, choice, error)) {
                 *error = arg + " " + text + ": " + *error;
                 return false;
             }
@@ -250,8 +250,8 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
             if (!take(&options->json))
                 return false;
         } else if (arg == "--driver") {
-            if (!take(&text) ||
-                !split_spec(text, "--driver", &options->driver, &options->driver_options, error))
+            if (!take(&text) || !split_name_and_options(text, "--driver", &options->driver,
+                                                        &options->driver_options, error))
                 return false;
         } else if (arg == "--duration") {
             if (!take(&text))

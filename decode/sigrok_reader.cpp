@@ -356,8 +356,8 @@ bool sigrok_input_read(const char* path, const std::string& format,
     std::map<std::string, Glib::VariantBase> values;
     auto known = input_format->options();
     for (const sigrok_option& option : all_options) {
-        auto spec = known.find(option.key);
-        if (spec == known.end()) {
+        auto known_option = known.find(option.key);
+        if (known_option == known.end()) {
             std::string names;
             for (const auto& [name, unused] : known)
                 names += (names.empty() ? "" : ", ") + name;
@@ -366,7 +366,7 @@ bool sigrok_input_read(const char* path, const std::string& format,
             return false;
         }
         try {
-            values[option.key] = option_value(spec->second, option.value);
+            values[option.key] = option_value(known_option->second, option.value);
         } catch (const std::exception&) {
             *error = "input format " + format + ": option " + option.key + " does not take \"" +
                      option.value + "\"";
