@@ -42,35 +42,23 @@ bool parse_access(std::string_view line, bool* write, uint16_t* address, uint16_
            parse_hex16(rest.substr(second + 1), value);
 }
 
+bool take_access(const text_lines* lines, std::string_view line, port_trace* trace,
+                 std::string* error) {
+    bool write = false;
+    uint16_t address = 0;
+    uint16_t value = 0;
+    if (!parse_access(line, &write, &address, &value)) {
+        *error = text_lines_fault(lines, "expected an access such as \"out 0x0378 0x0005\" "
+                                         "or \"in 0x0379 0x007f\", not " +
+                                             text_lines_quote(line));
+        return false;
+    }
+    port_trace_access(trace, write, address, value);
+    return true;
+}
+
 } // namespace
 
 bool access_log_read(const char* path, std::string* error) {
-    text_lines lines;
-    if (!text_lines_open(&lines, path, error))
-        return false;
-    port_trace trace;
-    if (!port_trace_begin(&trace)) {
-        text_lines_close(&lines);
-        return true;
-    }
-    bool ok = true;
-    std::string_view line;
-    while (text_lines_next(&lines, &line, error)) {
-        bool write = false;
-        uint16_t address = 0;
-        uint16_t value = 0;
-        if (!parse_access(line, &write, &address, &value)) {
-            *error = text_lines_fault(&lines, "expected an access such as \"out 0x0378 0x0005\" "
-                                              "or \"in 0x0379 0x007f\", not " +
-                                                  text_lines_quote(line));
-            ok = false;
-            break;
-        }
-        port_trace_access(&trace, write, address, value);
-    }
-    if (!error->empty())
-        ok = false;
-    port_trace_end(&trace);
-    text_lines_close(&lines);
-    return ok;
+    return port_trace_read(path, take_access, error);
 }

@@ -1,5 +1,7 @@
 #include "port_trace.h"
 
+#include "text_lines.h"
+
 namespace {
 
 constexpr uint16_t chip_data_address = 0x378;
@@ -54,4 +56,27 @@ void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t
 
 void port_trace_end(const port_trace* trace) {
     capture_end(trace->writes, trace->ignored);
+}
+
+bool port_trace_read(const char* path,
+                     bool (*take_line)(const text_lines* lines, std::string_view line,
+                                       port_trace* trace, std::string* error),
+                     std::string* error) {
+    text_lines lines;
+    if (!text_lines_open(&lines, path, error))
+        return false;
+    port_trace trace;
+    if (!port_trace_begin(&trace)) {
+        text_lines_close(&lines);
+        return true;
+    }
+    bool ok = true;
+    std::string_view line;
+    while (ok && text_lines_next(&lines, &line, error))
+        ok = take_line(&lines, line, &trace, error);
+    if (!error->empty())
+        ok = false;
+    port_trace_end(&trace);
+    text_lines_close(&lines);
+    return ok;
 }

@@ -11,6 +11,10 @@
 #include "capture.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+struct text_lines;
 
 struct port_trace {
     capture_lines wanted; // data bits carrying CE, CL and DI
@@ -29,3 +33,13 @@ void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t
 
 // Ends the capture (capture_end) after the last access.
 void port_trace_end(const port_trace* trace);
+
+// Reads the trace in `path`, one access a line: the capture is begun before the first line and
+// ended after the last one or at the first fault. Each line goes to `take_line`, which reports
+// its access through port_trace_access (or passes over a line that holds none) and returns
+// false at a fault, with the message in `error` (text_lines_fault names the line). Returns
+// false at a fault or when the file cannot be read.
+bool port_trace_read(const char* path,
+                     bool (*take_line)(const text_lines* lines, std::string_view line,
+                                       port_trace* trace, std::string* error),
+                     std::string* error);

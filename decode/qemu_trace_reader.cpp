@@ -77,48 +77,35 @@ bool parse_access(std::string_view rest, std::string_view direction, uint16_t* o
            *offset < port_span;
 }
 
+bool take_event(const text_lines* lines, std::string_view line, port_trace* trace,
+                std::string* error) {
+    std::string_view event;
+    std::string_view rest;
+    if (!event_of(line, &event, &rest)) {
+        *error = text_lines_fault(lines, "expected a trace event such as "
+                                         "\"parallel_ioport_write write [SW] addr 0x00 val "
+                                         "0x05\", not " +
+                                             text_lines_quote(line));
+        return false;
+    }
+    bool write = event == "parallel_ioport_write";
+    if (!write && event != "parallel_ioport_read")
+        return true;
+    uint16_t offset = 0;
+    uint16_t value = 0;
+    if (!parse_access(rest, write ? "write" : "read", &offset, &value)) {
+        *error =
+            text_lines_fault(lines, "expected \"" + std::string(write ? "write" : "read") +
+                                        " [..] addr 0x.. val 0x..\" after " + std::string(event) +
+                                        ", not " + text_lines_quote(rest));
+        return false;
+    }
+    port_trace_access(trace, write, static_cast<uint16_t>(first_port + offset), value);
+    return true;
+}
+
 } // namespace
 
 bool qemu_trace_read(const char* path, std::string* error) {
-    text_lines lines;
-    if (!text_lines_open(&lines, path, error))
-        return false;
-    port_trace trace;
-    if (!port_trace_begin(&trace)) {
-        text_lines_close(&lines);
-        return true;
-    }
-    bool ok = true;
-    std::string_view line;
-    while (text_lines_next(&lines, &line, error)) {
-        std::string_view event;
-        std::string_view rest;
-        if (!event_of(line, &event, &rest)) {
-            *error = text_lines_fault(&lines, "expected a trace event such as "
-                                              "\"parallel_ioport_write write [SW] addr 0x00 val "
-                                              "0x05\", not " +
-                                                  text_lines_quote(line));
-            ok = false;
-            break;
-        }
-        bool write = event == "parallel_ioport_write";
-        if (!write && event != "parallel_ioport_read")
-            continue;
-        uint16_t offset = 0;
-        uint16_t value = 0;
-        if (!parse_access(rest, write ? "write" : "read", &offset, &value)) {
-            *error = text_lines_fault(&lines,
-                                      "expected \"" + std::string(write ? "write" : "read") +
-                                          " [..] addr 0x.. val 0x..\" after " + std::string(event) +
-                                          ", not " + text_lines_quote(rest));
-            ok = false;
-            break;
-        }
-        port_trace_access(&trace, write, static_cast<uint16_t>(first_port + offset), value);
-    }
-    if (!error->empty())
-        ok = false;
-    port_trace_end(&trace);
-    text_lines_close(&lines);
-    return ok;
+    return port_trace_read(path, take_event, error);
 }
