@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "numbers.h"
+
 #include <cstring>
 
 namespace {
@@ -79,17 +81,9 @@ bool split_name_and_options(const std::string& text, const char* option, std::st
     return true;
 }
 
+// Counts, times and rates: 18 digits at most.
 bool parse_count(const std::string& text, uint64_t* value) {
-    if (text.empty() || text.size() > 18)
-        return false;
-    uint64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        result = result * 10 + static_cast<uint64_t>(c - '0');
-    }
-    *value = result;
-    return true;
+    return parse_decimal(text, value, 18);
 }
 
 // Seconds with up to three decimals, as milliseconds.

@@ -1,6 +1,7 @@
 #include "vcd_reader.h"
 
 #include "capture.h"
+#include "numbers.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -119,19 +120,6 @@ bool until_end(scanner* in, const char* keyword, uint64_t keyword_line, std::str
             words->append(token);
         }
     }
-}
-
-bool parse_decimal(std::string_view text, uint64_t* value) {
-    if (text.empty() || text.size() > 19)
-        return false;
-    uint64_t result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        result = result * 10 + static_cast<uint64_t>(c - '0');
-    }
-    *value = result;
-    return true;
 }
 
 // "1ns", "10 ps", "100 s": seconds per time step as a fraction.

@@ -1,0 +1,8 @@
+// Plain unsigned decimal numbers in options and captures.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// `text` is one to `max_digits` decimal digits and nothing else (at most 19, which always fit).
+bool parse_decimal(std::string_view text, uint64_t* value, size_t max_digits = 19);
