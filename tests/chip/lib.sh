@@ -10,18 +10,7 @@ expected=$5
 rm -rf "$work"
 mkdir -p "$work"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# same_file EXPECTED ACTUAL: byte-for-byte, with a diff on failure.
-same_file() {
-  if ! cmp -s "$1" "$2"; then
-    diff -u "$1" "$2" >&2 || true
-    fail "$2 differs from $1"
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 # What the virtual chip says on standard error at every load, before anything else.
 notice='inpout32: virtual chip: a simulated port and LC75824, no hardware is driven'

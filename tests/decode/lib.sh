@@ -14,18 +14,7 @@ mkdir -p "$work"
 # The sigrok decoder runs from the source tree: leave no byte code there.
 export PYTHONDONTWRITEBYTECODE=1
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# same_file EXPECTED ACTUAL: byte for byte, with a diff on failure.
-same_file() {
-  if ! cmp -s "$1" "$2"; then
-    diff -u "$1" "$2" >&2 || true
-    fail "$2 differs from $1"
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 need() {
   command -v "$1" >/dev/null || fail "$1 is not installed (bash tools/setup.sh)"

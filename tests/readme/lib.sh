@@ -1,10 +1,7 @@
 # Shared by the README's script tests: a failure message, and a scratch copy of the source tree.
 set -euo pipefail
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../common/checks.sh"
 
 # copy_source SOURCE DEST: the project's files (tracked, or new and not ignored) without any
 # build or output folder, so a script run in DEST builds and writes only there.
