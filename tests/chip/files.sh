@@ -107,17 +107,18 @@ grep -q 'DD 2  ........ ........ ........ ........ ........ ........ ####' "$wor
   fail "not 4 panels on standard output"
 
 echo "-- a terminal is written in place"
-# script(1) gives the tool a terminal of its own; the panel goes to that terminal by its name.
-if script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+# The tool gets a terminal of its own; the panel goes to that terminal by its name.
+if "$on_terminal" "$work/typescript" true; then
   printf '%b' "$session" >"$work/session.in"
   export tool work
-  script -qec 'VCHIP_PANEL_TEXT=$(tty) "$tool" <"$work/session.in" >/dev/null' \
-    "$work/typescript" </dev/null >/dev/null 2>&1 || fail "the session on a terminal failed"
+  "$on_terminal" "$work/typescript" \
+    bash -c 'VCHIP_PANEL_TEXT=$(tty) "$tool" <"$work/session.in" >/dev/null' ||
+    fail "the session on a terminal failed"
   [ "$(grep -ac 'LC75824 virtual chip: display memory' "$work/typescript")" -eq 4 ] ||
     fail "not 4 panels on the terminal: $(cat "$work/typescript")"
   grep -aq 'cannot' "$work/typescript" && fail "a message on the terminal: $(cat "$work/typescript")"
 else
-  echo "SKIPPED (terminal case only): script(1) cannot open a terminal here"
+  echo "SKIPPED (terminal case only): no terminal can be opened here"
 fi
 
 echo "-- a device that refuses the data: reported once, when it happens and at release"

@@ -1,12 +1,13 @@
 # Shared by the chip's script tests: arguments and small checks.
 #   $1 the tool, $2 the virtual port library, $3 the no-release driver, $4 a scratch folder,
-#   $5 the folder of expected files.
+#   $5 the folder of expected files, $6 the runner that gives a command a terminal.
 set -euo pipefail
 tool=$1
 vchip=$2
 no_release=$3
 work=$4
 expected=$5
+on_terminal=$6
 rm -rf "$work"
 mkdir -p "$work"
 
