@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package, checked (tests/kernel/check-package.sh), then installed and run on Debian
-# 12's own kernel, booted under emulation with emulated parallel ports (tests/kernel/run_cases.py).
+# 12's own kernel, booted under emulation with emulated parallel ports (tests/kernel/run_cases.cpp).
 # Builds into build/kernel, where the kernel package is cached too. Runs alone as well, on a fresh clone (it installs what is missing):
 #   bash tools/test.d/40-kernel.sh            every case
 #   bash tools/test.d/40-kernel.sh session    only the cases named
@@ -13,7 +13,7 @@ if [ "$(uname -m)" != x86_64 ]; then
     "(this one is $(uname -m))"
   exit 0
 fi
-for tool in qemu-system-x86_64 busybox cpio python3 dpkg-shlibdeps lintian; do
+for tool in qemu-system-x86_64 busybox cpio dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
 done
 
@@ -31,13 +31,16 @@ rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/package/*.deb)
 bash tests/kernel/check-package.sh "$package"
-# The guest's helper is a test program, outside the package's build.
+# The guest's helper and the suite's runner are test programs, outside the package's build.
 c++ -std=c++20 -O2 -Wall -Wextra -Werror tests/kernel/guest_helper.cpp -o "$build/guest_helper"
+c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/run_cases" tests/kernel/run_cases.cpp \
+  tests/kernel/boot.cpp tests/kernel/cases.cpp tests/kernel/guest_files.cpp \
+  tests/kernel/initramfs.cpp tests/kernel/port_trace.cpp tests/kernel/process.cpp
 
 echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
 echo "   $kernel"
-python3 tests/kernel/run_cases.py --package "$package" --helper "$build/guest_helper" \
+"$build/run_cases" --package "$package" --helper "$build/guest_helper" \
   --decoder "$build/bin/lc75824-decode" \
   --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
 echo "kernel suite: $(($(date +%s) - started)) s"
