@@ -130,8 +130,9 @@ faults session_ran(const boot_result& r, const std::string& name, const std::str
            name + ": only " + std::to_string(trace.size()) + " line changes echoed");
     std::vector<unsigned> writes = step_writes(r.trace_lines, step);
     expect(f, writes == trace,
-           name + ": the port saw " + std::to_string(writes.size()) + " data writes, the tool echoed " +
-               std::to_string(trace.size()) + " line changes" + first_difference(writes, trace));
+           name + ": the port saw " + std::to_string(writes.size()) +
+               " data writes, the tool echoed " + std::to_string(trace.size()) + " line changes" +
+               first_difference(writes, trace));
     return f;
 }
 
@@ -153,7 +154,9 @@ faults refused(const boot_result& r, const std::string& name, const std::string&
     return f;
 }
 
-void append(faults& f, const faults& more) { f.insert(f.end(), more.begin(), more.end()); }
+void append(faults& f, const faults& more) {
+    f.insert(f.end(), more.begin(), more.end());
+}
 
 faults check_refused(const boot_result& r, const kernel_case& c) {
     return refused(r, "hardware", c.expected_err);
@@ -173,8 +176,9 @@ faults check_session(const boot_result& r, const kernel_case&) {
                first_difference(chip, trace));
     expect(f, guest_file(r, "virtual.out") == guest_file(r, "hardware.out"),
            "the tool's output on the virtual chip differs from its output on the port");
-    expect(f, trace.size() == 3 * transfer_with_control + 3 * transfer_of_zone +
-                                  2 * (transfer_with_control + transfer_of_zone),
+    expect(f,
+           trace.size() == 3 * transfer_with_control + 3 * transfer_of_zone +
+                               2 * (transfer_with_control + transfer_of_zone),
            "the session echoed " + std::to_string(trace.size()) + " line changes, not 2195");
     // The decoder, fed what reached the port, finds the transfers the virtual chip saw.
     std::filesystem::path session_trace = r.case_dir / "session.trace";
@@ -202,7 +206,8 @@ faults check_two_ports(const boot_result& r, const kernel_case&) {
     expect(f, !trace.empty() && at_0x378 == hex2(trace.back()),
            "the port at 0x378 holds " + shown_text(at_0x378) + ", not the tool's last write");
     expect(f, at_0x278 == hex2(marker_0x278 + 1),
-           "the port at 0x278 holds " + shown_text(at_0x278) + ", not its marker: the tool wrote to it");
+           "the port at 0x278 holds " + shown_text(at_0x278) +
+               ", not its marker: the tool wrote to it");
     return f;
 }
 
@@ -214,8 +219,9 @@ faults check_lp(const boot_result& r, const kernel_case&) {
 }
 
 faults check_group(const boot_result& r, const kernel_case&) {
-    faults f = refused(r, "visitor",
-                       "inpout32: cannot open /dev/parport0: Permission denied; " + join_group + "\n");
+    faults f =
+        refused(r, "visitor",
+                "inpout32: cannot open /dev/parport0: Permission denied; " + join_group + "\n");
     append(f, session_ran(r, "operator", "", 2));
     return f;
 }
@@ -231,7 +237,8 @@ faults check_waits_for_holder(const boot_result& r, const kernel_case&) {
 faults check_wait_interrupted(const boot_result& r, const kernel_case&) {
     faults f;
     std::string err = guest_text(r, "hardware.err");
-    expect(f, err == wait_message, "standard error " + shown_text(err) + ", expected the wait message");
+    expect(f, err == wait_message,
+           "standard error " + shown_text(err) + ", expected the wait message");
     std::optional<int> status = guest_status(r, "hardware");
     expect(f, status == 130, "status " + shown(status) + ", not 130 (ended by SIGINT)");
     std::vector<unsigned> writes = step_writes(r.trace_lines, 1);
@@ -304,67 +311,127 @@ const std::vector<kernel_case> kernel_cases = {
     {"session",
      "a whole session reaches the port at 0x378 write for write, as the tool echoes it and as "
      "the virtual chip logs it",
-     {0x378}, "0x378", {"ppdev"}, session_script, check_session, ""},
-    {"only_0x278", "with the only port at 0x278, the first port's writes go to parport0", {0x278},
-     "0x278", {"ppdev"}, "run_tool hardware session.in", check_ran, ""},
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     session_script,
+     check_session,
+     ""},
+    {"only_0x278",
+     "with the only port at 0x278, the first port's writes go to parport0",
+     {0x278},
+     "0x278",
+     {"ppdev"},
+     "run_tool hardware session.in",
+     check_ran,
+     ""},
     {"two_ports",
      "with parport0 at 0x278 and parport1 at 0x378, base 0x378 goes to parport1 and the port "
      "at 0x278 is left alone",
-     {0x378, 0x278}, "0x278,0x378", {"ppdev"},
-     "run_tool hardware session.in\npeek 0x378\npeek 0x278", check_two_ports, ""},
-    {"lp_beside", "the printer driver lp loaded beside ppdev does not stand in the way", {0x378},
-     "0x378", {"ppdev", "lp"}, "run_tool hardware session.in", check_lp, ""},
-    {"no_ppdev", "without ppdev: the message and remedy, nothing written", {0x378}, "0x378", {},
-     "run_tool hardware start.in", check_refused, no_device_node},
-    {"no_port", "without any parallel port (parport_pc finds none): the message and remedy", {},
-     "", {"ppdev"}, "run_tool hardware start.in", check_refused, no_device_node},
-    {"node_removed", "with the device node removed: the message and remedy, nothing written",
-     {0x378}, "0x378", {"ppdev"}, "rm /dev/parport0\nrun_tool hardware start.in", check_refused,
+     {0x378, 0x278},
+     "0x278,0x378",
+     {"ppdev"},
+     "run_tool hardware session.in\npeek 0x378\npeek 0x278",
+     check_two_ports,
+     ""},
+    {"lp_beside",
+     "the printer driver lp loaded beside ppdev does not stand in the way",
+     {0x378},
+     "0x378",
+     {"ppdev", "lp"},
+     "run_tool hardware session.in",
+     check_lp,
+     ""},
+    {"no_ppdev",
+     "without ppdev: the message and remedy, nothing written",
+     {0x378},
+     "0x378",
+     {},
+     "run_tool hardware start.in",
+     check_refused,
+     no_device_node},
+    {"no_port",
+     "without any parallel port (parport_pc finds none): the message and remedy",
+     {},
+     "",
+     {"ppdev"},
+     "run_tool hardware start.in",
+     check_refused,
+     no_device_node},
+    {"node_removed",
+     "with the device node removed: the message and remedy, nothing written",
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     "rm /dev/parport0\nrun_tool hardware start.in",
+     check_refused,
      no_device_node},
     {"group",
      "a user outside the device's group is refused with the remedy, one inside it runs the "
      "session",
-     {0x378}, "0x378", {"ppdev"},
+     {0x378},
+     "0x378",
+     {"ppdev"},
      "lp_group\nas_user visitor visitor start.in\nmark 2\nas_user operator operator session.in",
-     check_group, ""},
+     check_group,
+     ""},
     {"held_shared",
      "a port claimed by another client: the tool says it waits and for whom, the holder can "
      "release it, then the session runs",
-     {0x378}, "0x378", {"ppdev"},
+     {0x378},
+     "0x378",
+     {"ppdev"},
      hold_script("shared", "2") + "run_tool hardware session.in\nwait $holder",
-     check_waits_for_holder, ""},
+     check_waits_for_holder,
+     ""},
     {"held_under_other_name",
      "the port named by a device node of another name (LC75824_PARPORT=/dev/lcport, ppdev's "
      "major 99 minor 0) is waited for too",
-     {0x378}, "0x378", {"ppdev"},
+     {0x378},
+     "0x378",
+     {"ppdev"},
      "mknod /dev/lcport c 99 0\n" + hold_script("shared", "2") +
          "run_tool hardware session.in LC75824_PARPORT=/dev/lcport\nwait $holder",
-     check_ran, replaced(wait_message, "/dev/parport0", "/dev/lcport")},
+     check_ran,
+     replaced(wait_message, "/dev/parport0", "/dev/lcport")},
     {"held_shared_interrupted",
      "Ctrl+C during the wait ends the tool with nothing written, and the holder can still "
      "release",
-     {0x378}, "0x378", {"ppdev"},
+     {0x378},
+     "0x378",
+     {"ppdev"},
      hold_script("shared", "3") +
          "start_tool hardware start.in\nwait_for /r/hardware.err waiting\nkill -INT "
          "$tool\nfinish_tool hardware\nwait $holder",
-     check_wait_interrupted, ""},
+     check_wait_interrupted,
+     ""},
     {"held_exclusive",
      "a port held exclusively (PPEXCL): the tool waits while it is claimed, then tells the "
      "kernel's ENXIO as such, nothing written",
-     {0x378}, "0x378", {"ppdev"},
-     hold_script("exclusive", "2 3") + "run_tool hardware start.in\nwait $holder", check_refused,
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     hold_script("exclusive", "2 3") + "run_tool hardware start.in\nwait $holder",
+     check_refused,
      wait_message + "inpout32: cannot claim /dev/parport0: No such device or address; another "
                     "program or driver holds the port exclusively\n"},
     {"signals",
      "SIGINT and SIGTERM mid-transfer: the transfer under way ends with CE low and the port is "
      "released (PPRELEASE) before the tool ends",
-     {0x378}, "0x378", {"ppdev dyndbg=+p"},
+     {0x378},
+     "0x378",
+     {"ppdev dyndbg=+p"},
      signal_run_script("sigint", "INT", 1) + signal_run_script("sigterm", "TERM", 2) +
          signal_run_script("sigkill", "KILL", 3),
-     check_signals, ""},
+     check_signals,
+     ""},
     {"not_a_port",
-     "a device that is not a ppdev port (LC75824_PARPORT=/dev/null) is told as such", {0x378},
-     "0x378", {"ppdev"}, "run_tool hardware start.in LC75824_PARPORT=/dev/null", check_refused,
+     "a device that is not a ppdev port (LC75824_PARPORT=/dev/null) is told as such",
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     "run_tool hardware start.in LC75824_PARPORT=/dev/null",
+     check_refused,
      "inpout32: cannot claim /dev/null: Inappropriate ioctl for device; it is not a parallel "
      "port the kernel's ppdev driver serves (USB printer adapters cannot drive the lines one by "
      "one)\n"},

@@ -18,8 +18,9 @@ struct kernel_case {
     std::vector<unsigned> ports; // the emulated ports' I/O bases
     // parport_pc's io= parameter; "": its own probing; none: parport_pc is not loaded.
     std::optional<std::string> io;
-    std::vector<std::string> modules; // loaded besides parport and parport_pc: "name [parameter...]"
-    std::string script;               // the guest's shell, after the modules and the marks
+    std::vector<std::string>
+        modules;        // loaded besides parport and parport_pc: "name [parameter...]"
+    std::string script; // the guest's shell, after the modules and the marks
     faults (*check)(const boot_result&, const kernel_case&);
     std::string expected_err; // the tool's standard error, for the checks that expect one
 };

@@ -3,8 +3,8 @@
 # the kernel hands to init as a variable), sends every file the case left in /r to the second
 # serial port, and powers off.
 #
-# A case (cases/NAME.sh, written by run_cases.py) loads its modules, marks the ports, and runs
-# the tool with the helpers below. The results go out as
+# A case (cases/NAME.sh, written by the host's runner, run_cases) loads its modules, marks the
+# ports, and runs the tool with the helpers below. The results go out as
 #   @file NAME
 #   <the file in base64>
 #   @end

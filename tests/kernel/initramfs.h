@@ -32,4 +32,5 @@ std::string ldd_library(const std::string& line);
 
 // Stages the guest's files under work/stage and packs them into work/initramfs.cpio, whose
 // path it returns. Ends the program if a part is missing.
-std::filesystem::path make_initramfs(const initramfs_parts& parts, const std::filesystem::path& work);
+std::filesystem::path make_initramfs(const initramfs_parts& parts,
+                                     const std::filesystem::path& work);

@@ -13,7 +13,9 @@ unsigned marker_step(unsigned value) {
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
 // The lower-case hexadecimal number at the start of text, and how many characters it took (0
 // when there is none).
@@ -114,7 +116,8 @@ std::vector<unsigned> access_log_writes(std::string_view log, unsigned base) {
         if (!line.starts_with(prefix))
             continue;
         std::string field(line.substr(std::string_view(prefix).size()));
-        values.push_back(static_cast<unsigned>(std::stoul(field.substr(0, field.find(' ')), nullptr, 16)));
+        values.push_back(
+            static_cast<unsigned>(std::stoul(field.substr(0, field.find(' ')), nullptr, 16)));
     }
     return values;
 }

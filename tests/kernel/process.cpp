@@ -37,8 +37,8 @@ std::vector<char*> argument_vector(std::vector<std::string>& strings) {
     _exit(127);
 }
 
-pid_t start_with(const std::vector<std::string>& command, const redirections& streams,
-                 int out_fd, int err_fd) {
+pid_t start_with(const std::vector<std::string>& command, const redirections& streams, int out_fd,
+                 int err_fd) {
     if (command.empty())
         return -1;
     std::vector<std::string> strings = command;

@@ -155,7 +155,8 @@ std::vector<boot_result> boot_all(const options& o, const fs::path& image,
         for (size_t i = 0; i < running.size();) {
             boot_under_way& b = running[i];
             if (ended(b.pid) >= 0) {
-                results[b.index] = read_boot(o.work / chosen[b.index]->name, seconds_since(b.started));
+                results[b.index] =
+                    read_boot(o.work / chosen[b.index]->name, seconds_since(b.started));
                 running.erase(running.begin() + static_cast<long>(i));
                 changed = true;
                 continue;
@@ -188,8 +189,8 @@ int main(int argc, char** argv) {
     double shortest = results[0].seconds, longest = results[0].seconds;
     for (size_t i = 0; i < chosen.size(); ++i) {
         faults found = case_faults(*chosen[i], results[i]);
-        std::printf("%-26s %-4s %5.1f s  %s\n", chosen[i]->name.c_str(), found.empty() ? "ok" : "FAIL",
-                    results[i].seconds, chosen[i]->proves.c_str());
+        std::printf("%-26s %-4s %5.1f s  %s\n", chosen[i]->name.c_str(),
+                    found.empty() ? "ok" : "FAIL", results[i].seconds, chosen[i]->proves.c_str());
         for (const std::string& fault : found)
             std::printf("    %s\n", fault.c_str());
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 [ "${setup_scope:-test}" = run ] && return 0
 # The real-kernel suite (tools/test.d/40-kernel.sh): qemu boots Debian's own kernel, fetched by
-# the suite itself, with an initramfs of busybox made with cpio; Python drives the cases. dpkg-dev
-# and lintian build and check the Debian package the guest installs, groff its man page.
-need_packages qemu-system-x86 busybox-static cpio python3 dpkg-dev lintian groff-base
+# the suite itself, with an initramfs of busybox made with cpio; the suite's own C++ runner
+# drives the cases. dpkg-dev and lintian build and check the Debian package the guest installs,
+# groff its man page.
+need_packages qemu-system-x86 busybox-static cpio dpkg-dev lintian groff-base
