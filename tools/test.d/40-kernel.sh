@@ -30,12 +30,22 @@ cmake --build "$build" -j "$jobs" >/dev/null
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/package/*.deb)
+# The guest's helper and the suite's runner are test programs, outside the package's build. They
+# compile while the package is checked, the runner's files side by side: one after the other
+# they take some 15 s.
+compile=(c++ -std=c++20 -O2 -Wall -Wextra -Werror)
+mkdir -p "$build/runner"
+"${compile[@]}" tests/kernel/guest_helper.cpp -o "$build/guest_helper" &
+pids=($!)
+objects=()
+for name in run_cases boot cases guest_files initramfs port_trace process; do
+  "${compile[@]}" -c "tests/kernel/$name.cpp" -o "$build/runner/$name.o" &
+  pids+=($!)
+  objects+=("$build/runner/$name.o")
+done
 bash tests/kernel/check-package.sh "$package"
-# The guest's helper and the suite's runner are test programs, outside the package's build.
-c++ -std=c++20 -O2 -Wall -Wextra -Werror tests/kernel/guest_helper.cpp -o "$build/guest_helper"
-c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build/run_cases" tests/kernel/run_cases.cpp \
-  tests/kernel/boot.cpp tests/kernel/cases.cpp tests/kernel/guest_files.cpp \
-  tests/kernel/initramfs.cpp tests/kernel/port_trace.cpp tests/kernel/process.cpp
+for pid in "${pids[@]}"; do wait "$pid"; done
+"${compile[@]}" "${objects[@]}" -o "$build/run_cases"
 
 echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
