@@ -126,10 +126,12 @@ std::vector<std::string> normal(std::vector<std::string> lines) {
     return lines;
 }
 
+// As strict as a UTF-8 decoder: no overlong form, surrogate or code point above U+10FFFF.
 bool valid_utf8(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
+        // The continuation bytes the leading byte announces; 4: no valid leading byte.
         size_t more = c < 0x80           ? 0
                       : (c >> 5) == 0x6  ? 1
                       : (c >> 4) == 0xE  ? 2
