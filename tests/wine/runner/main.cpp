@@ -67,13 +67,13 @@ int run_suite(int argc, char** argv) {
 
     Suite suite;
     // Some cases run in another current directory.
-    suite.native = fs::absolute(given["--native"]);
-    suite.windows = fs::absolute(given["--windows"]);
-    suite.fixtures = fs::absolute(given["--fixtures"]);
-    suite.sessions = fs::absolute(given["--sessions"]);
+    suite.native = fs::weakly_canonical(fs::absolute(given["--native"]));
+    suite.windows = fs::weakly_canonical(fs::absolute(given["--windows"]));
+    suite.fixtures = fs::weakly_canonical(fs::absolute(given["--fixtures"]));
+    suite.sessions = fs::weakly_canonical(fs::absolute(given["--sessions"]));
     suite.work = fs::weakly_canonical(fs::absolute(given["--work"]));
     if (given.contains("--package"))
-        suite.package = fs::absolute(given["--package"]);
+        suite.package = fs::weakly_canonical(fs::absolute(given["--package"]));
     suite.exe = suite.windows / "bin" / "lc75824-test.exe";
     suite.dll = suite.windows / "bin" / "virtual-chip" / "inpout32.dll";
     suite.native_exe = suite.native / "bin" / "lc75824-test";
