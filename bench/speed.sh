@@ -18,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-for tool in valgrind callgrind_annotate strace python3; do
+for tool in valgrind callgrind_annotate strace; do
   command -v "$tool" >/dev/null || { echo "$tool is needed (bash tools/setup.sh)" >&2; exit 1; }
 done
 
@@ -33,12 +33,15 @@ build=$(cd "$build" && pwd)
 bin=$build/bin
 tool=$bin/lc75824-test
 floor=$bin/floor
+timed_runs=$bin/timed_runs
 [ -x "$tool" ] && [ -e "$bin/libinpout32.so" ] || { echo "no tool and port library in $bin" >&2; exit 1; }
 
 # The floor with the release flags the tool has, and the same loader code and RUNPATH.
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 "${cxx:-c++}" -std=c++20 -O3 -DNDEBUG -o "$floor" bench/floor.cpp platform/loader_posix.cpp \
   -ldl -Wl,-rpath,'$ORIGIN' -Wl,--enable-new-dtags
+# The timing runs (bench/timed_runs.cpp).
+"${cxx:-c++}" -std=c++20 -O2 -Wall -Wextra -o "$timed_runs" bench/timed_runs.cpp
 
 work=$build/speed
 rm -rf "$work"
@@ -124,77 +127,8 @@ row "writes per transfer" "$(per_transfer "$t_wr1" "$t_wr2")" \
 
 # Wall time, user time and peak memory, with tool and floor run in turn so that both see the
 # same machine load; medians of RUNS runs (fewer at 10^5 transfers, which take seconds).
-python3 - "$tool" "$floor" "$work" "${RUNS:-9}" <<'EOF'
-import os, subprocess, sys, time
-tool, floor, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-env = {k: v for k, v in os.environ.items()
-       if k != "LD_LIBRARY_PATH" and not k.startswith("VCHIP_")}
-
-def session(n):
-    return os.path.join(work, f"session-{n}.in")
-
-def make_session(n):
-    if not os.path.exists(session(n)):
-        with open(session(n), "w") as f:
-            for i in range(n):
-                f.write(f"5\n{i % 8}\n{(37 * i + 11) % 256}\n")
-            f.write("200\n")
-
-def once(which, n, sink):
-    """One run: wall seconds, user+system seconds, peak resident KiB."""
-    cmd = [tool] if which == "tool" else [floor, str(n)]
-    stdin = open(session(n)) if which == "tool" else subprocess.DEVNULL
-    start = time.perf_counter()
-    if sink == "null":
-        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, env=env)
-        reader = None
-    else:
-        p = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, env=env)
-        reader = subprocess.Popen(["cat"], stdin=p.stdout, stdout=subprocess.DEVNULL)
-        p.stdout.close()
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    if reader:
-        reader.wait()
-    if stdin is not subprocess.DEVNULL:
-        stdin.close()
-    p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
-        sys.exit(f"{which} failed at {n} transfers")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-def median(values):
-    values = sorted(values)
-    return values[len(values) // 2]
-
-def measure(n, sink, count):
-    make_session(n)
-    got = {"tool": [], "floor": []}
-    for _ in range(count):
-        for which in ("tool", "floor"):
-            got[which].append(once(which, n, sink))
-    return {w: [median([r[k] for r in got[w]]) for k in range(3)] for w in got}
-
-def row(label, t, f, digits=1):
-    print(f"{label:<58} {t:12.{digits}f} {f:12.{digits}f} {t / f if f else 0:7.2f}")
-
-start = measure(0, "null", max(runs, 21))
-row("start-up: wall ms, session of 200 alone", start["tool"][0] * 1e3, start["floor"][0] * 1e3, 2)
-for sink, name in (("null", "/dev/null"), ("pipe", "a pipe")):
-    for n in (100, 1000, 10000, 100000):
-        r = measure(n, sink, runs if n < 100000 else max(3, runs // 2))
-        row(f"wall ms, {n} transfers, stdout to {name}", r["tool"][0] * 1e3, r["floor"][0] * 1e3)
-        if n == 10000:
-            row(f"  user+sys ms, same", r["tool"][1] * 1e3, r["floor"][1] * 1e3)
-            memory = r
-        if n == 100000 and sink == "null":
-            changes = 220 + 219 * n
-            row("line changes per second (M), 100000 transfers, /dev/null",
-                changes / r["tool"][0] / 1e6, changes / r["floor"][0] / 1e6)
-row("peak memory KiB, 10000 transfers", memory["tool"][2], memory["floor"][2], 0)
-EOF
+for n in 0 100 1000 10000 100000; do session $n >/dev/null; done
+"$timed_runs" "$tool" "$floor" "$work" "${RUNS:-9}"
 
 # The virtual chip with every output on, in a session of command 5 where every transfer
 # latches (so the panels are rewritten after each): its own cost per data write.

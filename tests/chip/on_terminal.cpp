@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     }
     if (write(slave, marker, sizeof marker - 1) != static_cast<ssize_t>(sizeof marker - 1))
         die("write");
+    // Looked for without its line feed, which the terminal turns into CR LF.
     size_t at;
-    while ((at = out.find(marker, 0, sizeof marker - 2)) ==
-           std::string::npos) // its line end is CR LF here
+    while ((at = out.find(marker, 0, sizeof marker - 2)) == std::string::npos)
         if (!read_some(master, out, 10000)) {
             std::fprintf(stderr, "on_terminal: the terminal's output never ended\n");
             return 125;

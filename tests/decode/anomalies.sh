@@ -2,11 +2,10 @@
 # anomaly of the chip model, a transfer cut by the end of the capture, a one-sample glitch on
 # CL. Each is decoded to the log below with exit status 1; waveform and access log agree.
 . "$(dirname "$0")/lib.sh"
-need python3
 need sigrok-cli
 
 for scenario in anomalies unfinished glitch; do
-  python3 "$here/make_capture.py" "$scenario" --vcd "$work/$scenario.vcd" --access "$work/$scenario.log"
+  "$make_capture" "$scenario" --vcd "$work/$scenario.vcd" --access "$work/$scenario.log"
   run_decode "$scenario.log" "$work/$scenario.log"
   expect_status "$scenario.log" 1
   same_file "$expected/$scenario.log" "$work/$scenario.log.out"

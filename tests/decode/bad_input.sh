@@ -2,7 +2,6 @@
 # status and the last line on standard error, which names the file (and line) and what was
 # expected. What came before a fault is decoded and logged.
 . "$(dirname "$0")/lib.sh"
-need python3
 need sigrok-cli
 
 # Captures to spoil: a clean session's waveform, its .sr and CSV, a glitch.
@@ -10,7 +9,7 @@ session='5\n1\n255\n4\n3\n5\n6\n15\n200\n'
 run_tool "$session" VCHIP_VCD="$work/good.vcd" VCHIP_VCD_STEP=1000 VCHIP_LOG="$work/good.log"
 sigrok-cli -i "$work/good.vcd" -o "$work/good.sr"
 sigrok-cli -i "$work/good.vcd" -O csv -o "$work/good.csv"
-python3 "$here/make_capture.py" glitch --vcd "$work/glitch.vcd"
+"$make_capture" glitch --vcd "$work/glitch.vcd"
 sigrok-cli -i "$work/glitch.vcd" -o "$work/glitch.sr"
 : >"$work/empty"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$work/image.png"

@@ -4,7 +4,6 @@
 # decodes to the transfer log the virtual chip wrote itself; JSON and the text panel say the same.
 . "$(dirname "$0")/lib.sh"
 need sigrok-cli
-need python3
 
 # Start-up | 3: 12 ports, values 5 and 200 | 4: zone 1, 5: byte 5 = 129 | 4: zone 3,
 # 5: byte 6 = 15 (a frame starting with DI high after DD 3) | 2: oscillator stop | 200.
@@ -48,22 +47,7 @@ grep -qx "lc75824-decode: $work/step.sr: 1757000 samples at 1 GHz: 8 transfers, 
 # The JSON objects carry what the log lines say.
 run_decode json --json - "$work/step.sr"
 expect_status json 0
-python3 - "$work/json.out" "$work/chip.scaled" <<'PY'
-import json, sys
-objects = [json.loads(line) for line in open(sys.argv[1])]
-lines = [l for l in open(sys.argv[2]) if l.startswith('transfer ')]
-assert len(objects) == len(lines) == 8, (len(objects), len(lines))
-for o, line in zip(objects, lines):
-    text = 'transfer %d, writes %d-%d: address 0x%02x, %d bits, DD %d, display %s %x, fixed %d, control 0x%02x' % (
-        o['transfer'], o['first'], o['last'], o['address'], o['bits'], o['dd'],
-        ' '.join('%02x' % b for b in o['display'][:6]), o['display'][6], o['fixed'], o['control'])
-    if o['dd'] == 0:
-        text += ' (port count %d, bit 5 %d, second flag %d, osc stop %d)' % (
-            o['port_count'], o['bit5'], o['second_flag'], o['osc_stop'])
-    text += ': ' + o['result'] + '\n'
-    assert text == line, (text, line)
-    assert o['first_ns'] == o['first'] and o['anomalies'] == [] and o['timing'] == []
-PY
+"$json_check" transfers "$work/json.out" "$work/chip.scaled" 8 || fail "JSON records of step.sr"
 
 # Real time: the waveform's stamps are the tool's own pace, so only the positions differ.
 run_tool "$session" VCHIP_VCD="$work/real.vcd" VCHIP_TRANSFERS="$work/real-chip.log"

@@ -1,12 +1,15 @@
 # Shared by lc75824-decode's script tests: arguments and small checks.
 #   $1 lc75824-decode, $2 the tool (its virtual chip next to it), $3 a scratch folder,
-#   $4 the folder holding the sigrok decoder lc75824, $5 the build tree
+#   $4 the folder holding the sigrok decoder lc75824, $5 the build tree, $6 make_capture (the
+#   hand-made captures), $7 json_check (checks on the JSON records)
 set -euo pipefail
 decode=$1
 tool=$2
 work=$3
 decoders=$4
 build=$5
+make_capture=$6
+json_check=$7
 here=$(cd "$(dirname "$0")" && pwd)
 expected=$here/expected
 rm -rf "$work"

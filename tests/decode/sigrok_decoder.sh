@@ -5,7 +5,6 @@
 # SIGROKDECODE_DIR.
 . "$(dirname "$0")/lib.sh"
 need sigrok-cli
-need python3
 
 # transfers CAPTURE: the decoder's transfer annotations, as log lines without positions.
 transfers() {
@@ -31,7 +30,7 @@ same_file "$work/real-chip.lines" "$work/real.lines"
 
 # Every anomaly a transfer line can carry, a clock glitch, and the chip model's own verdict.
 for scenario in anomalies glitch; do
-  python3 "$here/make_capture.py" "$scenario" --vcd "$work/$scenario.vcd"
+  "$make_capture" "$scenario" --vcd "$work/$scenario.vcd"
   run_decode "$scenario" "$work/$scenario.vcd"
   expect_status "$scenario" 1
   log_lines <"$work/$scenario.out" >"$work/$scenario.model"

@@ -3,10 +3,9 @@
 # --min-ns each breach is reported with its transfer (status 1); at a coarser sample rate the
 # figures come with that resolution.
 . "$(dirname "$0")/lib.sh"
-need python3
 need sigrok-cli
 
-python3 "$here/make_capture.py" timing --vcd "$work/timing.vcd"
+"$make_capture" timing --vcd "$work/timing.vcd"
 run_decode plain "$work/timing.vcd"
 expect_status plain 0
 grep -v timing "$expected/timing-limits.log" >"$work/plain.expected"
@@ -24,15 +23,11 @@ expect_status limits 1
 same_file "$expected/timing-limits.log" "$work/limits.out"
 grep -q '; timing below the limits: 72$' "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
 
-# The same breaches in the JSON objects.
+# The same breaches in the JSON objects: none in transfer 1, the narrow clock of every bit of
+# transfer 2, and the four of transfer 4 in the order they are listed on standard error.
 run_decode json "${limits[@]}" --json - "$work/timing.vcd"
 expect_status json 1
-python3 - "$work/json.out" <<'PY'
-import json, sys
-timing = [json.loads(line)['timing'] for line in open(sys.argv[1])]
-assert timing[0] == [] and timing[1] == [{'name': 'cl-high', 'ns': 40, 'count': 64, 'first': 247040}], timing
-assert [t['name'] for t in timing[3]] == ['cl-high', 'di-setup', 'ce-setup', 'ce-hold'], timing[3]
-PY
+"$json_check" timing-breaches "$work/json.out" || fail "timing breaches in the JSON records"
 
 # A limit exactly met is no breach.
 run_decode met --min-ns cl-high=15 --min-ns ce-hold=30 "$work/timing.vcd"

@@ -1,7 +1,7 @@
 # Building the tool: the compiler and CMake.
 need_packages build-essential cmake
 
-# The native tests: GoogleTest, the format check, strace for the tests and benchmarks that
-# count system calls, and Python for the README examples test.
+# The native tests: GoogleTest, the format check, and strace for the tests and benchmarks that
+# count system calls.
 [ "${setup_scope:-test}" = run ] && return 0
-need_packages googletest libgtest-dev libgmock-dev clang-format strace python3
+need_packages googletest libgtest-dev libgmock-dev clang-format strace

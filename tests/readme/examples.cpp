@@ -1,0 +1,368 @@
+// Runs the README's marked examples and compares their output with the lines shown.
+//
+// An example is a fenced code block right after a line `<!-- readme-example -->`. In it, a line
+// starting with `$ ` is a command (a line ending in a backslash goes on on the next line), and the
+// lines after it, up to the next command, are what it prints (standard output and standard error
+// together; trailing blanks are not compared, since the README leaves them out). A command with no
+// lines after it is only checked to succeed. The commands run in the README's order, as a reader
+// would type them, from the top of one scratch tree whose `build` is the build tree under test.
+//
+//   readme_examples README SOURCE_DIR BUILD_DIR WORK_DIR
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string marker = "<!-- readme-example -->";
+constexpr int timeout_seconds = 120; // a command that takes longer has hung
+
+struct step {
+    std::string command;
+    std::vector<std::string> expected;
+};
+
+struct example {
+    size_t line; // of the marker, counted from 1
+    std::vector<step> steps;
+};
+
+// A README that cannot be read as examples: the test stops with this message.
+struct bad_readme {
+    std::string message;
+};
+
+const char blanks[] = " \t\r\v\f";
+
+std::string trimmed(const std::string& s) {
+    size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string without_trailing_blanks(const std::string& s) {
+    size_t last = s.find_last_not_of(blanks);
+    return last == std::string::npos ? "" : s.substr(0, last + 1);
+}
+
+// Lines without their line ends; a last line end starts no empty line.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r'))
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<example> examples_of(const std::vector<std::string>& lines) {
+    std::vector<example> found;
+    size_t i = 0;
+    while (i < lines.size()) {
+        if (trimmed(lines[i]) != marker) {
+            ++i;
+            continue;
+        }
+        size_t start = ++i;
+        while (i < lines.size() && trimmed(lines[i]).empty())
+            ++i;
+        if (i >= lines.size() || !lines[i].starts_with("```"))
+            throw bad_readme{"README line " + std::to_string(start) + ": " + marker +
+                             " not followed by a code block"};
+        ++i;
+        std::vector<std::string> body;
+        while (i < lines.size() && !lines[i].starts_with("```"))
+            body.push_back(lines[i++]);
+        example e{start, {}};
+        size_t j = 0;
+        while (j < body.size()) {
+            if (!body[j].starts_with("$ "))
+                throw bad_readme{"README line " + std::to_string(start) +
+                                 ": text before the first command: " + body[j]};
+            step s{body[j].substr(2), {}};
+            // bash itself joins the lines.
+            while (s.command.ends_with('\\') && j + 1 < body.size())
+                s.command += "\n" + body[++j];
+            ++j;
+            while (j < body.size() && !body[j].starts_with("$ "))
+                s.expected.push_back(body[j++]);
+            e.steps.push_back(s);
+        }
+        found.push_back(e);
+    }
+    return found;
+}
+
+std::vector<std::string> normal(std::vector<std::string> lines) {
+    for (std::string& line : lines)
+        line = without_trailing_blanks(line);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// As strict as a UTF-8 decoder: no overlong form, surrogate or code point above U+10FFFF.
+bool valid_utf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        // The continuation bytes the leading byte announces; 4: no valid leading byte.
+        size_t more = c < 0x80           ? 0
+                      : (c >> 5) == 0x6  ? 1
+                      : (c >> 4) == 0xE  ? 2
+                      : (c >> 3) == 0x1E ? 3
+                                         : 4;
+        if (more == 4 || i + more >= s.size())
+            return false;
+        uint32_t code = more == 0 ? c : c & (0x3F >> more);
+        for (size_t k = 1; k <= more; ++k) {
+            unsigned char next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// The tool's texts are single-byte (é is 0xE9); the README is UTF-8.
+std::string text_of(const std::string& output) {
+    if (valid_utf8(output))
+        return output;
+    std::string text;
+    for (char ch : output) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            text += ch;
+        } else {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// What a reader types: the source tree's files, with `build` the build tree under test.
+fs::path scratch_tree(const fs::path& source_dir, const fs::path& build_dir, const fs::path& work) {
+    fs::remove_all(work);
+    fs::path tree = work / "tree";
+    fs::create_directories(tree);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source_dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("build") || name == "out" || name == ".git")
+            continue;
+        fs::create_symlink(entry.path(), tree / name);
+    }
+    fs::create_symlink(build_dir, tree / "build");
+    return tree;
+}
+
+// This process's environment less the settings the tests control, in the C locale.
+std::vector<std::string> command_environment() {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string e = *entry;
+        if (e.starts_with("VCHIP_") || e.starts_with("LD_LIBRARY_PATH=") ||
+            e.starts_with("LC75824_PARPORT=") || e.starts_with("LC_ALL="))
+            continue;
+        env.push_back(e);
+    }
+    env.push_back("LC_ALL=C");
+    return env;
+}
+
+struct outcome {
+    std::string output; // standard output and standard error as they came
+    int status;         // as the shell shows it; -1 when the command did not end in time
+};
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The command run by bash with pipefail in `dir`, input from /dev/null, both outputs on one pipe.
+outcome run_command(const std::string& command, const fs::path& dir,
+                    const std::vector<std::string>& env) {
+    int out[2];
+    if (pipe(out) != 0)
+        return {std::string("pipe: ") + std::strerror(errno), -1};
+    std::vector<std::string> args = {"bash", "-o", "pipefail", "-c", command};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_copy = env;
+    for (std::string& e : env_copy)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A group of its own, so that a command that hangs is stopped with all it started.
+        setpgid(0, 0);
+        std::signal(SIGPIPE, SIG_DFL);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(in);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execvpe("bash", argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return {std::string("fork: ") + std::strerror(errno), 127};
+    }
+    outcome result{"", -1};
+    double deadline = now() + timeout_seconds;
+    bool timed_out = false;
+    for (;;) {
+        int left_ms = static_cast<int>((deadline - now()) * 1000);
+        pollfd fd{out[0], POLLIN, 0};
+        int ready = left_ms > 0 ? poll(&fd, 1, left_ms) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timed_out = true;
+            break;
+        }
+        char buf[4096];
+        ssize_t r = read(out[0], buf, sizeof buf);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        result.output.append(buf, static_cast<size_t>(r));
+    }
+    close(out[0]);
+    if (timed_out)
+        kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!timed_out)
+        result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                        : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                              : -1;
+    return result;
+}
+
+// A line diff of the two texts, from their longest common run of lines.
+void print_diff(const std::vector<std::string>& expected, const std::vector<std::string>& got) {
+    size_t n = expected.size(), m = got.size();
+    std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = expected[i] == got[j] ? common[i + 1][j + 1] + 1
+                                                 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::printf("--- README\n+++ output\n");
+    size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && expected[i] == got[j]) {
+            std::printf(" %s\n", expected[i++].c_str());
+            ++j;
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+            std::printf("-%s\n", expected[i++].c_str());
+        } else {
+            std::printf("+%s\n", got[j++].c_str());
+        }
+    }
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw bad_readme{"cannot read " + path.string()};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int run(const fs::path& readme, const fs::path& source_dir, const fs::path& build_dir,
+        const fs::path& work) {
+    std::vector<example> examples = examples_of(lines_of(read_text(readme)));
+    std::vector<std::string> env = command_environment();
+    fs::path tree = scratch_tree(source_dir, build_dir, work);
+    int count = 0, failures = 0;
+    for (const example& e : examples) {
+        for (const step& s : e.steps) {
+            ++count;
+            outcome o = run_command(s.command, tree, env);
+            std::vector<std::string> got = normal(lines_of(text_of(o.output)));
+            std::vector<std::string> expected = normal(s.expected);
+            if (o.status != 0) {
+                ++failures;
+                if (o.status < 0)
+                    std::printf("FAIL (README line %zu): no end after %d s: $ %s\n", e.line,
+                                timeout_seconds, s.command.c_str());
+                else
+                    std::printf("FAIL (README line %zu): exit status %d: $ %s\n", e.line, o.status,
+                                s.command.c_str());
+                for (size_t k = 0; k < got.size() && k < 20; ++k)
+                    std::printf("%s\n", got[k].c_str());
+            } else if (!s.expected.empty() && got != expected) {
+                ++failures;
+                std::printf("FAIL (README line %zu): output differs: $ %s\n", e.line,
+                            s.command.c_str());
+                print_diff(expected, got);
+            }
+            std::fflush(stdout);
+        }
+    }
+    if (count == 0) {
+        std::printf("FAIL: no %s blocks in %s\n", marker.c_str(), readme.c_str());
+        return 1;
+    }
+    std::printf("%d README commands run, %d failed\n", count, failures);
+    return failures != 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: readme_examples README SOURCE_DIR BUILD_DIR WORK_DIR\n");
+        return 2;
+    }
+    try {
+        return run(argv[1], argv[2], argv[3], argv[4]);
+    } catch (const bad_readme& e) {
+        std::fprintf(stderr, "%s\n", e.message.c_str());
+    } catch (const fs::filesystem_error& e) {
+        std::fprintf(stderr, "readme_examples: %s\n", e.what());
+    }
+    return 1;
+}
