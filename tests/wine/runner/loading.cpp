@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 namespace wine_tests {
 
@@ -220,7 +221,10 @@ void old_kernel(Suite& suite) {
 // system32 is SysWOW64; the 64-bit system32 then holds a DLL that would be refused, to show it
 // is not the one looked in.
 void system_folder(Suite& suite) {
-    fs::path windows = fs::path(std::getenv("WINEPREFIX")) / "drive_c/windows";
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr)
+        throw std::runtime_error("WINEPREFIX is not set: the system folder is not known");
+    fs::path windows = fs::path(prefix) / "drive_c/windows";
     std::vector<std::pair<fs::path, fs::path>> placed = {
         {windows / "system32/inpout32.dll", suite.dll}};
     if (is_wow64())
