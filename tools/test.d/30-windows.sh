@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The 32-bit Windows build under Wine: cross-builds the tool, its virtual-chip DLL, the test
-# fixtures and the release package, builds the native tool as the reference, and runs
-# tests/wine/run_tests.py on each Windows version. Runs alone too, on a fresh clone (it installs
-# what is missing).
+# fixtures and the release package, builds the native tool as the reference and the runner of the
+# Wine cases (tests/wine/runner), and runs the cases on each Windows version. Runs alone too, on a
+# fresh clone (it installs what is missing).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 started=$(date +%s)
 
-for tool in i686-w64-mingw32-g++-win32 i686-w64-mingw32-objdump wine wineboot wineserver python3 cpack; do
+for tool in i686-w64-mingw32-g++-win32 i686-w64-mingw32-objdump wine wineboot wineserver cpack; do
   command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
 done
 [ -x /usr/lib/wine/wine64 ] || bash tools/setup.sh
+# The runner reads the release ZIP with libzip and its manifest with libxml2.
+[ -f /usr/include/zip.h ] && [ -f /usr/include/libxml2/libxml/parser.h ] || bash tools/setup.sh
 
 jobs=${LC_JOBS:-$(nproc)}
 win=build/windows
@@ -40,6 +42,11 @@ echo "-- native reference build ($native)"
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
 cmake --build "$native" -j "$jobs" >/dev/null
 
+runner=build/windows-runner
+echo "-- runner of the Wine cases ($runner)"
+cmake -S tests/wine/runner -B "$runner" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$runner" -j "$jobs" >/dev/null
+
 # A quiet Wine of our own: a fresh prefix for each word size, no display, no crash debugger,
 # no Mono or Gecko installs, and one wineserver kept alive for all the runs in a prefix.
 export WINEDEBUG=-all
@@ -66,7 +73,7 @@ package_arg=(--package "$package")
 # run_cases VERSION...: every case once per Windows version the prefix pretends to be.
 run_cases() {
   for version in "$@"; do
-    python3 tests/wine/run_tests.py --native "$native" --windows "$win" \
+    "$runner/wine_tests" --native "$native" --windows "$win" \
       --fixtures "$win/fixtures" --sessions tests/e2e/sessions \
       --work "$win/wine-tests/$WINEARCH-$version" --windows-version "$version" \
       "${package_arg[@]}" || status=1

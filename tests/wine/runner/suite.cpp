@@ -1,0 +1,86 @@
+#include "suite.h"
+
+#include "text.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace wine_tests {
+
+fs::path source_root() {
+    return LC_SOURCE_ROOT;
+}
+
+void check(Suite& suite, const std::string& name, bool ok, const std::string& detail) {
+    if (ok) {
+        suite.passed++;
+        return;
+    }
+    suite.failures.push_back(name);
+    std::printf("FAIL %s: %s\n", name.c_str(), detail.c_str());
+    std::fflush(stdout);
+}
+
+fs::path folder(const Suite& suite, const std::string& name,
+                std::initializer_list<fs::path> files) {
+    fs::path d = suite.work / name;
+    if (!fs::create_directories(d))
+        throw std::runtime_error("folder " + d.string() + " exists already");
+    for (const auto& f : files)
+        fs::copy_file(f, d / f.filename());
+    return d;
+}
+
+std::string unix_path(const fs::path& path) {
+    return path.string();
+}
+
+std::string win_path(const fs::path& path) {
+    return "Z:" + fs::weakly_canonical(fs::absolute(path)).string();
+}
+
+std::string win_name(const fs::path& path) {
+    std::string name = win_path(path);
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    return name;
+}
+
+bool is_wow64() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    return prefix != nullptr && fs::is_directory(fs::path(prefix) / "drive_c/windows/syswow64");
+}
+
+Env all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&)) {
+    Env env;
+    for (const auto& o : chip_outputs)
+        env[o.setting] = name_of(folder / o.file);
+    env["VCHIP_VCD_STEP"] = "1000"; // waveform times from the write count, not the clock
+    return env;
+}
+
+std::vector<std::string> data_writes(const fs::path& log) {
+    std::vector<std::string> writes;
+    std::optional<std::string> data = read_or_none(log);
+    if (!data)
+        return writes;
+    std::string text = crlf_to_lf(*data);
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.starts_with("out 0x0378 "))
+            writes.push_back(line);
+        at = end + 1;
+    }
+    return writes;
+}
+
+std::string native_opened(const Suite& suite) {
+    return run({suite.native_exe.string()}, "200\n").out;
+}
+
+} // namespace wine_tests

@@ -1,0 +1,85 @@
+// What every case shares: the built files it runs, its scratch folder, the tally of checks, and
+// the facts of the tool and its virtual chip that the cases compare against.
+#pragma once
+
+#include "process.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wine_tests {
+
+namespace fs = std::filesystem;
+
+struct Suite {
+    fs::path native;   // the native build
+    fs::path windows;  // the Windows build
+    fs::path fixtures; // the Windows fixtures' build
+    fs::path sessions; // the *.in session inputs
+    fs::path work;     // scratch, emptied first
+    fs::path package;  // the release ZIP, or empty when it is not checked
+
+    fs::path exe;            // lc75824-test.exe
+    fs::path dll;            // the virtual chip's inpout32.dll
+    fs::path native_exe;     // the native lc75824-test
+    fs::path no_out32;       // an inpout32.dll without Out32
+    fs::path load_and_exit;  // loads a DLL by the name given and ends
+    fs::path old_kernel_exe; // the tool on a kernel that refuses the search flags
+
+    int passed = 0;
+    std::vector<std::string> failures;
+};
+
+// Where the tool's sources are: the README, the package's templates, the import list.
+fs::path source_root();
+
+void check(Suite& suite, const std::string& name, bool ok, const std::string& detail = "");
+
+// A fresh folder `name` in the scratch folder with copies of `files`.
+fs::path folder(const Suite& suite, const std::string& name,
+                std::initializer_list<fs::path> files = {});
+
+// The Windows name of a Unix path: Wine maps the root to drive Z:.
+std::string win_path(const fs::path& path);
+// The same with backslashes, as a Windows program is given it.
+std::string win_name(const fs::path& path);
+std::string unix_path(const fs::path& path);
+
+// Whether the prefix is 64-bit Windows, where the tool runs under WOW64.
+bool is_wow64();
+
+// The tool's answer when it cannot open the port.
+inline const std::string open_failed = "Ouverture rat\xe9.\r\n";
+inline const std::string menu_end = " choix (tout en decimal) ";
+// The DLL in the system folder, by the name the tool gives it (WOW64 redirects it unseen).
+inline const std::string system_dll = "C:\\windows\\system32\\inpout32.dll";
+inline const std::string virtual_chip_notice =
+    "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven";
+// A folder name with a character of the ANSI code page (1252 here) and two it lacks.
+inline const std::string wide_folder = "Banc \u00e9 \u03a9 \u4e2d";
+
+// Every output of the virtual chip, by its setting, and the file a session writes it to.
+struct ChipOutput {
+    const char* setting;
+    const char* file;
+};
+inline constexpr ChipOutput chip_outputs[] = {
+    {"VCHIP_LOG", "access.log"},          {"VCHIP_VCD", "lines.vcd"},
+    {"VCHIP_TRANSFERS", "transfers.txt"}, {"VCHIP_PANEL", "panel.svg"},
+    {"VCHIP_PANEL_TEXT", "panel.txt"},
+};
+
+// The settings that turn on every output of the chip, into files in `folder`, each named by
+// `name_of` (unix_path for the native tool, win_path for the Windows one).
+Env all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&));
+
+// The writes at the data port (0x378) in an access log.
+std::vector<std::string> data_writes(const fs::path& log);
+
+// The native tool's output for the session "200": the port opened, then the end.
+std::string native_opened(const Suite& suite);
+
+} // namespace wine_tests
