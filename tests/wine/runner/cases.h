@@ -5,37 +5,33 @@
 
 #include "suite.h"
 
-namespace wine_tests {
-
 // Sets the version Wine reports to every program started afterwards, and checks it; returns
 // what `ver` showed.
-std::string set_windows_version(Suite& suite, const std::string& version);
+std::string set_windows_version(wine_suite& suite, const std::string& version);
 
 // The end-to-end sessions, Windows against native, several at a time.
-void sessions(Suite& suite);
+void sessions(wine_suite& suite);
 
 // Loading the port library: refusals, releasing, the folders searched.
-void no_dll(Suite& suite);
-void chip_refuses(Suite& suite);
-void no_out32_released(Suite& suite);
-void current_directory(Suite& suite);
-void old_kernel(Suite& suite);
-void system_folder(Suite& suite);
-void non_ascii_folder(Suite& suite);
-void manifest_read(Suite& suite);
+void no_dll(wine_suite& suite);
+void chip_refuses(wine_suite& suite);
+void no_out32_released(wine_suite& suite);
+void current_directory(wine_suite& suite);
+void old_kernel(wine_suite& suite);
+void system_folder(wine_suite& suite);
+void non_ascii_folder(wine_suite& suite);
+void manifest_read(wine_suite& suite);
 
 // The console: prompts over pipes, script encodings, Ctrl+C, writes per entry.
-void prompts(Suite& suite);
-void encodings(Suite& suite);
-void console_ctrl_c(Suite& suite);
-void writes_per_entry(Suite& suite);
+void prompts(wine_suite& suite);
+void encodings(wine_suite& suite);
+void console_ctrl_c(wine_suite& suite);
+void writes_per_entry(wine_suite& suite);
 
 // The virtual chip's files: names outside the ANSI code page, the null device.
-void chip_outputs_in_wide_folder(Suite& suite);
-void chip_message_in_code_page(Suite& suite);
-void chip_outputs_on_nul(Suite& suite);
+void chip_outputs_in_wide_folder(wine_suite& suite);
+void chip_message_in_code_page(wine_suite& suite);
+void chip_outputs_on_nul(wine_suite& suite);
 
 // The release ZIP's files (no Wine needed).
-void package(Suite& suite);
-
-} // namespace wine_tests
+void package(wine_suite& suite);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-namespace wine_tests {
-
 namespace {
 
 std::string tool_in(const fs::path& folder) {
@@ -22,7 +20,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 }
 
 // A fresh folder (`path` inside the scratch folder) with the tool and the virtual chip.
-fs::path tool_folder(const Suite& suite, const fs::path& path) {
+fs::path tool_folder(const wine_suite& suite, const fs::path& path) {
     fs::create_directories(path);
     fs::copy_file(suite.exe, path / suite.exe.filename());
     fs::copy_file(suite.dll, path / suite.dll.filename());
@@ -33,13 +31,13 @@ fs::path tool_folder(const Suite& suite, const fs::path& path) {
 
 // Settings naming files in a folder outside the ANSI code page reach the files whole, and the
 // outputs are byte for byte the native build's (binary files, LF line ends).
-void chip_outputs_in_wide_folder(Suite& suite) {
+void chip_outputs_in_wide_folder(wine_suite& suite) {
     std::string session = read_file(suite.sessions / "zone3_segment.in");
     fs::path nat = suite.work / "wide-native" / wide_folder;
     fs::create_directories(nat);
     fs::path win = tool_folder(suite, suite.work / "wide-windows" / wide_folder);
-    Outcome n = run({suite.native_exe.string()}, session, {}, all_chip_outputs(nat, unix_path));
-    Outcome w = run({"wine", tool_in(win)}, session, {}, all_chip_outputs(win, win_path));
+    run_outcome n = run({suite.native_exe.string()}, session, {}, all_chip_outputs(nat, unix_path));
+    run_outcome w = run({"wine", tool_in(win)}, session, {}, all_chip_outputs(win, win_path));
     std::vector<std::string> problems;
     if (n.status != 0 || w.status != 0)
         problems.push_back("exit status " + std::to_string(w.status) + ", native " +
@@ -62,10 +60,10 @@ void chip_outputs_in_wide_folder(Suite& suite) {
 
 // A message naming such a file is in the code page (no console here: the ANSI one), each
 // missing character as '?', nothing cut; the load is refused as on Linux.
-void chip_message_in_code_page(Suite& suite) {
+void chip_message_in_code_page(wine_suite& suite) {
     fs::path tool = tool_folder(suite, suite.work / "wide-message");
     std::string target = win_path(suite.work / wide_folder / "missing" / "w.vcd");
-    Outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
+    run_outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
     std::string want = to_cp1252(virtual_chip_notice + "\r\n" + "inpout32: cannot open " + target +
                                  " (VCHIP_VCD): No such file or directory\r\n");
     check(suite, "a message naming a file outside the ANSI code page is shown in it, not cut",
@@ -76,13 +74,13 @@ void chip_message_in_code_page(Suite& suite) {
 
 // NUL, the Windows null device, is written in place: never renamed over (which failed and
 // refused the load), nothing made beside it in the current folder.
-void chip_outputs_on_nul(Suite& suite) {
+void chip_outputs_on_nul(wine_suite& suite) {
     fs::path tool = tool_folder(suite, suite.work / "chip-nul");
     std::vector<std::string> before = names_in(tool);
-    Env env;
+    env_settings env;
     for (const auto& o : chip_outputs)
         env[o.setting] = "NUL";
-    Outcome o = run({"wine", tool_in(tool)}, "5\n1\n255\n200\n", tool, env);
+    run_outcome o = run({"wine", tool_in(tool)}, "5\n1\n255\n200\n", tool, env);
     std::vector<std::string> after = names_in(tool);
     std::string listed;
     for (const auto& name : after)
@@ -92,5 +90,3 @@ void chip_outputs_on_nul(Suite& suite) {
           "exit status " + std::to_string(o.status) + ", stderr " + shown(o.err) + ", folder [" +
               listed + "]");
 }
-
-} // namespace wine_tests

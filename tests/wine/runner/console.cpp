@@ -5,8 +5,6 @@
 
 #include <regex>
 
-namespace wine_tests {
-
 namespace {
 
 std::string tool_in(const fs::path& folder) {
@@ -21,12 +19,12 @@ const std::string ends_after_ctrl_c[] = {"0 ", "1 ", menu_end, "(0..7)\r\n ", "(
 
 // Each entry is written only once its prompt has arrived, so a prompt held back in a buffer
 // until after the read would stall the dialogue.
-void prompts(Suite& suite) {
-    struct Step {
+void prompts(wine_suite& suite) {
+    struct prompt_step {
         std::string prompt;
         std::string entry;
     };
-    const Step dialogue[] = {
+    const prompt_step steps[] = {
         {menu_end, "4\n"},
         {" Led Zone? (0..3)\r\n ", "3\n"},
         {menu_end, "5\n"},
@@ -39,10 +37,10 @@ void prompts(Suite& suite) {
         {menu_end, "200\n"},
     };
     fs::path d = folder(suite, "prompts", {suite.exe, suite.dll});
-    Dialogue tool = start_dialogue({"wine", tool_in(d)});
+    dialogue tool = start_dialogue({"wine", tool_in(d)});
     std::string seen;
     std::string problem;
-    for (const auto& step : dialogue) {
+    for (const auto& step : steps) {
         if (!read_until(tool, seen, step.prompt, time_limit)) {
             problem = "no " + shown(step.prompt) + " before the entry " + shown(step.entry) +
                       "; last " + shown_tail(seen, 60);
@@ -57,7 +55,7 @@ void prompts(Suite& suite) {
         problem = "exit status " + std::to_string(status);
     if (problem.empty()) {
         std::string entries;
-        for (const auto& step : dialogue)
+        for (const auto& step : steps)
             entries += step.entry;
         std::string native = run({suite.native_exe.string()}, entries).out;
         if (crlf_to_lf(seen) != native)
@@ -66,18 +64,18 @@ void prompts(Suite& suite) {
     check(suite, "every prompt arrives before its entry is awaited", problem.empty(), problem);
 }
 
-void encodings(Suite& suite) {
+void encodings(wine_suite& suite) {
     // A session saved as UTF-8 with a byte order mark runs as the plain one does.
     std::string data = read_file(suite.sessions / "zone3_segment.in");
-    Outcome n = run({suite.native_exe.string()}, data);
+    run_outcome n = run({suite.native_exe.string()}, data);
     fs::path win = folder(suite, "encoding-bom", {suite.exe, suite.dll});
     fs::path script = win / "s.txt";
     write_file(script, "\xef\xbb\xbf" + replace_all(data, "\n", "\r\n"));
     for (const char* how : {"file", "pipe"}) {
-        Env env = {{"VCHIP_LOG", win_path(win / (std::string(how) + ".log"))}};
+        env_settings env = {{"VCHIP_LOG", win_path(win / (std::string(how) + ".log"))}};
         std::vector<std::string> cmd = {"wine", tool_in(win)};
-        Outcome w = std::string(how) == "file" ? run_from_file(cmd, script, {}, env)
-                                               : run(cmd, read_file(script), {}, env);
+        run_outcome w = std::string(how) == "file" ? run_from_file(cmd, script, {}, env)
+                                                   : run(cmd, read_file(script), {}, env);
         check(suite,
               std::string("a UTF-8 script with a byte order mark runs as without it (") + how + ")",
               w.status == n.status && n.status == 0 && crlf_to_lf(w.out) == n.out &&
@@ -89,7 +87,8 @@ void encodings(Suite& suite) {
     script = win / "u.txt";
     write_file(script, to_utf16_with_mark("5\r\n1\r\n255\r\n200\r\n"));
     fs::path log = win / "utf16.log";
-    Outcome w = run_from_file({"wine", tool_in(win)}, script, {}, {{"VCHIP_LOG", win_path(log)}});
+    run_outcome w =
+        run_from_file({"wine", tool_in(win)}, script, {}, {{"VCHIP_LOG", win_path(log)}});
     check(suite, "a UTF-16 script is refused with a message, nothing sent",
           w.status == 1 && w.out.empty() &&
               w.err.find("UTF-16 (little-endian") != std::string::npos &&
@@ -104,7 +103,7 @@ void encodings(Suite& suite) {
 // a console of the fixture's own. Wine 8 refuses to generate CTRL_BREAK_EVENT (error 6) and has
 // no window to close, so Ctrl+Break and closing the window, which take the same way through the
 // tool's handler, are not run here.
-void console_ctrl_c(Suite& suite) {
+void console_ctrl_c(wine_suite& suite) {
     fs::path win = folder(suite, "ctrl-c", {suite.exe, suite.dll});
     const int commands = 5000;
     std::string script;
@@ -112,10 +111,10 @@ void console_ctrl_c(Suite& suite) {
         script += "5\r\n1\r\n255\r\n";
     write_file(win / "in.txt", script);
     fs::path transfers = win / "transfers.txt";
-    Outcome o = run({"wine", (suite.fixtures / "bin" / "console_event.exe").string(), "c",
-                     win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
-                     win_path(win / "out.txt"), "100000"},
-                    {}, {}, {{"VCHIP_TRANSFERS", win_path(transfers)}});
+    run_outcome o = run({"wine", (suite.fixtures / "bin" / "console_event.exe").string(), "c",
+                         win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
+                         win_path(win / "out.txt"), "100000"},
+                        {}, {}, {{"VCHIP_TRANSFERS", win_path(transfers)}});
     std::vector<std::string> log = lines_of(crlf_to_lf(read_or_none(transfers).value_or("")));
     std::string summary = log.empty() ? "" : log.back();
     int seen = 0;
@@ -144,7 +143,7 @@ void console_ctrl_c(Suite& suite) {
 // the last entry goes out in one piece. Counted with strace around Wine: the writes of the tool's
 // standard output are those of the process and descriptor that wrote its first bytes (the
 // start-up transfer's echo).
-void writes_per_entry(Suite& suite) {
+void writes_per_entry(wine_suite& suite) {
     if (which("strace").empty()) {
         check(suite, "one write per entry (strace missing: bash tools/setup.sh)", false);
         return;
@@ -155,7 +154,7 @@ void writes_per_entry(Suite& suite) {
         std::string script = read_file(suite.sessions / (std::string(session) + ".in"));
         size_t entries = words_of(script).size();
         fs::path trace = win / (std::string(session) + ".strace");
-        Outcome o =
+        run_outcome o =
             run({"strace", "-f", "-qq", "-s", "16", "-e", "trace=write", "-e", "signal=none", "-o",
                  trace.string(), "wine", win_path(win / "lc75824-test.exe")},
                 script);
@@ -179,5 +178,3 @@ void writes_per_entry(Suite& suite) {
                   " writes for " + std::to_string(entries) + " entries");
     }
 }
-
-} // namespace wine_tests

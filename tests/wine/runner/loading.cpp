@@ -8,8 +8,6 @@
 #include <set>
 #include <stdexcept>
 
-namespace wine_tests {
-
 namespace {
 
 std::string tool_in(const fs::path& folder) {
@@ -25,22 +23,22 @@ std::string marker_of(const fs::path& file) {
 }
 
 // The tool in `folder` must fail to open the port: 255 and the message alone.
-void refused(Suite& suite, const std::string& name, const fs::path& folder,
-             const fs::path& cwd = {}, const Env& env = {}) {
-    Outcome o = run({"wine", tool_in(folder)}, "200\n", cwd, env);
+void refused(wine_suite& suite, const std::string& name, const fs::path& folder,
+             const fs::path& cwd = {}, const env_settings& env = {}) {
+    run_outcome o = run({"wine", tool_in(folder)}, "200\n", cwd, env);
     check(suite, name, o.status == 255 && o.out == open_failed,
           shown_status(o.status) + ", output " + shown_head(o.out, 80));
 }
 
 // One LoadLibraryEx call of the kernel stand-in: kind (A or W), flags in hex, file, outcome.
-struct Load {
+struct load_call {
     std::string kind;
     std::string flags;
     std::string file;
     std::string outcome;
 };
 
-std::string shown_loads(const std::vector<Load>& loads) {
+std::string shown_loads(const std::vector<load_call>& loads) {
     std::string s = "[";
     for (const auto& l : loads)
         s += (s.size() > 1 ? ", " : "") +
@@ -49,7 +47,7 @@ std::string shown_loads(const std::vector<Load>& loads) {
 }
 
 // Load calls compared with the file names as Windows compares them, without regard to case.
-bool calls_match(const std::vector<Load>& got, const std::vector<Load>& want) {
+bool calls_match(const std::vector<load_call>& got, const std::vector<load_call>& want) {
     if (got.size() != want.size())
         return false;
     for (size_t i = 0; i < got.size(); ++i)
@@ -60,17 +58,18 @@ bool calls_match(const std::vector<Load>& got, const std::vector<Load>& want) {
     return true;
 }
 
-struct OldKernelRun {
-    Outcome outcome;
-    std::vector<Load> loads;
+struct old_kernel_result {
+    run_outcome outcome;
+    std::vector<load_call> loads;
 };
 
 // Runs the tool built on a kernel that refuses the search flags (XP, Vista, 7 without the
 // update) from `folder`, for the session "200", with the kernel's LoadLibraryEx calls.
-OldKernelRun old_kernel_run(const fs::path& folder, const fs::path& cwd = {}, Env env = {}) {
+old_kernel_result old_kernel_run(const fs::path& folder, const fs::path& cwd = {},
+                                 env_settings env = {}) {
     fs::path calls = folder / "loads.txt";
     env["LC_FIXTURE_CALLS"] = win_path(calls);
-    OldKernelRun r{run({"wine", tool_in(folder)}, "200\n", cwd, env), {}};
+    old_kernel_result r{run({"wine", tool_in(folder)}, "200\n", cwd, env), {}};
     for (const auto& line : lines_of(read_or_none(calls).value_or(""))) {
         size_t first = line.find(' ');
         size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
@@ -85,23 +84,23 @@ OldKernelRun old_kernel_run(const fs::path& folder, const fs::path& cwd = {}, En
     return r;
 }
 
-const Load flags_refused = {"W", "a00", "inpout32.dll", "refused"};
+const load_call flags_refused = {"W", "a00", "inpout32.dll", "refused"};
 
 } // namespace
 
-void no_dll(Suite& suite) {
+void no_dll(wine_suite& suite) {
     refused(suite, "no DLL", folder(suite, "no-dll", {suite.exe}));
 }
 
 // DllMain refuses the load when a setting is wrong, as the POSIX library does.
-void chip_refuses(Suite& suite) {
-    struct Case {
+void chip_refuses(wine_suite& suite) {
+    struct refusal_case {
         const char* label;
         const char* setting;
         bool names_a_file; // a log in a missing folder, else the value as given
         const char* value;
     };
-    const Case cases[] = {
+    const refusal_case cases[] = {
         {"log in a missing folder", "VCHIP_LOG", true, "no/log"},
         {"waveform step not a number", "VCHIP_VCD_STEP", false, "fast"},
     };
@@ -111,8 +110,8 @@ void chip_refuses(Suite& suite) {
             folder(suite, std::string("refuse-windows-") + c.setting, {suite.exe, suite.dll});
         std::string nat_value = c.names_a_file ? unix_path(nat / c.value) : c.value;
         std::string win_value = c.names_a_file ? win_path(win / c.value) : c.value;
-        Outcome n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
-        Outcome w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
+        run_outcome n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
+        run_outcome w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
         check(suite, std::string("virtual chip refuses: ") + c.label,
               n.status == 255 && w.status == 255 && w.out == open_failed && !n.err.empty() &&
                   crlf_to_lf(w.err) == replace_all(n.err, nat.string(), win_path(win)),
@@ -121,7 +120,7 @@ void chip_refuses(Suite& suite) {
     }
 }
 
-void no_out32_released(Suite& suite) {
+void no_out32_released(wine_suite& suite) {
     fs::path d = folder(suite, "no-out32", {suite.exe, suite.no_out32});
     fs::path marker = d / "marker";
     refused(suite, "DLL without Out32", d, {}, {{"LC_FIXTURE_MARKER", win_path(marker)}});
@@ -130,23 +129,23 @@ void no_out32_released(Suite& suite) {
           got == "attach\ndetach by FreeLibrary\n", shown(got));
     // The fixture does tell the two apart: one left loaded sees the process end.
     fs::path exit_marker = d / "marker-exit";
-    Outcome o = run({"wine", suite.load_and_exit.string(), win_path(d / "inpout32.dll")}, {}, {},
-                    {{"LC_FIXTURE_MARKER", win_path(exit_marker)}});
+    run_outcome o = run({"wine", suite.load_and_exit.string(), win_path(d / "inpout32.dll")}, {},
+                        {}, {{"LC_FIXTURE_MARKER", win_path(exit_marker)}});
     got = marker_of(exit_marker);
     check(suite, "fixture left loaded sees the process end",
           o.status == 0 && got == "attach\ndetach at process exit\n",
           shown_status(o.status) + ", marker " + shown(got));
 }
 
-void current_directory(Suite& suite) {
+void current_directory(wine_suite& suite) {
     fs::path tool = folder(suite, "cwd-tool", {suite.exe});
     fs::path planted = folder(suite, "cwd-planted", {suite.dll});
     fs::path log = planted / "access.log";
-    const Env env = {{"VCHIP_LOG", win_path(log)}};
-    Env on_path = env;
+    const env_settings env = {{"VCHIP_LOG", win_path(log)}};
+    env_settings on_path = env;
     on_path["WINEPATH"] = win_path(planted);
     // The plain search would take the DLL from the current directory or PATH...
-    Outcome o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, planted, env);
+    run_outcome o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, planted, env);
     check(suite, "plain LoadLibraryA takes a DLL from the current directory", o.status == 0,
           shown_status(o.status));
     o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, suite.work, on_path);
@@ -161,17 +160,17 @@ void current_directory(Suite& suite) {
 // Where the search flags are refused, the tool loads <its folder>\inpout32.dll, else <system
 // folder>\inpout32.dll, each by its full path, and nothing from the current folder or PATH: the
 // kernel's own search, which would look there, is never asked.
-void old_kernel(Suite& suite) {
+void old_kernel(wine_suite& suite) {
     std::string opened = native_opened(suite);
     // A DLL that must never be taken: found, it would open and log to its own folder.
     fs::path planted = folder(suite, "old-kernel-planted", {suite.dll});
-    const Env planted_env = {{"VCHIP_LOG", win_path(planted / "access.log")}};
+    const env_settings planted_env = {{"VCHIP_LOG", win_path(planted / "access.log")}};
 
-    struct Beside {
+    struct beside_case {
         const char* label;
         const char* folder;
     };
-    const Beside beside[] = {
+    const beside_case beside[] = {
         {"beside the exe", "old-kernel-beside"},
         {"beside the exe, in a folder named outside the ANSI code page",
          "old-kernel Banc \u03a9 \u4e2d"},
@@ -180,9 +179,9 @@ void old_kernel(Suite& suite) {
         fs::path tool = folder(suite, b.folder, {suite.old_kernel_exe, suite.dll});
         // The DLL without Out32 in the current folder and on PATH: taken, it is refused.
         fs::path decoy = folder(suite, std::string(b.folder) + " decoy", {suite.no_out32});
-        OldKernelRun r = old_kernel_run(tool, decoy, {{"WINEPATH", win_path(decoy)}});
-        std::vector<Load> want = {flags_refused,
-                                  {"W", "8", win_name(tool / "inpout32.dll"), "loaded"}};
+        old_kernel_result r = old_kernel_run(tool, decoy, {{"WINEPATH", win_path(decoy)}});
+        std::vector<load_call> want = {flags_refused,
+                                       {"W", "8", win_name(tool / "inpout32.dll"), "loaded"}};
         check(suite, std::string("old kernel: DLL ") + b.label,
               r.outcome.status == 0 && crlf_to_lf(r.outcome.out) == opened &&
                   calls_match(r.loads, want),
@@ -190,23 +189,23 @@ void old_kernel(Suite& suite) {
                   ", loads " + shown_loads(r.loads));
     }
 
-    Env on_path = planted_env;
+    env_settings on_path = planted_env;
     on_path["WINEPATH"] = win_path(planted);
-    struct Elsewhere {
+    struct elsewhere_case {
         const char* label;
         const char* folder;
         fs::path cwd;
-        const Env& env;
+        const env_settings& env;
     };
-    const Elsewhere elsewhere[] = {
+    const elsewhere_case elsewhere[] = {
         {"only in the current folder, refused", "old-kernel-only-in-the-current-folder", planted,
          planted_env},
         {"only on PATH, refused", "old-kernel-only-on-PATH", suite.work, on_path},
     };
     for (const auto& e : elsewhere) {
         fs::path tool = folder(suite, e.folder, {suite.old_kernel_exe});
-        OldKernelRun r = old_kernel_run(tool, e.cwd, e.env);
-        std::vector<Load> want = {flags_refused, {"W", "8", system_dll, "failed"}};
+        old_kernel_result r = old_kernel_run(tool, e.cwd, e.env);
+        std::vector<load_call> want = {flags_refused, {"W", "8", system_dll, "failed"}};
         check(suite, std::string("old kernel: DLL ") + e.label,
               r.outcome.status == 255 && r.outcome.out == open_failed && calls_match(r.loads, want),
               shown_status(r.outcome.status) + ", output " + shown_head(r.outcome.out, 60) +
@@ -220,7 +219,7 @@ void old_kernel(Suite& suite) {
 // shared by the cases, so the DLL is there only for this one. On 64-bit Windows the tool's
 // system32 is SysWOW64; the 64-bit system32 then holds a DLL that would be refused, to show it
 // is not the one looked in.
-void system_folder(Suite& suite) {
+void system_folder(wine_suite& suite) {
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix == nullptr)
         throw std::runtime_error("WINEPREFIX is not set: the system folder is not known");
@@ -236,13 +235,13 @@ void system_folder(Suite& suite) {
         fs::copy_file(dll, place, fs::copy_options::overwrite_existing);
     try {
         fs::path tool = folder(suite, "system-folder", {suite.exe});
-        Outcome o = run({"wine", tool_in(tool)}, "200\n", decoy);
+        run_outcome o = run({"wine", tool_in(tool)}, "200\n", decoy);
         check(suite, "DLL only in the system folder", o.status == 0 && crlf_to_lf(o.out) == opened,
               shown_status(o.status) + ", output " + shown_head(o.out, 60));
         tool = folder(suite, "old-kernel-system-folder", {suite.old_kernel_exe});
-        OldKernelRun r = old_kernel_run(tool, decoy);
-        std::vector<Load> want = {{"W", "a00", "inpout32.dll", "refused"},
-                                  {"W", "8", system_dll, "loaded"}};
+        old_kernel_result r = old_kernel_run(tool, decoy);
+        std::vector<load_call> want = {{"W", "a00", "inpout32.dll", "refused"},
+                                       {"W", "8", system_dll, "loaded"}};
         check(suite, "old kernel: DLL only in the system folder",
               r.outcome.status == 0 && crlf_to_lf(r.outcome.out) == opened &&
                   calls_match(r.loads, want),
@@ -258,10 +257,10 @@ void system_folder(Suite& suite) {
 }
 
 // The tool in a folder whose name the ANSI code page cannot hold finds its DLL.
-void non_ascii_folder(Suite& suite) {
+void non_ascii_folder(wine_suite& suite) {
     fs::path tool = folder(suite, "loading Banc \u03a9 \u4e2d", {suite.exe, suite.dll});
     std::string opened = native_opened(suite);
-    Outcome o = run({"wine", tool_in(tool)}, "200\n");
+    run_outcome o = run({"wine", tool_in(tool)}, "200\n");
     check(suite, "DLL beside the exe in a folder named outside the ANSI code page",
           o.status == 0 && crlf_to_lf(o.out) == opened,
           shown_status(o.status) + ", output " + shown_head(o.out, 60));
@@ -270,9 +269,9 @@ void non_ascii_folder(Suite& suite) {
 // Wine's reader of activation contexts, which parses a manifest as Windows does, takes the
 // exe's own without a complaint (a malformed one is reported there, and refused by Windows with
 // "the application configuration is incorrect").
-void manifest_read(Suite& suite) {
+void manifest_read(wine_suite& suite) {
     fs::path tool = folder(suite, "manifest", {suite.exe});
-    Outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"WINEDEBUG", "-all,+actctx"}});
+    run_outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"WINEDEBUG", "-all,+actctx"}});
     std::vector<std::string> lines = lines_of(o.err);
     auto thread_of = [](const std::string& line) { return line.substr(0, line.find(':')); };
     // The lines of the tool's own thread, found by the one that looks up its manifest.
@@ -300,5 +299,3 @@ void manifest_read(Suite& suite) {
           std::string("manifest looked up: ") + (threads.empty() ? "False" : "True") +
               ", parsed: " + (parsed ? "True" : "False") + ", [" + first + "]");
 }
-
-} // namespace wine_tests

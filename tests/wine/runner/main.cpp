@@ -13,8 +13,6 @@
 #include <cstring>
 #include <map>
 
-namespace wine_tests {
-
 namespace {
 
 // The Windows versions a prefix can be set to, and how `ver` shows each.
@@ -32,9 +30,9 @@ int usage(const char* problem) {
 
 } // namespace
 
-std::string set_windows_version(Suite& suite, const std::string& version) {
-    Outcome set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v", "Version",
-                       "/t", "REG_SZ", "/d", version, "/f"});
+std::string set_windows_version(wine_suite& suite, const std::string& version) {
+    run_outcome set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v",
+                           "Version", "/t", "REG_SZ", "/d", version, "/f"});
     std::string shown_version = trimmed(run({"wine", "cmd", "/c", "ver"}).out);
     bool ok = set.status == 0 &&
               shown_version.find("Microsoft Windows " + windows_versions.at(version)) !=
@@ -65,7 +63,7 @@ int run_suite(int argc, char** argv) {
     if (!version.empty() && !windows_versions.contains(version))
         return usage(("no Windows version " + version).c_str());
 
-    Suite suite;
+    wine_suite suite;
     // Some cases run in another current directory.
     suite.native = fs::weakly_canonical(fs::absolute(given["--native"]));
     suite.windows = fs::weakly_canonical(fs::absolute(given["--windows"]));
@@ -118,13 +116,11 @@ int run_suite(int argc, char** argv) {
     return suite.failures.empty() ? 0 : 1;
 }
 
-} // namespace wine_tests
-
 int main(int argc, char** argv) {
     // A program that closes its input early must not end the suite.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        return wine_tests::run_suite(argc, argv);
+        return run_suite(argc, argv);
     } catch (const std::exception& e) {
         std::printf("wine_tests: %s\n", e.what());
         return 1;

@@ -5,8 +5,6 @@
 #include <libxml/tree.h>
 #include <vector>
 
-namespace wine_tests {
-
 namespace {
 
 const char* const asm_v1 = "urn:schemas-microsoft-com:asm.v1";
@@ -159,5 +157,3 @@ std::string manifest_problem(const std::string& manifest, const std::string& ver
         problems.push_back(trust);
     return joined(problems);
 }
-
-} // namespace wine_tests

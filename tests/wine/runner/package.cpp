@@ -12,8 +12,6 @@
 #include <set>
 #include <zip.h>
 
-namespace wine_tests {
-
 namespace {
 
 const char* const objdump = "i686-w64-mingw32-objdump";
@@ -23,18 +21,18 @@ fs::path xp_imports() {
     return source_root() / "tests/wine/xp-sp3-imports.txt";
 }
 
-struct Member {
+struct zip_member {
     std::string name;
     std::string data;
 };
 
-std::vector<Member> members_of(const fs::path& zip_file) {
+std::vector<zip_member> members_of(const fs::path& zip_file) {
     int error = 0;
     zip_t* z = zip_open(zip_file.c_str(), ZIP_RDONLY, &error);
     if (z == nullptr)
         throw std::runtime_error("cannot open " + zip_file.string() + " as a ZIP (error " +
                                  std::to_string(error) + ")");
-    std::vector<Member> members;
+    std::vector<zip_member> members;
     zip_int64_t n = zip_get_num_entries(z, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
@@ -92,9 +90,9 @@ std::string dotted(const std::array<uint32_t, 4>& v, size_t parts) {
 
 // Every .exe and .dll of the package imports only what Windows XP SP3 exports, and its header
 // does not ask for a later Windows (XP refuses a subsystem version above 5.1).
-void imports_on_xp(Suite& suite, const std::vector<Member>& members) {
-    std::set<Import> allowed = allowed_imports(xp_imports());
-    std::set<Import> imported;
+void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
+    std::set<dll_import> allowed = allowed_imports(xp_imports());
+    std::set<dll_import> imported;
     std::vector<std::string> shipped;
     for (const auto& m : members) {
         std::string lower = ascii_lower(m.name);
@@ -109,8 +107,8 @@ void imports_on_xp(Suite& suite, const std::vector<Member>& members) {
             continue;
         fs::path path = unpacked / fs::path(m.name).filename();
         write_file(path, m.data);
-        Outcome dumped = run({objdump, "-p", path.string()});
-        Imports imports = pe_imports(dumped.out);
+        run_outcome dumped = run({objdump, "-p", path.string()});
+        import_list imports = pe_imports(dumped.out);
         if (dumped.status != 0)
             imports.unread.push_back(std::string(objdump) + " failed: " + dumped.err);
         imported.insert(imports.found.begin(), imports.found.end());
@@ -142,11 +140,11 @@ void imports_on_xp(Suite& suite, const std::vector<Member>& members) {
 
 // The exe carries its version for the Properties dialog and the manifest Windows reads at
 // start, both matching the package's version.
-void exe_resources(Suite& suite, const std::string& exe) {
+void exe_resources(wine_suite& suite, const std::string& exe) {
     auto version = package_version(suite.package);
     std::array<uint32_t, 4> want_version = version.value_or(std::array<uint32_t, 4>{});
     std::string text = dotted(want_version, 3);
-    std::vector<Resource> found;
+    std::vector<resource_entry> found;
     std::string problem;
     try {
         found = resources(exe);
@@ -155,8 +153,8 @@ void exe_resources(Suite& suite, const std::string& exe) {
     }
     if (!version)
         problem += "no version in the package's name " + suite.package.filename().string() + "; ";
-    std::vector<const Resource*> blocks;
-    std::vector<const Resource*> manifests;
+    std::vector<const resource_entry*> blocks;
+    std::vector<const resource_entry*> manifests;
     for (const auto& r : found) {
         if (is_number(r.type, rt_version) && is_number(r.name, 1))
             blocks.push_back(&r);
@@ -167,7 +165,7 @@ void exe_resources(Suite& suite, const std::string& exe) {
         problem += std::to_string(blocks.size()) + " version resources";
     } else {
         try {
-            VersionInfo info = version_info(blocks[0]->data);
+            file_version_info info = version_info(blocks[0]->data);
             const std::map<std::string, std::string> want = {
                 {"ProductName", "lc75824-test"},
                 {"FileVersion", text},
@@ -211,7 +209,7 @@ std::string text_of(const fs::path& path) {
 
 // Both READMEs as Notepad on XP and 7 shows them (CR LF line ends, the UTF-8 byte order mark),
 // with the text of their sources; README.txt puts Windows matters first.
-void readmes(Suite& suite, const std::map<std::string, std::string>& packed) {
+void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed) {
     auto version = package_version(suite.package);
     std::string text = version ? dotted(*version, 3) : "(no version in the package's name)";
     const std::map<std::string, std::string> sources = {
@@ -262,8 +260,8 @@ void readmes(Suite& suite, const std::map<std::string, std::string>& packed) {
 
 } // namespace
 
-void package(Suite& suite) {
-    std::vector<Member> members = members_of(suite.package);
+void package(wine_suite& suite) {
+    std::vector<zip_member> members = members_of(suite.package);
     std::string top =
         members.empty() ? "/" : members[0].name.substr(0, members[0].name.find('/')) + "/";
     std::set<std::string> files;
@@ -292,5 +290,3 @@ void package(Suite& suite) {
     exe_resources(suite, packed.contains("lc75824-test.exe") ? packed["lc75824-test.exe"] : "");
     readmes(suite, packed);
 }
-
-} // namespace wine_tests

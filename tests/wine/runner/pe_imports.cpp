@@ -4,10 +4,8 @@
 
 #include <regex>
 
-namespace wine_tests {
-
-Imports pe_imports(const std::string& dump) {
-    Imports result;
+import_list pe_imports(const std::string& dump) {
+    import_list result;
     std::vector<std::string> lines = lines_of(dump);
     static const std::regex delay_entry("Entry d ([0-9a-f]+) ([0-9a-f]+) Delay Import Directory.*");
     bool no_delay_table = false;
@@ -66,8 +64,8 @@ std::optional<std::pair<int, int>> subsystem_version(const std::string& dump) {
     return std::pair{*got_major, *got_minor};
 }
 
-std::set<Import> allowed_imports(const std::filesystem::path& list) {
-    std::set<Import> allowed;
+std::set<dll_import> allowed_imports(const std::filesystem::path& list) {
+    std::set<dll_import> allowed;
     for (const auto& line : lines_of(read_file(list))) {
         if (trimmed(line).empty() || line.starts_with("#"))
             continue;
@@ -79,5 +77,3 @@ std::set<Import> allowed_imports(const std::filesystem::path& list) {
     }
     return allowed;
 }
-
-} // namespace wine_tests

@@ -8,24 +8,20 @@
 #include <utility>
 #include <vector>
 
-namespace wine_tests {
-
 // A DLL (in lower case) and a function it exports.
-using Import = std::pair<std::string, std::string>;
+using dll_import = std::pair<std::string, std::string>;
 
-struct Imports {
-    std::set<Import> found;
+struct import_list {
+    std::set<dll_import> found;
     // What could not be read (an import by ordinal, a delay-load table): the check counts each
     // as a failure.
     std::vector<std::string> unread;
 };
 
-Imports pe_imports(const std::string& dump);
+import_list pe_imports(const std::string& dump);
 
 // MajorSubsystemVersion and MinorSubsystemVersion of the dump, if both are there.
 std::optional<std::pair<int, int>> subsystem_version(const std::string& dump);
 
 // The entries of the list of allowed imports: "dll function reason" lines, '#' comments.
-std::set<Import> allowed_imports(const std::filesystem::path& list);
-
-} // namespace wine_tests
+std::set<dll_import> allowed_imports(const std::filesystem::path& list);

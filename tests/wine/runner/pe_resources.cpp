@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-namespace wine_tests {
-
 namespace {
 
 void need(bool ok, const char* what) {
@@ -22,16 +20,16 @@ uint32_t u32(std::string_view data, size_t at) {
     return u16(data, at) | u16(data, at + 2) << 16;
 }
 
-struct Section {
+struct pe_section {
     uint32_t virtual_size;
     uint32_t address;
     uint32_t raw_size;
     uint32_t raw;
 };
 
-struct Image {
+struct pe_image {
     std::string_view data;
-    std::vector<Section> sections;
+    std::vector<pe_section> sections;
     size_t base; // of the resource tree in the file
 
     size_t offset(uint32_t rva) const {
@@ -41,7 +39,7 @@ struct Image {
         throw std::runtime_error("an RVA outside every section");
     }
 
-    ResourceLabel label(uint32_t field) const {
+    resource_label label(uint32_t field) const {
         if ((field & 0x80000000) == 0)
             return {false, field, {}};
         size_t at = base + (field & 0x7fffffff);
@@ -50,7 +48,7 @@ struct Image {
         return {true, 0, from_utf16le(data.substr(at + 2, 2 * length))};
     }
 
-    void walk(size_t at, std::vector<ResourceLabel> path, std::vector<Resource>& found,
+    void walk(size_t at, std::vector<resource_label> path, std::vector<resource_entry>& found,
               int depth) const {
         need(depth < 8, "a resource tree deeper than Windows reads");
         uint32_t named = u16(data, base + at + 12);
@@ -58,7 +56,7 @@ struct Image {
         for (uint32_t i = 0; i < named + numbered; ++i) {
             uint32_t name = u32(data, base + at + 16 + 8 * i);
             uint32_t target = u32(data, base + at + 16 + 8 * i + 4);
-            std::vector<ResourceLabel> key = path;
+            std::vector<resource_label> key = path;
             key.push_back(label(name));
             if (target & 0x80000000) {
                 walk(target & 0x7fffffff, key, found, depth + 1);
@@ -78,14 +76,14 @@ size_t aligned(size_t offset) {
     return (offset + 3) & ~size_t{3};
 }
 
-struct Node {
+struct resource_node {
     std::string key;
     std::string value; // text (type 1) as UTF-8 without its terminator, else the bytes
-    std::vector<Node> children;
+    std::vector<resource_node> children;
 };
 
 // One node of the version tree at `at`; `end` is set to the offset after it.
-Node node(std::string_view block, size_t at, size_t& end) {
+resource_node node(std::string_view block, size_t at, size_t& end) {
     size_t length = u16(block, at);
     size_t value_length = u16(block, at + 2);
     uint32_t kind = u16(block, at + 4);
@@ -94,7 +92,7 @@ Node node(std::string_view block, size_t at, size_t& end) {
     size_t key_end = at + 6;
     while (u16(block, key_end) != 0)
         key_end += 2;
-    Node n;
+    resource_node n;
     n.key = from_utf16le(block.substr(at + 6, key_end - at - 6));
     size_t value_at = aligned(key_end + 2);
     size_t value_end = value_at + (kind == 1 ? 2 * value_length : value_length);
@@ -122,7 +120,7 @@ std::array<uint32_t, 4> split(uint32_t ms, uint32_t ls) {
 
 } // namespace
 
-std::vector<Resource> resources(std::string_view image) {
+std::vector<resource_entry> resources(std::string_view image) {
     size_t pe = u32(image, 0x3c);
     need(image.substr(std::min(pe, image.size()), 4) == std::string_view("PE\0\0", 4),
          "not a PE file");
@@ -134,7 +132,7 @@ std::vector<Resource> resources(std::string_view image) {
     uint32_t tree_size = u32(image, optional + 96 + 2 * 8 + 4);
     if (tree_size == 0)
         return {};
-    Image img{image, {}, 0};
+    pe_image img{image, {}, 0};
     size_t table = optional + optional_size;
     for (uint32_t i = 0; i < section_count; ++i) {
         size_t at = table + 40 * i + 8;
@@ -142,21 +140,21 @@ std::vector<Resource> resources(std::string_view image) {
             {u32(image, at), u32(image, at + 4), u32(image, at + 8), u32(image, at + 12)});
     }
     img.base = img.offset(tree_rva);
-    std::vector<Resource> found;
+    std::vector<resource_entry> found;
     img.walk(0, {}, found, 0);
     return found;
 }
 
-bool is_number(const ResourceLabel& label, uint32_t id) {
+bool is_number(const resource_label& label, uint32_t id) {
     return !label.named && label.id == id;
 }
 
-VersionInfo version_info(std::string_view block) {
+file_version_info version_info(std::string_view block) {
     size_t end = 0;
-    Node root = node(block, 0, end);
+    resource_node root = node(block, 0, end);
     need(root.key == "VS_VERSION_INFO" && root.value.size() >= 52, "not a version resource");
     need(u32(root.value, 0) == 0xfeef04bd, "fixed file information without its signature");
-    VersionInfo info;
+    file_version_info info;
     info.file_version = split(u32(root.value, 8), u32(root.value, 12));
     info.product_version = split(u32(root.value, 16), u32(root.value, 20));
     for (const auto& child : root.children)
@@ -166,5 +164,3 @@ VersionInfo version_info(std::string_view block) {
                     info.strings[entry.key] = entry.value;
     return info;
 }
-
-} // namespace wine_tests

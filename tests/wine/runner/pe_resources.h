@@ -11,35 +11,31 @@
 #include <string_view>
 #include <vector>
 
-namespace wine_tests {
-
 inline constexpr uint32_t rt_version = 16;
 inline constexpr uint32_t rt_manifest = 24;
 
 // A type, name or language of the tree: a number, or a name (then `name` is its UTF-8 text).
-struct ResourceLabel {
+struct resource_label {
     bool named = false;
     uint32_t id = 0;
     std::string name;
 };
 
-struct Resource {
-    ResourceLabel type;
-    ResourceLabel name;
-    ResourceLabel language;
+struct resource_entry {
+    resource_label type;
+    resource_label name;
+    resource_label language;
     std::string data;
 };
 
-std::vector<Resource> resources(std::string_view image);
+std::vector<resource_entry> resources(std::string_view image);
 
-bool is_number(const ResourceLabel& label, uint32_t id);
+bool is_number(const resource_label& label, uint32_t id);
 
-struct VersionInfo {
+struct file_version_info {
     std::array<uint32_t, 4> file_version;
     std::array<uint32_t, 4> product_version;
     std::map<std::string, std::string> strings; // of every string table
 };
 
-VersionInfo version_info(std::string_view block);
-
-} // namespace wine_tests
+file_version_info version_info(std::string_view block);

@@ -14,13 +14,11 @@
 
 extern char** environ;
 
-namespace wine_tests {
-
 namespace {
 
 std::atomic<int> timeouts{0};
 
-using Clock = std::chrono::steady_clock;
+using steady_clock = std::chrono::steady_clock;
 
 bool dropped_by_run(const std::string& name) {
     return name.starts_with("VCHIP_") || name == "LD_LIBRARY_PATH" || name == "WINEPATH" ||
@@ -32,7 +30,7 @@ bool dropped_by_run_from_file(const std::string& name) {
 }
 
 // The suite's environment less what `dropped` names, with `env` on top.
-std::vector<std::string> environment(bool (*dropped)(const std::string&), const Env& env) {
+std::vector<std::string> environment(bool (*dropped)(const std::string&), const env_settings& env) {
     std::vector<std::string> all;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
@@ -85,8 +83,9 @@ int decoded(int wait_status) {
     return -WTERMSIG(wait_status);
 }
 
-int milliseconds_left(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+int milliseconds_left(steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -101,10 +100,10 @@ void report_time_out(const std::vector<std::string>& cmd) {
 
 // Feeds `input` (when `in` is a pipe) and collects both outputs until they end, then reaps the
 // child; past the time limit the child is killed.
-Outcome collect(const std::vector<std::string>& cmd, int pid, int in, const std::string& input,
-                int out, int err) {
-    Outcome o;
-    auto deadline = Clock::now() + std::chrono::seconds(time_limit);
+run_outcome collect(const std::vector<std::string>& cmd, int pid, int in, const std::string& input,
+                    int out, int err) {
+    run_outcome o;
+    auto deadline = steady_clock::now() + std::chrono::seconds(time_limit);
     size_t written = 0;
     if (in >= 0 && input.empty()) {
         close(in);
@@ -162,7 +161,7 @@ Outcome collect(const std::vector<std::string>& cmd, int pid, int in, const std:
             pid_t done = waitpid(pid, &wait_status, WNOHANG);
             if (done == pid)
                 break;
-            if (done < 0 || Clock::now() >= deadline) {
+            if (done < 0 || steady_clock::now() >= deadline) {
                 killed = true;
                 break;
             }
@@ -178,12 +177,12 @@ Outcome collect(const std::vector<std::string>& cmd, int pid, int in, const std:
     return o;
 }
 
-struct Pipe {
+struct pipe_ends {
     int read = -1;
     int write = -1;
 };
 
-Pipe make_pipe() {
+pipe_ends make_pipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         std::perror("pipe2");
@@ -192,11 +191,11 @@ Pipe make_pipe() {
     return {fds[0], fds[1]};
 }
 
-Outcome run_with(const std::vector<std::string>& cmd, int stdin_file, const std::string& input,
-                 const std::filesystem::path& cwd, std::vector<std::string> env) {
-    Pipe in = stdin_file < 0 ? make_pipe() : Pipe{};
-    Pipe out = make_pipe();
-    Pipe err = make_pipe();
+run_outcome run_with(const std::vector<std::string>& cmd, int stdin_file, const std::string& input,
+                     const std::filesystem::path& cwd, std::vector<std::string> env) {
+    pipe_ends in = stdin_file < 0 ? make_pipe() : pipe_ends{};
+    pipe_ends out = make_pipe();
+    pipe_ends err = make_pipe();
     int pid = spawn(cmd, std::move(env), cwd, stdin_file < 0 ? in.read : stdin_file, out.write,
                     err.write);
     for (int fd : {in.read, out.write, err.write})
@@ -211,34 +210,34 @@ Outcome run_with(const std::vector<std::string>& cmd, int stdin_file, const std:
 
 } // namespace
 
-Outcome run(const std::vector<std::string>& cmd, const std::string& input,
-            const std::filesystem::path& cwd, const Env& env) {
+run_outcome run(const std::vector<std::string>& cmd, const std::string& input,
+                const std::filesystem::path& cwd, const env_settings& env) {
     return run_with(cmd, -1, input, cwd, environment(dropped_by_run, env));
 }
 
-Outcome run_from_file(const std::vector<std::string>& cmd, const std::filesystem::path& script,
-                      const std::filesystem::path& cwd, const Env& env) {
+run_outcome run_from_file(const std::vector<std::string>& cmd, const std::filesystem::path& script,
+                          const std::filesystem::path& cwd, const env_settings& env) {
     int file = open(script.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         std::perror(script.c_str());
         std::exit(2);
     }
-    Outcome o = run_with(cmd, file, {}, cwd, environment(dropped_by_run_from_file, env));
+    run_outcome o = run_with(cmd, file, {}, cwd, environment(dropped_by_run_from_file, env));
     close(file);
     return o;
 }
 
-Dialogue start_dialogue(const std::vector<std::string>& cmd) {
-    Pipe in = make_pipe();
-    Pipe out = make_pipe();
+dialogue start_dialogue(const std::vector<std::string>& cmd) {
+    pipe_ends in = make_pipe();
+    pipe_ends out = make_pipe();
     int pid = spawn(cmd, environment(nullptr, {}), {}, in.read, out.write, -1);
     close(in.read);
     close(out.write);
     return {pid, in.write, out.read};
 }
 
-bool read_until(Dialogue& d, std::string& seen, const std::string& suffix, int seconds) {
-    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+bool read_until(dialogue& d, std::string& seen, const std::string& suffix, int seconds) {
+    auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
     while (!seen.ends_with(suffix)) {
         pollfd fd = {d.from, POLLIN, 0};
         int ready = poll(&fd, 1, milliseconds_left(deadline));
@@ -255,9 +254,9 @@ bool read_until(Dialogue& d, std::string& seen, const std::string& suffix, int s
     return true;
 }
 
-std::string read_rest(Dialogue& d, int seconds) {
+std::string read_rest(dialogue& d, int seconds) {
     std::string rest;
-    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
     while (true) {
         pollfd fd = {d.from, POLLIN, 0};
         int ready = poll(&fd, 1, milliseconds_left(deadline));
@@ -274,19 +273,19 @@ std::string read_rest(Dialogue& d, int seconds) {
     return rest;
 }
 
-bool send(Dialogue& d, const std::string& entry) {
+bool send(dialogue& d, const std::string& entry) {
     return write(d.to, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
 }
 
-void close_input(Dialogue& d) {
+void close_input(dialogue& d) {
     if (d.to >= 0)
         close(d.to);
     d.to = -1;
 }
 
-int finish(Dialogue& d, int seconds) {
+int finish(dialogue& d, int seconds) {
     close_input(d);
-    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
     int wait_status = 0;
     int status = -1;
     while (true) {
@@ -297,7 +296,7 @@ int finish(Dialogue& d, int seconds) {
         }
         if (done < 0)
             break;
-        if (Clock::now() >= deadline) {
+        if (steady_clock::now() >= deadline) {
             kill(d.pid, SIGKILL);
             waitpid(d.pid, &wait_status, 0);
             break;
@@ -330,5 +329,3 @@ std::string which(const std::string& name) {
 int timed_out_runs() {
     return timeouts;
 }
-
-} // namespace wine_tests

@@ -7,21 +7,19 @@
 #include <atomic>
 #include <thread>
 
-namespace wine_tests {
-
 namespace {
 
 // Sessions under way at a time: each is a native run and a Wine run, mostly waiting on Wine.
 constexpr size_t parallel_sessions = 8;
 
-std::vector<std::string> session(const Suite& suite, const fs::path& input) {
+std::vector<std::string> session(const wine_suite& suite, const fs::path& input) {
     std::string name = input.stem().string();
     std::string data = read_file(input);
     fs::path nat = folder(suite, "native-" + name);
     fs::path win = folder(suite, "windows-" + name, {suite.exe, suite.dll});
-    Outcome n = run({suite.native_exe.string()}, data, {}, all_chip_outputs(nat, unix_path));
-    Outcome w = run({"wine", (win / "lc75824-test.exe").string()}, data, {},
-                    all_chip_outputs(win, win_path));
+    run_outcome n = run({suite.native_exe.string()}, data, {}, all_chip_outputs(nat, unix_path));
+    run_outcome w = run({"wine", (win / "lc75824-test.exe").string()}, data, {},
+                        all_chip_outputs(win, win_path));
     std::vector<std::string> problems;
     if (w.status != n.status)
         problems.push_back("exit status " + std::to_string(w.status) + ", native " +
@@ -52,7 +50,7 @@ std::vector<std::string> session(const Suite& suite, const fs::path& input) {
 
 } // namespace
 
-void sessions(Suite& suite) {
+void sessions(wine_suite& suite) {
     std::vector<fs::path> cases;
     if (fs::is_directory(suite.sessions))
         for (const auto& e : fs::directory_iterator(suite.sessions))
@@ -83,5 +81,3 @@ void sessions(Suite& suite) {
         check(suite, "session " + cases[i].stem().string(), problems[i].empty(), detail);
     }
 }
-
-} // namespace wine_tests

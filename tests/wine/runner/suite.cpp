@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace wine_tests {
-
 fs::path source_root() {
     return LC_SOURCE_ROOT;
 }
 
-void check(Suite& suite, const std::string& name, bool ok, const std::string& detail) {
+void check(wine_suite& suite, const std::string& name, bool ok, const std::string& detail) {
     if (ok) {
         suite.passed++;
         return;
@@ -21,7 +19,7 @@ void check(Suite& suite, const std::string& name, bool ok, const std::string& de
     std::fflush(stdout);
 }
 
-fs::path folder(const Suite& suite, const std::string& name,
+fs::path folder(const wine_suite& suite, const std::string& name,
                 std::initializer_list<fs::path> files) {
     fs::path d = suite.work / name;
     if (!fs::create_directories(d))
@@ -52,8 +50,8 @@ bool is_wow64() {
     return prefix != nullptr && fs::is_directory(fs::path(prefix) / "drive_c/windows/syswow64");
 }
 
-Env all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&)) {
-    Env env;
+env_settings all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&)) {
+    env_settings env;
     for (const auto& o : chip_outputs)
         env[o.setting] = name_of(folder / o.file);
     env["VCHIP_VCD_STEP"] = "1000"; // waveform times from the write count, not the clock
@@ -79,8 +77,6 @@ std::vector<std::string> data_writes(const fs::path& log) {
     return writes;
 }
 
-std::string native_opened(const Suite& suite) {
+std::string native_opened(const wine_suite& suite) {
     return run({suite.native_exe.string()}, "200\n").out;
 }
-
-} // namespace wine_tests

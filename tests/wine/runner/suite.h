@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace wine_tests {
-
 namespace fs = std::filesystem;
 
-struct Suite {
+struct wine_suite {
     fs::path native;   // the native build
     fs::path windows;  // the Windows build
     fs::path fixtures; // the Windows fixtures' build
@@ -36,10 +34,10 @@ struct Suite {
 // Where the tool's sources are: the README, the package's templates, the import list.
 fs::path source_root();
 
-void check(Suite& suite, const std::string& name, bool ok, const std::string& detail = "");
+void check(wine_suite& suite, const std::string& name, bool ok, const std::string& detail = "");
 
 // A fresh folder `name` in the scratch folder with copies of `files`.
-fs::path folder(const Suite& suite, const std::string& name,
+fs::path folder(const wine_suite& suite, const std::string& name,
                 std::initializer_list<fs::path> files = {});
 
 // The Windows name of a Unix path: Wine maps the root to drive Z:.
@@ -62,11 +60,11 @@ inline const std::string virtual_chip_notice =
 inline const std::string wide_folder = "Banc \u00e9 \u03a9 \u4e2d";
 
 // Every output of the virtual chip, by its setting, and the file a session writes it to.
-struct ChipOutput {
+struct chip_output {
     const char* setting;
     const char* file;
 };
-inline constexpr ChipOutput chip_outputs[] = {
+inline constexpr chip_output chip_outputs[] = {
     {"VCHIP_LOG", "access.log"},          {"VCHIP_VCD", "lines.vcd"},
     {"VCHIP_TRANSFERS", "transfers.txt"}, {"VCHIP_PANEL", "panel.svg"},
     {"VCHIP_PANEL_TEXT", "panel.txt"},
@@ -74,12 +72,10 @@ inline constexpr ChipOutput chip_outputs[] = {
 
 // The settings that turn on every output of the chip, into files in `folder`, each named by
 // `name_of` (unix_path for the native tool, win_path for the Windows one).
-Env all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&));
+env_settings all_chip_outputs(const fs::path& folder, std::string (*name_of)(const fs::path&));
 
 // The writes at the data port (0x378) in an access log.
 std::vector<std::string> data_writes(const fs::path& log);
 
 // The native tool's output for the session "200": the port opened, then the end.
-std::string native_opened(const Suite& suite);
-
-} // namespace wine_tests
+std::string native_opened(const wine_suite& suite);

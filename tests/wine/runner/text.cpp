@@ -7,8 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace wine_tests {
-
 std::string crlf_to_lf(std::string_view data) {
     return replace_all(std::string(data), "\r\n", "\n");
 }
@@ -262,5 +260,3 @@ void write_file(const std::filesystem::path& path, std::string_view data) {
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
 }
-
-} // namespace wine_tests

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-namespace wine_tests {
-
 std::string crlf_to_lf(std::string_view data);
 size_t count(std::string_view data, std::string_view part);
 std::string replace_all(std::string data, std::string_view from, std::string_view to);
@@ -40,5 +38,3 @@ std::string from_utf16le(std::string_view utf16);
 std::string read_file(const std::filesystem::path& path);
 std::optional<std::string> read_or_none(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view data);
-
-} // namespace wine_tests
