@@ -1,41 +1,63 @@
 #include "process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-const char* const removed_settings[] = {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "FAKE_PPDEV_",
-                                        "LC75824_PARPORT=", "VCHIP_"};
+using steady_clock = std::chrono::steady_clock;
 
-bool removed(const char* entry) {
-    for (const char* prefix : removed_settings) {
-        if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0)
+// Without a time limit, reading stops once the program has been silent this long.
+constexpr int silence_ms = 30000;
+
+std::string name_of(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+bool dropped(const std::string& entry, const std::vector<std::string>& names) {
+    for (const std::string& prefix : names) {
+        if (entry.starts_with(prefix))
             return true;
     }
     return false;
 }
 
-std::vector<std::string> child_environment(const std::vector<std::string>& added) {
+bool set_by(const std::string& entry, const std::vector<std::string>& added) {
+    std::string name = name_of(entry);
+    for (const std::string& a : added) {
+        if (name_of(a) == name)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> child_environment(const run_options& options) {
     std::vector<std::string> env;
     std::string asan_options;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
-            asan_options = *entry + 13;
-        else if (!removed(*entry))
-            env.push_back(*entry);
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (dropped(entry, options.dropped) || set_by(entry, options.env))
+            continue;
+        if (entry.starts_with("ASAN_OPTIONS="))
+            asan_options = entry.substr(13);
+        else
+            env.push_back(entry);
     }
     bool preloading = false;
-    for (const std::string& entry : added) {
+    for (const std::string& entry : options.env) {
         env.push_back(entry);
-        preloading = preloading || entry.rfind("LD_PRELOAD=", 0) == 0;
+        preloading = preloading || entry.starts_with("LD_PRELOAD=");
     }
     if (preloading)
         asan_options += (asan_options.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
@@ -44,56 +66,191 @@ std::vector<std::string> child_environment(const std::vector<std::string>& added
     return env;
 }
 
-int spawn(const std::vector<std::string>& command, const run_options& options, int* in_fd,
-          int* out_fd, int* err_fd) {
-    int in[2], out[2], err[2];
-    if (command.empty() || pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
-        return -1;
-    std::vector<std::string> env_strings = child_environment(options.env);
-    std::vector<char*> envp;
-    for (std::string& e : env_strings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings = command;
-    std::vector<char*> argv;
-    for (std::string& arg : arg_strings)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    int pid = fork();
-    if (pid == 0) {
-        for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
-            std::signal(signal, SIG_DFL);
-        for (int signal : options.ignored)
-            std::signal(signal, SIG_IGN);
-        if (options.own_group)
-            setpgid(0, 0);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            close(fd);
-        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    *in_fd = in[1];
-    *out_fd = out[0];
-    *err_fd = err[0];
-    return pid;
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
 }
 
-// The exit status as the shell shows it; *signal the signal that ended the program, if any.
+// Where one of the child's standard streams comes from: a descriptor of ours, or a file.
+struct stream_source {
+    int fd = -1;
+    const char* file = nullptr;
+    int flags = 0;
+};
+
+stream_source from_file(const std::string& file, int flags) {
+    return {-1, file.c_str(), flags};
+}
+
+// Starts `command` with `streams` as its 0, 1 and 2. Everything is prepared before fork: the
+// suites start programs from several threads at a time, and between fork and exec the child
+// only makes system calls.
+int spawn(const std::vector<std::string>& command, const run_options& options,
+          const stream_source (&streams)[3]) {
+    if (command.empty())
+        return -1;
+    std::vector<std::string> env_strings = child_environment(options);
+    std::vector<char*> envp = pointers(env_strings);
+    std::vector<std::string> arg_strings = command;
+    std::vector<char*> argv = pointers(arg_strings);
+    std::string program = command[0].find('/') == std::string::npos ? which(command[0]) : "";
+    if (program.empty())
+        program = command[0];
+
+    int pid = fork();
+    if (pid != 0)
+        return pid;
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    for (int signal : options.ignored)
+        std::signal(signal, SIG_IGN);
+    if (options.own_group)
+        setpgid(0, 0);
+    for (int target = 0; target < 3; ++target) {
+        int fd = streams[target].fd;
+        if (streams[target].file != nullptr)
+            fd = open(streams[target].file, streams[target].flags, 0644);
+        if (fd < 0 || dup2(fd, target) < 0)
+            _exit(127);
+    }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+        _exit(126);
+    close_range(3, ~0U, 0);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
+struct pipe_ends {
+    int read = -1;
+    int write = -1;
+};
+
+// Close-on-exec: a program started from another thread meanwhile must not hold our ends open.
+pipe_ends make_pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    return {fds[0], fds[1]};
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The exit status as the shell shows it, or -1 when there is none; *signal the signal that
+// ended the program, if any.
+int shell_status(int wait_status, int* signal) {
+    *signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    return WIFEXITED(wait_status)     ? WEXITSTATUS(wait_status)
+           : WIFSIGNALED(wait_status) ? 128 + *signal
+                                      : -1;
+}
+
 int wait_status(int pid, int* signal) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + *signal : -1;
+    if (got != pid) {
+        *signal = 0;
+        return -1;
+    }
+    return shell_status(status, signal);
+}
+
+int milliseconds_left(steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Feeds `input` to `in` and reads `out` into `out_sink`, `err` into `err_sink` until both end,
+// closing each. False when `deadline` passed first, or, without one, when the program was
+// silent for silence_ms.
+bool exchange(int& in, const std::string& input, int& out, std::string& out_sink, int& err,
+              std::string& err_sink, std::optional<steady_clock::time_point> deadline) {
+    size_t written = 0;
+    if (in >= 0 && input.empty())
+        close_fd(in);
+    bool ended = true;
+    while (out >= 0 || err >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (in >= 0)
+            fds[n++] = {in, POLLOUT, 0};
+        if (out >= 0)
+            fds[n++] = {out, POLLIN, 0};
+        if (err >= 0)
+            fds[n++] = {err, POLLIN, 0};
+        int ready =
+            poll(fds, static_cast<nfds_t>(n), deadline ? milliseconds_left(*deadline) : silence_ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            ended = false;
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == in) {
+                ssize_t w = write(in, input.data() + written, input.size() - written);
+                if (w > 0)
+                    written += static_cast<size_t>(w);
+                if (w < 0 || written == input.size())
+                    close_fd(in);
+                continue;
+            }
+            char buf[65536];
+            ssize_t r = read(fds[i].fd, buf, sizeof buf);
+            if (r > 0) {
+                (fds[i].fd == out ? out_sink : err_sink).append(buf, static_cast<size_t>(r));
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            close_fd(fds[i].fd == out ? out : err);
+        }
+    }
+    close_fd(in);
+    close_fd(out);
+    close_fd(err);
+    return ended;
+}
+
+// Reaps the program; with a deadline, one still running then (or whose outputs did not end in
+// time) is killed first. Returns the status and sets *signal and *timed_out.
+int reap(int pid, bool outputs_ended, std::optional<steady_clock::time_point> deadline, int* signal,
+         bool* timed_out) {
+    *timed_out = false;
+    if (!deadline)
+        return wait_status(pid, signal);
+    if (outputs_ended) {
+        // The outputs closed; the program may still be ending.
+        while (true) {
+            int status = 0;
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                return shell_status(status, signal);
+            if ((done < 0 && errno != EINTR) || steady_clock::now() >= *deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    kill(pid, SIGKILL);
+    *timed_out = true;
+    return wait_status(pid, signal);
+}
+
+std::optional<steady_clock::time_point> deadline_after(int seconds) {
+    if (seconds <= 0)
+        return std::nullopt;
+    return steady_clock::now() + std::chrono::seconds(seconds);
 }
 
 enum class next_output { more, end, none };
@@ -120,55 +277,30 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
                        const run_options& options) {
     // A program that ends before reading its input must not take the test down with it.
     std::signal(SIGPIPE, SIG_IGN);
-    int in = -1, out = -1, err = -1;
-    int pid = spawn(command, options, &in, &out, &err);
     run_result result{"", "", -1};
-    if (pid < 0)
+    bool file_input = !options.in_file.empty();
+    pipe_ends in = file_input ? pipe_ends{} : make_pipe();
+    pipe_ends out = make_pipe();
+    pipe_ends err = make_pipe();
+    int pid = -1;
+    if ((file_input || in.read >= 0) && out.read >= 0 && err.read >= 0) {
+        stream_source streams[3] = {{in.read}, {out.write}, {err.write}};
+        if (file_input)
+            streams[0] = from_file(options.in_file, O_RDONLY);
+        pid = spawn(command, options, streams);
+    }
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(err.write);
+    if (pid < 0) {
+        close_fd(in.write);
+        close_fd(out.read);
+        close_fd(err.read);
         return result;
-    size_t written = 0;
-    if (input.empty()) {
-        close(in);
-        in = -1;
     }
-    while (out >= 0 || err >= 0) {
-        pollfd fds[3];
-        int n = 0;
-        if (in >= 0)
-            fds[n++] = {in, POLLOUT, 0};
-        if (out >= 0)
-            fds[n++] = {out, POLLIN, 0};
-        if (err >= 0)
-            fds[n++] = {err, POLLIN, 0};
-        if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0)
-            break;
-        for (int i = 0; i < n; ++i) {
-            if (fds[i].revents == 0)
-                continue;
-            if (fds[i].fd == in) {
-                ssize_t w = write(in, input.data() + written, input.size() - written);
-                if (w > 0)
-                    written += static_cast<size_t>(w);
-                if (w < 0 || written == input.size()) {
-                    close(in);
-                    in = -1;
-                }
-                continue;
-            }
-            char buf[4096];
-            ssize_t r = read(fds[i].fd, buf, sizeof buf);
-            std::string& sink = fds[i].fd == out ? result.out : result.err;
-            if (r > 0) {
-                sink.append(buf, static_cast<size_t>(r));
-            } else {
-                close(fds[i].fd);
-                (fds[i].fd == out ? out : err) = -1;
-            }
-        }
-    }
-    for (int fd : {in, out, err})
-        if (fd >= 0)
-            close(fd);
-    result.status = wait_status(pid, &result.signal);
+    auto deadline = deadline_after(options.time_limit);
+    bool ended = exchange(in.write, input, out.read, result.out, err.read, result.err, deadline);
+    result.status = reap(pid, ended, deadline, &result.signal, &result.timed_out);
     return result;
 }
 
@@ -179,7 +311,17 @@ session start_program(const std::string& program, const run_options& options) {
 session start_command(const std::vector<std::string>& command, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
-    s.pid = spawn(command, options, &s.to_child, &s.from_child, &s.errors_from_child);
+    pipe_ends in = make_pipe();
+    pipe_ends out = make_pipe();
+    pipe_ends err = make_pipe();
+    if (in.read >= 0 && out.read >= 0 && err.read >= 0)
+        s.pid = spawn(command, options, {{in.read}, {out.write}, {err.write}});
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(err.write);
+    s.to_child = in.write;
+    s.from_child = out.read;
+    s.errors_from_child = err.read;
     return s;
 }
 
@@ -198,28 +340,75 @@ bool ends_by_itself(session& s, int seconds) {
     return got == next_output::end;
 }
 
-void send(session& s, const std::string& input) {
-    ssize_t w = write(s.to_child, input.data(), input.size());
-    (void)w;
+bool send(session& s, const std::string& input) {
+    return write(s.to_child, input.data(), input.size()) == static_cast<ssize_t>(input.size());
 }
 
-int finish(session& s) {
-    if (s.to_child >= 0)
-        close(s.to_child);
-    s.to_child = -1;
+int finish(session& s, int seconds) {
+    close_fd(s.to_child);
+    if (seconds > 0) {
+        auto deadline = deadline_after(seconds);
+        bool ended =
+            exchange(s.to_child, "", s.from_child, s.seen, s.errors_from_child, s.err, deadline);
+        return reap(s.pid, ended, deadline, &s.signal, &s.timed_out);
+    }
     char buf[4096];
     ssize_t r;
     if (s.from_child >= 0) {
         while ((r = read(s.from_child, buf, sizeof buf)) > 0)
             s.seen.append(buf, static_cast<size_t>(r));
-        close(s.from_child);
     }
-    s.from_child = -1;
+    close_fd(s.from_child);
     // What the program says on standard error is short and fits the pipe, so reading it last
     // cannot hold the program up.
     while ((r = read(s.errors_from_child, buf, sizeof buf)) > 0)
         s.err.append(buf, static_cast<size_t>(r));
-    close(s.errors_from_child);
-    s.errors_from_child = -1;
+    close_fd(s.errors_from_child);
     return wait_status(s.pid, &s.signal);
+}
+
+int start_in_background(const std::vector<std::string>& command, const run_options& options) {
+    auto or_null = [](const std::string& file) {
+        return file.empty() ? std::string("/dev/null") : file;
+    };
+    std::string in = or_null(options.in_file);
+    std::string out = or_null(options.out_file);
+    std::string err = or_null(options.err_file);
+    int made = O_WRONLY | O_CREAT | O_TRUNC;
+    return spawn(command, options,
+                 {from_file(in, O_RDONLY), from_file(out, made), from_file(err, made)});
+}
+
+int ended(int pid) {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (got == 0)
+        return -1;
+    int signal = 0;
+    return got == pid ? shell_status(status, &signal) : 127;
+}
+
+int wait_for_end(int pid) {
+    int signal = 0;
+    int status = wait_status(pid, &signal);
+    return status < 0 ? 127 : status;
+}
+
+std::string which(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return "";
 }

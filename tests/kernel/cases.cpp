@@ -1,7 +1,8 @@
 #include "cases.h"
 
+#include "../common/process.h"
 #include "port_trace.h"
-#include "process.h"
+#include "text.h"
 
 #include <cstdio>
 #include <fstream>
@@ -80,20 +81,6 @@ std::string shown_text(const std::optional<std::string>& text) {
 
 std::string shown(std::optional<int> status) {
     return status ? std::to_string(*status) : "(none)";
-}
-
-std::string hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02x", value);
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const char* blank = " \t\r\n";
-    size_t first = text.find_first_not_of(blank);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blank) - first + 1);
 }
 
 bool expect(faults& f, bool condition, const std::string& text) {
@@ -187,8 +174,9 @@ faults check_session(const boot_result& r, const kernel_case&) {
         for (const std::string& line : step_trace(r.trace_lines, 1))
             file << line << '\n';
     }
-    captured decoded =
-        capture({decoder_program.string(), "-I", "qemu-trace", session_trace.string()});
+    run_result decoded =
+        run_program({decoder_program.string(), "-I", "qemu-trace", session_trace.string()}, "",
+                    {.dropped = {}});
     expect(f, decoded.status == 0,
            "lc75824-decode: status " + std::to_string(decoded.status) + ": " +
                trimmed(decoded.err));
@@ -203,9 +191,9 @@ faults check_two_ports(const boot_result& r, const kernel_case&) {
     // The port at 0x378 holds the tool's last write; the one at 0x278 still holds its marker.
     std::vector<unsigned> trace = echoed(r, "hardware");
     std::string at_0x378 = guest_text(r, "peek.0x378"), at_0x278 = guest_text(r, "peek.0x278");
-    expect(f, !trace.empty() && at_0x378 == hex2(trace.back()),
+    expect(f, !trace.empty() && at_0x378 == hex_byte(trace.back()),
            "the port at 0x378 holds " + shown_text(at_0x378) + ", not the tool's last write");
-    expect(f, at_0x278 == hex2(marker_0x278 + 1),
+    expect(f, at_0x278 == hex_byte(marker_0x278 + 1),
            "the port at 0x278 holds " + shown_text(at_0x278) +
                ", not its marker: the tool wrote to it");
     return f;

@@ -1,6 +1,7 @@
 #include "initramfs.h"
 
-#include "process.h"
+#include "../common/process.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,9 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The host tools see this program's whole environment.
+const run_options host{.dropped = {}};
+
 [[noreturn]] void give_up(const std::string& why) {
     std::fprintf(stderr, "run_cases: %s\n", why.c_str());
     std::exit(1);
+}
+
+// The staging steps have no case to fail, only the whole run.
+void run_or_exit(const std::vector<std::string>& command, const run_options& options = host) {
+    int pid = start_in_background(command, options);
+    int status = pid < 0 ? 127 : wait_for_end(pid);
+    if (status != 0) {
+        std::fprintf(stderr, "run_cases: %s failed (status %d)\n", command[0].c_str(), status);
+        std::exit(1);
+    }
 }
 
 std::string file_bytes(const fs::path& path) {
@@ -40,14 +54,6 @@ void copy_into(const fs::path& from, const fs::path& to) {
     if (error)
         give_up("cannot copy " + from.string() + ": " + error.message());
     fs::permissions(to, fs::status(from).permissions());
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::istringstream in(text);
-    for (std::string part; std::getline(in, part, separator);)
-        parts.push_back(part);
-    return parts;
 }
 
 // What the module declares it depends on, from its .modinfo "depends=" entry.
@@ -76,20 +82,6 @@ void visit_module(const fs::path& module_dir, const std::string& name,
     order.push_back(name);
 }
 
-std::string hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", value);
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const char* blank = " \t\r\n";
-    size_t first = text.find_first_not_of(blank);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(blank) - first + 1);
-}
-
 fs::path on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
     for (const std::string& dir : split(path ? path : "", ':')) {
@@ -104,7 +96,8 @@ fs::path on_path(const std::string& program) {
 std::vector<std::string> libraries_of(const std::vector<fs::path>& binaries) {
     std::set<std::string> found;
     for (const fs::path& binary : binaries) {
-        for (const std::string& line : split(capture({"ldd", binary.string()}).out, '\n')) {
+        for (const std::string& line :
+             split(run_program({"ldd", binary.string()}, "", host).out, '\n')) {
             std::string library = ldd_library(line);
             if (!library.empty())
                 found.insert(library);
@@ -123,15 +116,16 @@ std::string dpkg_status(const std::vector<std::string>& libraries) {
     std::vector<std::string> command = {"dpkg", "-S"};
     command.insert(command.end(), paths.begin(), paths.end());
     std::set<std::string> owners;
-    for (const std::string& line : split(capture(command).out, '\n')) {
+    for (const std::string& line : split(run_program(command, "", host).out, '\n')) {
         size_t at = line.find(": /");
         if (at != std::string::npos)
             owners.insert(line.substr(0, std::min(at, line.find(','))));
     }
     std::vector<std::string> entries;
     for (const std::string& owner : owners) {
-        std::string version =
-            split(capture({"dpkg-query", "-W", "-f", "${Version}\\n", owner}).out + "\n", '\n')[0];
+        std::string version = split(
+            run_program({"dpkg-query", "-W", "-f", "${Version}\\n", owner}, "", host).out + "\n",
+            '\n')[0];
         entries.push_back("Package: " + owner.substr(0, owner.find(':')) +
                           "\nStatus: install ok installed\nVersion: " + version +
                           "\nArchitecture: amd64\nDescription: copied from the host\n");
@@ -251,8 +245,10 @@ fs::path make_initramfs(const initramfs_parts& parts, const fs::path& work) {
     fs::permissions(init, fs::perms(0755));
 
     fs::path list = work / "initramfs.list", image = work / "initramfs.cpio";
-    run_or_exit({"find", "."}, {.out = list.string(), .cwd = stage.string()});
-    run_or_exit({"cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"},
-                {.in = list.string(), .out = image.string(), .cwd = stage.string()});
+    run_or_exit({"find", "."}, {.cwd = stage.string(), .dropped = {}, .out_file = list.string()});
+    run_or_exit({"cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"}, {.cwd = stage.string(),
+                                                                       .dropped = {},
+                                                                       .in_file = list.string(),
+                                                                       .out_file = image.string()});
     return image;
 }

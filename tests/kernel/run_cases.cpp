@@ -8,10 +8,10 @@
 // case's boot leaves its console, results and trace in a folder named after the case. --init
 // is tests/kernel/guest-init.sh of the working directory unless told. Prints a line per case
 // and its faults, then a summary; exits 1 when a case failed.
+#include "../common/process.h"
 #include "boot.h"
 #include "cases.h"
 #include "initramfs.h"
-#include "process.h"
 
 #include <chrono>
 #include <csignal>
@@ -142,9 +142,10 @@ std::vector<boot_result> boot_all(const options& o, const fs::path& image,
             fs::path dir = o.work / c.name;
             fs::remove_all(dir);
             fs::create_directories(dir);
-            redirections streams;
-            streams.err = (dir / "qemu.err").string();
-            pid_t pid = start(qemu_command(o.parts.kernel, image, dir, c.name, c.ports), streams);
+            run_options streams{.dropped = {}};
+            streams.err_file = (dir / "qemu.err").string();
+            int pid = start_in_background(qemu_command(o.parts.kernel, image, dir, c.name, c.ports),
+                                          streams);
             if (pid < 0) {
                 std::perror("run_cases: fork");
                 std::exit(1);

@@ -38,8 +38,10 @@ mkdir -p "$build/runner"
 "${compile[@]}" tests/kernel/guest_helper.cpp -o "$build/guest_helper" &
 pids=($!)
 objects=()
-for name in run_cases boot cases guest_files initramfs port_trace process; do
-  "${compile[@]}" -c "tests/kernel/$name.cpp" -o "$build/runner/$name.o" &
+for source in tests/kernel/{run_cases,boot,cases,guest_files,initramfs,port_trace,text}.cpp \
+  tests/common/process.cpp; do
+  name=$(basename "$source" .cpp)
+  "${compile[@]}" -c "$source" -o "$build/runner/$name.o" &
   pids+=($!)
   objects+=("$build/runner/$name.o")
 done

@@ -36,8 +36,8 @@ void chip_outputs_in_wide_folder(wine_suite& suite) {
     fs::path nat = suite.work / "wide-native" / wide_folder;
     fs::create_directories(nat);
     fs::path win = tool_folder(suite, suite.work / "wide-windows" / wide_folder);
-    run_outcome n = run({suite.native_exe.string()}, session, {}, all_chip_outputs(nat, unix_path));
-    run_outcome w = run({"wine", tool_in(win)}, session, {}, all_chip_outputs(win, win_path));
+    run_result n = run({suite.native_exe.string()}, session, {}, all_chip_outputs(nat, unix_path));
+    run_result w = run({"wine", tool_in(win)}, session, {}, all_chip_outputs(win, win_path));
     std::vector<std::string> problems;
     if (n.status != 0 || w.status != 0)
         problems.push_back("exit status " + std::to_string(w.status) + ", native " +
@@ -63,7 +63,7 @@ void chip_outputs_in_wide_folder(wine_suite& suite) {
 void chip_message_in_code_page(wine_suite& suite) {
     fs::path tool = tool_folder(suite, suite.work / "wide-message");
     std::string target = win_path(suite.work / wide_folder / "missing" / "w.vcd");
-    run_outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
+    run_result o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
     std::string want = to_cp1252(virtual_chip_notice + "\r\n" + "inpout32: cannot open " + target +
                                  " (VCHIP_VCD): No such file or directory\r\n");
     check(suite, "a message naming a file outside the ANSI code page is shown in it, not cut",
@@ -80,7 +80,7 @@ void chip_outputs_on_nul(wine_suite& suite) {
     env_settings env;
     for (const auto& o : chip_outputs)
         env[o.setting] = "NUL";
-    run_outcome o = run({"wine", tool_in(tool)}, "5\n1\n255\n200\n", tool, env);
+    run_result o = run({"wine", tool_in(tool)}, "5\n1\n255\n200\n", tool, env);
     std::vector<std::string> after = names_in(tool);
     std::string listed;
     for (const auto& name : after)

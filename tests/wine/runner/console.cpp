@@ -37,19 +37,16 @@ void prompts(wine_suite& suite) {
         {menu_end, "200\n"},
     };
     fs::path d = folder(suite, "prompts", {suite.exe, suite.dll});
-    dialogue tool = start_dialogue({"wine", tool_in(d)});
-    std::string seen;
+    session tool = start_command({"wine", tool_in(d)}, {.dropped = {}});
     std::string problem;
     for (const auto& step : steps) {
-        if (!read_until(tool, seen, step.prompt, time_limit)) {
+        if (!wait_for(tool, step.prompt, time_limit)) {
             problem = "no " + shown(step.prompt) + " before the entry " + shown(step.entry) +
-                      "; last " + shown_tail(seen, 60);
+                      "; last " + shown_tail(tool.seen, 60);
             break;
         }
         send(tool, step.entry);
     }
-    close_input(tool);
-    seen += read_rest(tool, time_limit);
     int status = finish(tool, time_limit);
     if (problem.empty() && status != 0)
         problem = "exit status " + std::to_string(status);
@@ -58,8 +55,8 @@ void prompts(wine_suite& suite) {
         for (const auto& step : steps)
             entries += step.entry;
         std::string native = run({suite.native_exe.string()}, entries).out;
-        if (crlf_to_lf(seen) != native)
-            problem = first_difference(crlf_to_lf(seen), native);
+        if (crlf_to_lf(tool.seen) != native)
+            problem = first_difference(crlf_to_lf(tool.seen), native);
     }
     check(suite, "every prompt arrives before its entry is awaited", problem.empty(), problem);
 }
@@ -67,15 +64,15 @@ void prompts(wine_suite& suite) {
 void encodings(wine_suite& suite) {
     // A session saved as UTF-8 with a byte order mark runs as the plain one does.
     std::string data = read_file(suite.sessions / "zone3_segment.in");
-    run_outcome n = run({suite.native_exe.string()}, data);
+    run_result n = run({suite.native_exe.string()}, data);
     fs::path win = folder(suite, "encoding-bom", {suite.exe, suite.dll});
     fs::path script = win / "s.txt";
     write_file(script, "\xef\xbb\xbf" + replace_all(data, "\n", "\r\n"));
     for (const char* how : {"file", "pipe"}) {
         env_settings env = {{"VCHIP_LOG", win_path(win / (std::string(how) + ".log"))}};
         std::vector<std::string> cmd = {"wine", tool_in(win)};
-        run_outcome w = std::string(how) == "file" ? run_from_file(cmd, script, {}, env)
-                                                   : run(cmd, read_file(script), {}, env);
+        run_result w = std::string(how) == "file" ? run_from_file(cmd, script, {}, env)
+                                                  : run(cmd, read_file(script), {}, env);
         check(suite,
               std::string("a UTF-8 script with a byte order mark runs as without it (") + how + ")",
               w.status == n.status && n.status == 0 && crlf_to_lf(w.out) == n.out &&
@@ -87,7 +84,7 @@ void encodings(wine_suite& suite) {
     script = win / "u.txt";
     write_file(script, to_utf16_with_mark("5\r\n1\r\n255\r\n200\r\n"));
     fs::path log = win / "utf16.log";
-    run_outcome w =
+    run_result w =
         run_from_file({"wine", tool_in(win)}, script, {}, {{"VCHIP_LOG", win_path(log)}});
     check(suite, "a UTF-16 script is refused with a message, nothing sent",
           w.status == 1 && w.out.empty() &&
@@ -111,10 +108,10 @@ void console_ctrl_c(wine_suite& suite) {
         script += "5\r\n1\r\n255\r\n";
     write_file(win / "in.txt", script);
     fs::path transfers = win / "transfers.txt";
-    run_outcome o = run({"wine", (suite.fixtures / "bin" / "console_event.exe").string(), "c",
-                         win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
-                         win_path(win / "out.txt"), "100000"},
-                        {}, {}, {{"VCHIP_TRANSFERS", win_path(transfers)}});
+    run_result o = run({"wine", (suite.fixtures / "bin" / "console_event.exe").string(), "c",
+                        win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
+                        win_path(win / "out.txt"), "100000"},
+                       {}, {}, {{"VCHIP_TRANSFERS", win_path(transfers)}});
     std::vector<std::string> log = lines_of(crlf_to_lf(read_or_none(transfers).value_or("")));
     std::string summary = log.empty() ? "" : log.back();
     int seen = 0;
@@ -154,7 +151,7 @@ void writes_per_entry(wine_suite& suite) {
         std::string script = read_file(suite.sessions / (std::string(session) + ".in"));
         size_t entries = words_of(script).size();
         fs::path trace = win / (std::string(session) + ".strace");
-        run_outcome o =
+        run_result o =
             run({"strace", "-f", "-qq", "-s", "16", "-e", "trace=write", "-e", "signal=none", "-o",
                  trace.string(), "wine", win_path(win / "lc75824-test.exe")},
                 script);

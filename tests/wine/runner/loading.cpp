@@ -25,7 +25,7 @@ std::string marker_of(const fs::path& file) {
 // The tool in `folder` must fail to open the port: 255 and the message alone.
 void refused(wine_suite& suite, const std::string& name, const fs::path& folder,
              const fs::path& cwd = {}, const env_settings& env = {}) {
-    run_outcome o = run({"wine", tool_in(folder)}, "200\n", cwd, env);
+    run_result o = run({"wine", tool_in(folder)}, "200\n", cwd, env);
     check(suite, name, o.status == 255 && o.out == open_failed,
           shown_status(o.status) + ", output " + shown_head(o.out, 80));
 }
@@ -59,7 +59,7 @@ bool calls_match(const std::vector<load_call>& got, const std::vector<load_call>
 }
 
 struct old_kernel_result {
-    run_outcome outcome;
+    run_result outcome;
     std::vector<load_call> loads;
 };
 
@@ -110,8 +110,8 @@ void chip_refuses(wine_suite& suite) {
             folder(suite, std::string("refuse-windows-") + c.setting, {suite.exe, suite.dll});
         std::string nat_value = c.names_a_file ? unix_path(nat / c.value) : c.value;
         std::string win_value = c.names_a_file ? win_path(win / c.value) : c.value;
-        run_outcome n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
-        run_outcome w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
+        run_result n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
+        run_result w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
         check(suite, std::string("virtual chip refuses: ") + c.label,
               n.status == 255 && w.status == 255 && w.out == open_failed && !n.err.empty() &&
                   crlf_to_lf(w.err) == replace_all(n.err, nat.string(), win_path(win)),
@@ -129,8 +129,8 @@ void no_out32_released(wine_suite& suite) {
           got == "attach\ndetach by FreeLibrary\n", shown(got));
     // The fixture does tell the two apart: one left loaded sees the process end.
     fs::path exit_marker = d / "marker-exit";
-    run_outcome o = run({"wine", suite.load_and_exit.string(), win_path(d / "inpout32.dll")}, {},
-                        {}, {{"LC_FIXTURE_MARKER", win_path(exit_marker)}});
+    run_result o = run({"wine", suite.load_and_exit.string(), win_path(d / "inpout32.dll")}, {}, {},
+                       {{"LC_FIXTURE_MARKER", win_path(exit_marker)}});
     got = marker_of(exit_marker);
     check(suite, "fixture left loaded sees the process end",
           o.status == 0 && got == "attach\ndetach at process exit\n",
@@ -145,7 +145,7 @@ void current_directory(wine_suite& suite) {
     env_settings on_path = env;
     on_path["WINEPATH"] = win_path(planted);
     // The plain search would take the DLL from the current directory or PATH...
-    run_outcome o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, planted, env);
+    run_result o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, planted, env);
     check(suite, "plain LoadLibraryA takes a DLL from the current directory", o.status == 0,
           shown_status(o.status));
     o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, suite.work, on_path);
@@ -235,7 +235,7 @@ void system_folder(wine_suite& suite) {
         fs::copy_file(dll, place, fs::copy_options::overwrite_existing);
     try {
         fs::path tool = folder(suite, "system-folder", {suite.exe});
-        run_outcome o = run({"wine", tool_in(tool)}, "200\n", decoy);
+        run_result o = run({"wine", tool_in(tool)}, "200\n", decoy);
         check(suite, "DLL only in the system folder", o.status == 0 && crlf_to_lf(o.out) == opened,
               shown_status(o.status) + ", output " + shown_head(o.out, 60));
         tool = folder(suite, "old-kernel-system-folder", {suite.old_kernel_exe});
@@ -260,7 +260,7 @@ void system_folder(wine_suite& suite) {
 void non_ascii_folder(wine_suite& suite) {
     fs::path tool = folder(suite, "loading Banc \u03a9 \u4e2d", {suite.exe, suite.dll});
     std::string opened = native_opened(suite);
-    run_outcome o = run({"wine", tool_in(tool)}, "200\n");
+    run_result o = run({"wine", tool_in(tool)}, "200\n");
     check(suite, "DLL beside the exe in a folder named outside the ANSI code page",
           o.status == 0 && crlf_to_lf(o.out) == opened,
           shown_status(o.status) + ", output " + shown_head(o.out, 60));
@@ -271,7 +271,7 @@ void non_ascii_folder(wine_suite& suite) {
 // "the application configuration is incorrect").
 void manifest_read(wine_suite& suite) {
     fs::path tool = folder(suite, "manifest", {suite.exe});
-    run_outcome o = run({"wine", tool_in(tool)}, "200\n", {}, {{"WINEDEBUG", "-all,+actctx"}});
+    run_result o = run({"wine", tool_in(tool)}, "200\n", {}, {{"WINEDEBUG", "-all,+actctx"}});
     std::vector<std::string> lines = lines_of(o.err);
     auto thread_of = [](const std::string& line) { return line.substr(0, line.find(':')); };
     // The lines of the tool's own thread, found by the one that looks up its manifest.

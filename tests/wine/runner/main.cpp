@@ -31,8 +31,8 @@ int usage(const char* problem) {
 } // namespace
 
 std::string set_windows_version(wine_suite& suite, const std::string& version) {
-    run_outcome set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v",
-                           "Version", "/t", "REG_SZ", "/d", version, "/f"});
+    run_result set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v",
+                          "Version", "/t", "REG_SZ", "/d", version, "/f"});
     std::string shown_version = trimmed(run({"wine", "cmd", "/c", "ver"}).out);
     bool ok = set.status == 0 &&
               shown_version.find("Microsoft Windows " + windows_versions.at(version)) !=

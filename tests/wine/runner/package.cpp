@@ -107,7 +107,7 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
             continue;
         fs::path path = unpacked / fs::path(m.name).filename();
         write_file(path, m.data);
-        run_outcome dumped = run({objdump, "-p", path.string()});
+        run_result dumped = run({objdump, "-p", path.string()});
         import_list imports = pe_imports(dumped.out);
         if (dumped.status != 0)
             imports.unread.push_back(std::string(objdump) + " failed: " + dumped.err);

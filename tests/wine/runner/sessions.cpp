@@ -12,14 +12,14 @@ namespace {
 // Sessions under way at a time: each is a native run and a Wine run, mostly waiting on Wine.
 constexpr size_t parallel_sessions = 8;
 
-std::vector<std::string> session(const wine_suite& suite, const fs::path& input) {
+std::vector<std::string> session_problems(const wine_suite& suite, const fs::path& input) {
     std::string name = input.stem().string();
     std::string data = read_file(input);
     fs::path nat = folder(suite, "native-" + name);
     fs::path win = folder(suite, "windows-" + name, {suite.exe, suite.dll});
-    run_outcome n = run({suite.native_exe.string()}, data, {}, all_chip_outputs(nat, unix_path));
-    run_outcome w = run({"wine", (win / "lc75824-test.exe").string()}, data, {},
-                        all_chip_outputs(win, win_path));
+    run_result n = run({suite.native_exe.string()}, data, {}, all_chip_outputs(nat, unix_path));
+    run_result w = run({"wine", (win / "lc75824-test.exe").string()}, data, {},
+                       all_chip_outputs(win, win_path));
     std::vector<std::string> problems;
     if (w.status != n.status)
         problems.push_back("exit status " + std::to_string(w.status) + ", native " +
@@ -66,7 +66,7 @@ void sessions(wine_suite& suite) {
         workers.emplace_back([&] {
             for (size_t i = next++; i < cases.size(); i = next++)
                 try {
-                    problems[i] = session(suite, cases[i]);
+                    problems[i] = session_problems(suite, cases[i]);
                 } catch (const std::exception& e) {
                     problems[i] = {e.what()};
                 }

@@ -2,8 +2,57 @@
 
 #include "text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+std::atomic<int> timeouts{0};
+
+run_options options_for(const fs::path& cwd, const env_settings& env,
+                        std::vector<std::string> dropped) {
+    run_options options;
+    for (const auto& [name, value] : env)
+        options.env.push_back(name + "=" + value);
+    options.cwd = cwd.string();
+    options.dropped = std::move(dropped);
+    options.time_limit = time_limit;
+    return options;
+}
+
+run_result reported(const std::vector<std::string>& cmd, run_result result) {
+    if (!result.timed_out)
+        return result;
+    timeouts++;
+    std::string line = "time-out: killed after " + std::to_string(time_limit) + " s:";
+    for (const auto& a : cmd)
+        line += " " + a;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return result;
+}
+
+} // namespace
+
+run_result run(const std::vector<std::string>& cmd, const std::string& input, const fs::path& cwd,
+               const env_settings& env) {
+    return reported(cmd, run_program(cmd, input,
+                                     options_for(cwd, env,
+                                                 {"VCHIP_", "LD_LIBRARY_PATH=", "WINEPATH=",
+                                                  "LC_FIXTURE_MARKER="})));
+}
+
+run_result run_from_file(const std::vector<std::string>& cmd, const fs::path& script,
+                         const fs::path& cwd, const env_settings& env) {
+    run_options options = options_for(cwd, env, {"VCHIP_"});
+    options.in_file = script.string();
+    return reported(cmd, run_program(cmd, {}, options));
+}
+
+int timed_out_runs() {
+    return timeouts;
+}
 
 fs::path source_root() {
     return LC_SOURCE_ROOT;

@@ -2,15 +2,37 @@
 // the facts of the tool and its virtual chip that the cases compare against.
 #pragma once
 
-#include "process.h"
+#include "../../common/process.h"
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Variables a run sets, on top of the suite's own environment (less what the run drops).
+using env_settings = std::map<std::string, std::string>;
+
+// Seconds one program may take; a normal Wine run takes well under one. A program killed for
+// outliving it is reported by a line "time-out: killed after 30 s: COMMAND" and counted.
+inline constexpr int time_limit = 30;
+
+// `cmd` (found on PATH unless it has a slash) with `input` on its standard input, in `cwd`
+// (empty: the suite's own). Nothing of the suite's own chip settings, library or Wine search
+// paths, or fixture marker leaks into the run.
+run_result run(const std::vector<std::string>& cmd, const std::string& input = {},
+               const fs::path& cwd = {}, const env_settings& env = {});
+
+// `cmd` with the file `script` as its standard input, as `tool < script` gives it; only the chip
+// settings are dropped from the environment.
+run_result run_from_file(const std::vector<std::string>& cmd, const fs::path& script,
+                         const fs::path& cwd = {}, const env_settings& env = {});
+
+// How many runs were killed for outliving the time limit.
+int timed_out_runs();
 
 struct wine_suite {
     fs::path native;   // the native build
