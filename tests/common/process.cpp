@@ -170,8 +170,8 @@ int milliseconds_left(steady_clock::time_point deadline) {
 }
 
 // Feeds `input` to `in` and reads `out` into `out_sink`, `err` into `err_sink` until both end,
-// closing each. False when `deadline` passed first, or, without one, when the program was
-// silent for silence_ms.
+// closing each. False, the descriptors left open if there was a deadline, when `deadline` passed
+// first, or, without one, when the program was silent for silence_ms.
 bool exchange(int& in, const std::string& input, int& out, std::string& out_sink, int& err,
               std::string& err_sink, std::optional<steady_clock::time_point> deadline) {
     size_t written = 0;
@@ -217,9 +217,13 @@ bool exchange(int& in, const std::string& input, int& out, std::string& out_sink
             close_fd(fds[i].fd == out ? out : err);
         }
     }
-    close_fd(in);
-    close_fd(out);
-    close_fd(err);
+    // A program past its deadline keeps its pipes until it is killed: closed first, they could
+    // end it another way.
+    if (ended || !deadline) {
+        close_fd(in);
+        close_fd(out);
+        close_fd(err);
+    }
     return ended;
 }
 
@@ -301,6 +305,9 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
     auto deadline = deadline_after(options.time_limit);
     bool ended = exchange(in.write, input, out.read, result.out, err.read, result.err, deadline);
     result.status = reap(pid, ended, deadline, &result.signal, &result.timed_out);
+    close_fd(in.write);
+    close_fd(out.read);
+    close_fd(err.read);
     return result;
 }
 
@@ -350,7 +357,10 @@ int finish(session& s, int seconds) {
         auto deadline = deadline_after(seconds);
         bool ended =
             exchange(s.to_child, "", s.from_child, s.seen, s.errors_from_child, s.err, deadline);
-        return reap(s.pid, ended, deadline, &s.signal, &s.timed_out);
+        int status = reap(s.pid, ended, deadline, &s.signal, &s.timed_out);
+        close_fd(s.from_child);
+        close_fd(s.errors_from_child);
+        return status;
     }
     char buf[4096];
     ssize_t r;
