@@ -112,17 +112,9 @@ std::vector<std::string> data_writes(const fs::path& log) {
     std::optional<std::string> data = read_or_none(log);
     if (!data)
         return writes;
-    std::string text = crlf_to_lf(*data);
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+    for (const std::string& line : lines_of(*data))
         if (line.starts_with("out 0x0378 "))
             writes.push_back(line);
-        at = end + 1;
-    }
     return writes;
 }
 
