@@ -37,8 +37,9 @@ struct run_options {
     // Seconds the program may take in all, after which it is killed and its result says so.
     // 0: no limit; reading its outputs then stops after 30 s in which none came.
     int time_limit = 0;
-    // Files for the standard streams in place of pipes (standard output and error are made
-    // afresh); empty: a pipe, or /dev/null for a program started in the background.
+    // Files for the standard streams of a program started in the background (standard output
+    // and error made afresh; empty: /dev/null). run_program takes `in_file` too, in place of its
+    // input pipe; a session has pipes only.
     std::string in_file = {};
     std::string out_file = {};
     std::string err_file = {};
