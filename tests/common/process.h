@@ -34,8 +34,9 @@ struct run_options {
     // What of this process's environment the program does not get, as test_settings names it:
     // a run decides its outcome only by what `env` sets.
     std::vector<std::string> dropped = test_settings;
-    // Seconds the program may take in all, after which it is killed and its result says so.
-    // 0: no limit; reading its outputs then stops after 30 s in which none came.
+    // Seconds run_program gives the program in all, after which it is killed and its result
+    // says so (a session has finish's `seconds`). 0: no limit; reading its outputs then stops
+    // after 30 s in which none came.
     int time_limit = 0;
     // Files for the standard streams of a program started in the background (standard output
     // and error made afresh; empty: /dev/null). run_program takes `in_file` too, in place of its
