@@ -94,6 +94,14 @@ const char* chip_anomaly_text(int index) {
     return index >= 0 && index < chip_anomaly_kinds ? anomaly_texts[index] : "?";
 }
 
+const char* chip_result_text(const chip_transfer& transfer) {
+    if (transfer.latched)
+        return "latched";
+    if ((transfer.anomalies & anomaly_address) != 0)
+        return "ignored";
+    return "not latched";
+}
+
 void chip_reset() {
     lines = 0;
     address_register = 0;

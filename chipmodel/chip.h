@@ -109,6 +109,9 @@ inline uint8_t chip_osc_stop_of(uint8_t control) {
     return static_cast<uint8_t>((control >> 7) & 1);
 }
 
+// What became of a transfer: "latched", "ignored" (not addressed to the chip) or "not latched".
+const char* chip_result_text(const chip_transfer& transfer);
+
 // What the chip holds, and what it has seen.
 struct chip_memory {
     uint64_t display[chip_blocks]; // bit k of block DD = display bit D(k+1)

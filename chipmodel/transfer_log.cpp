@@ -49,14 +49,6 @@ char* put_fields(char* out, const chip_transfer& transfer) {
     return out;
 }
 
-const char* result_of(const chip_transfer& transfer) {
-    if (transfer.latched)
-        return "latched";
-    if ((transfer.anomalies & anomaly_address) != 0)
-        return "ignored";
-    return "not latched";
-}
-
 // Lists the anomaly kinds in `anomalies`, each after `separator` and then ", ".
 char* put_anomalies(char* out, uint16_t anomalies, const char* separator) {
     for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
@@ -94,7 +86,7 @@ char* put_transfer(char* out, const chip_transfer& transfer) {
     if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0)
         out = put_fields(out, transfer);
     out = format_text(out, ": ");
-    out = put_string(out, result_of(transfer));
+    out = put_string(out, chip_result_text(transfer));
     return put_anomalies(out, transfer.anomalies, "; ");
 }
 

@@ -11,14 +11,6 @@ std::FILE* out = nullptr;
 bool owned = false;
 std::string name;
 
-const char* result_of(const chip_transfer& transfer) {
-    if (transfer.latched)
-        return "latched";
-    if ((transfer.anomalies & anomaly_address) != 0)
-        return "ignored";
-    return "not latched";
-}
-
 } // namespace
 
 bool json_open(const std::string& path, std::string* error) {
@@ -54,7 +46,7 @@ void json_transfer(const chip_transfer& transfer, bool timed,
     if (transfer.number != 0) {
         std::fprintf(out, ",\"address\":%u,\"address_bits\":%u,\"bits\":%u,\"result\":\"%s\"",
                      transfer.address, transfer.address_bits, static_cast<unsigned>(transfer.bits),
-                     result_of(transfer));
+                     chip_result_text(transfer));
         if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0) {
             uint64_t display = chip_display_of(transfer.received);
             uint8_t dd = chip_dd_of(transfer.received);
