@@ -3,6 +3,7 @@
 #include "../../console/menu.h"
 #include "../../console/output.h"
 #include "../../lc75824/lc75824.h"
+#include "../common/operator_texts.h"
 #include "../common/stdout_file.h"
 #include "fake_port.h"
 
@@ -51,9 +52,7 @@ TEST_F(ConsoleOutput, StatusLineShowsEveryByteValueAsPrintfHexWould) {
 
 TEST_F(ConsoleOutput, MenuIsTheEightTextsInOrder) {
     print_menu();
-    EXPECT_EQ(printed(), "Selection commande  \n1  init LC75824 on \n2  Arret osc LC75824\n"
-                         "3  Port fixe \n4  Led Zone (DD)0..3  \n5  Led52 valeur \n fin 200\n "
-                         " choix (tout en decimal) ");
+    EXPECT_EQ(printed(), operator_texts::menu_text);
 }
 
 TEST_F(ConsoleOutput, TransferEchoCrossingTheBufferEndComesOutWhole) {

@@ -1,21 +1,16 @@
 #include "expected.h"
 
+#include "../common/operator_texts.h"
+
 #include <cstdio>
 
-const char* const menu_text = "Selection commande  \n"
-                              "1  init LC75824 on \n"
-                              "2  Arret osc LC75824\n"
-                              "3  Port fixe \n"
-                              "4  Led Zone (DD)0..3  \n"
-                              "5  Led52 valeur \n"
-                              " fin 200\n"
-                              "  choix (tout en decimal) ";
-const char* const port_count_prompt = " Nombre de ports? (0..12)\n ";
-const char* const value_prompt = "Valeur";
-const char* const zone_prompt = " Led Zone? (0..3)\n ";
-const char* const index_prompt = " Led52 octets (0..7)\n ";
-const char* const byte_value_prompt = " Led52 valeur (0..255) \n ";
-const char* const open_failed = "Ouverture rat\xe9.\n";
+const char* const menu_text = operator_texts::menu_text;
+const char* const port_count_prompt = operator_texts::port_count_prompt;
+const char* const value_prompt = operator_texts::value_prompt;
+const char* const zone_prompt = operator_texts::zone_prompt;
+const char* const index_prompt = operator_texts::index_prompt;
+const char* const byte_value_prompt = operator_texts::byte_value_prompt;
+const char* const open_failed = operator_texts::open_failed;
 const std::string virtual_chip_notice =
     "inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n";
 

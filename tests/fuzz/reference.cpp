@@ -1,25 +1,13 @@
 #include "reference.h"
 
+#include "../common/operator_texts.h"
+
 #include <climits>
 #include <cstdio>
 
 namespace {
 
-// The console's texts as the operator sees them (the end-to-end tests' copy cannot be linked in
-// beside the console's own, which has the same names).
-const char menu_text[] = "Selection commande  \n"
-                         "1  init LC75824 on \n"
-                         "2  Arret osc LC75824\n"
-                         "3  Port fixe \n"
-                         "4  Led Zone (DD)0..3  \n"
-                         "5  Led52 valeur \n"
-                         " fin 200\n"
-                         "  choix (tout en decimal) ";
-const char port_count_prompt[] = " Nombre de ports? (0..12)\n ";
-const char value_prompt[] = "Valeur";
-const char zone_prompt[] = " Led Zone? (0..3)\n ";
-const char index_prompt[] = " Led52 octets (0..7)\n ";
-const char byte_value_prompt[] = " Led52 valeur (0..255) \n ";
+using namespace operator_texts;
 
 const char utf16_refusal[] = "lc75824-test: the input is UTF-16";
 

@@ -1,5 +1,6 @@
 #include "cases.h"
 
+#include "../common/operator_texts.h"
 #include "../common/process.h"
 #include "port_trace.h"
 #include "text.h"
@@ -42,7 +43,7 @@ const std::vector<std::string> guest_modules = {"parport", "parport_pc", "ppdev"
 
 namespace {
 
-const std::string open_failed = "Ouverture rat\xe9.\n";
+const std::string open_failed = operator_texts::open_failed;
 const std::string load_modules =
     "load the kernel modules ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)";
 const std::string join_group = "join the group that owns the device, usually lp "

@@ -2,6 +2,7 @@
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
 #include "../common/claimed_session.h"
+#include "../common/operator_texts.h"
 #include "../common/process.h"
 #include "background.h"
 #include "record.h"
@@ -18,7 +19,7 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-const char open_failed[] = "Ouverture rat\xe9.\n";
+using operator_texts::open_failed;
 
 struct fake_port {
     fs::path dir;
