@@ -30,29 +30,19 @@ cmake --build "$build" -j "$jobs" >/dev/null
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/package/*.deb)
-# The guest's helper and the suite's runner are test programs, outside the package's build. They
-# compile while the package is checked, the runner's files side by side: one after the other
-# they take some 15 s.
-compile=(c++ -std=c++20 -O2 -Wall -Wextra -Werror)
-mkdir -p "$build/runner"
-"${compile[@]}" tests/kernel/guest_helper.cpp -o "$build/guest_helper" &
-pids=($!)
-objects=()
-for source in tests/kernel/{run_cases,boot,cases,guest_files,initramfs,port_trace,text}.cpp \
-  tests/common/process.cpp; do
-  name=$(basename "$source" .cpp)
-  "${compile[@]}" -c "$source" -o "$build/runner/$name.o" &
-  pids+=($!)
-  objects+=("$build/runner/$name.o")
-done
+# The guest's helper and the suite's runner are test programs, outside the package's build: they
+# build in one of their own while the package is checked.
+runner=build/kernel-runner
+cmake -S tests/kernel/runner -B "$runner" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$runner" -j "$jobs" >/dev/null &
+building=$!
 bash tests/kernel/check-package.sh "$package"
-for pid in "${pids[@]}"; do wait "$pid"; done
-"${compile[@]}" "${objects[@]}" -o "$build/run_cases"
+wait "$building"
 
 echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
 echo "   $kernel"
-"$build/run_cases" --package "$package" --helper "$build/guest_helper" \
+"$runner/run_cases" --package "$package" --helper "$runner/guest_helper" \
   --decoder "$build/bin/lc75824-decode" \
   --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
 echo "kernel suite: $(($(date +%s) - started)) s"
