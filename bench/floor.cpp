@@ -6,8 +6,8 @@
 // (37 * i + 11) % 256 in LED zone 0, then 200. bench/speed.sh compares the output with the
 // tool's byte for byte before timing either.
 //   floor TRANSFERS
-#include "../platform/loader.h"
-#include "../portlib/inpout32.h"
+#include "platform/loader.h"
+#include "portlib/inpout32.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "panel_draw.h"
 
 #include "chip.h"
-#include "format.h"
+#include "number_format.h"
 
 #include <bit>
 #include <cstdint>

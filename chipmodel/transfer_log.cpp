@@ -1,6 +1,6 @@
 #include "transfer_log.h"
 
-#include "format.h"
+#include "number_format.h"
 #include "output_file.h"
 
 #include <cinttypes>

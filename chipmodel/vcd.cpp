@@ -1,6 +1,6 @@
 #include "vcd.h"
 
-#include "format.h"
+#include "number_format.h"
 #include "output_file.h"
 #include "record_buffer.h"
 

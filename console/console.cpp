@@ -1,7 +1,7 @@
 #include "console.h"
 
-#include "../lc75824/lc75824.h"
-#include "../port/port.h"
+#include "lc75824/lc75824.h"
+#include "port/port.h"
 #include "ending.h"
 #include "entry.h"
 #include "menu.h"

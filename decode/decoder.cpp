@@ -4,7 +4,7 @@
 #include "capture.h"
 #include "json_output.h"
 #include "live_capture.h"
-#include "model.h"
+#include "chipmodel/model.h"
 #include "qemu_trace_reader.h"
 #include "sigrok_reader.h"
 #include "timing.h"

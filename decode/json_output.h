@@ -11,7 +11,7 @@
 // figure, how many times, and the position of the first.
 #pragma once
 
-#include "chip.h"
+#include "chipmodel/chip.h"
 #include "timing.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "channels.h"
-#include "format.h"
+#include "capture_format.h"
 #include "sigrok_reader.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "lc75824.h"
 
-#include "../port/port.h"
+#include "port/port.h"
 #include "lines.h"
 
 #include <cstddef>

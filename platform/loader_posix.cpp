@@ -1,7 +1,7 @@
 // The Win32 loading calls over dlopen/dlsym/dlclose.
 #include "loader.h"
 
-#include "../portlib/inpout32.h"
+#include "portlib/inpout32.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,15 +1,13 @@
 #include "port.h"
 
-#include "../platform/loader.h"
-#include "../portlib/inpout32.h"
+#include "platform/loader.h"
+#include "portlib/inpout32.h"
+#include "portmap/port_map.h"
 
 namespace {
 
 // I/O bases of the two standard parallel ports, indexed by "is the second port selected".
-constexpr uint16_t port_base[2] = {0x378, 0x278};
-
-// Register offsets from the base.
-enum : uint16_t { data_register = 0, status_register = 1, control_register = 2 };
+constexpr uint16_t port_base[2] = {first_port_base, second_port_base};
 
 // What a register operation uses, fixed when the port opens: the entry points and the
 // registers' addresses. A closed port has entries that do nothing, so an operation needs no test.

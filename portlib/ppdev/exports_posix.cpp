@@ -1,5 +1,5 @@
 // The hardware library's exports.
-#include "../inpout32.h"
+#include "portlib/inpout32.h"
 #include "ppdev_port.h"
 
 extern "C" {

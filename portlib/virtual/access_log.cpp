@@ -1,8 +1,8 @@
 #include "access_log.h"
 
-#include "../../chipmodel/format.h"
-#include "../../chipmodel/output_file.h"
-#include "../../chipmodel/record_buffer.h"
+#include "chipmodel/number_format.h"
+#include "chipmodel/output_file.h"
+#include "chipmodel/record_buffer.h"
 
 namespace {
 

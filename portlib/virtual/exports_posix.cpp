@@ -1,5 +1,5 @@
 // The library's exports on POSIX systems.
-#include "../inpout32.h"
+#include "portlib/inpout32.h"
 #include "vport.h"
 
 extern "C" {

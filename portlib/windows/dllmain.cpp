@@ -1,6 +1,6 @@
 // The library's life on Windows: the settings are read when it is loaded, and its outputs are
 // completed when it is released or when the process ends with it still loaded.
-#include "../virtual/vport.h"
+#include "portlib/virtual/vport.h"
 
 #include <windows.h>
 

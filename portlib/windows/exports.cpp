@@ -1,6 +1,6 @@
 // The library's exports on Windows. inpout32.def gives them their undecorated names.
-#include "../inpout32.h"
-#include "../virtual/vport.h"
+#include "portlib/inpout32.h"
+#include "portlib/virtual/vport.h"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 // The virtual chip driven through the core's own interface with hand-made data-register
 // sequences: decoding into display memory and control fields, every anomaly, the registers.
-#include "../../chipmodel/chip.h"
-#include "../../portlib/virtual/vport.h"
+#include "chipmodel/chip.h"
+#include "portlib/virtual/vport.h"
 #include "settings.h"
 #include "wires.h"
 

@@ -1,6 +1,6 @@
 // The chip model fed directly with time-stamped line states, as a capture decoder feeds it:
 // numbers and times of its own choosing, results as data and as log text.
-#include "../../chipmodel/model.h"
+#include "chipmodel/model.h"
 #include "wires.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Loads the port library named by argv[1] as the tool would, sends one transfer to DD 2 with D1
 // and D2 lit, starts another, and ends the process with the library still loaded.
-#include "../../portlib/inpout32.h"
+#include "portlib/inpout32.h"
 
 #include <cstdio>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // The virtual chip's file outputs, written by the core from hand-made sequences: transfer log,
 // waveform, panel (SVG and text), the messages and refusals when a file cannot be opened.
-#include "../../portlib/virtual/vport.h"
+#include "portlib/virtual/vport.h"
 #include "settings.h"
 #include "wires.h"
 

@@ -1,10 +1,10 @@
 // What the console prints through its output buffer: the status line for every byte value, and
 // a transfer's echo that meets the end of the buffer part-way through.
-#include "../../console/menu.h"
-#include "../../console/output.h"
-#include "../../lc75824/lc75824.h"
-#include "../common/operator_texts.h"
-#include "../common/stdout_file.h"
+#include "console/menu.h"
+#include "console/output.h"
+#include "lc75824/lc75824.h"
+#include "tests/common/operator_texts.h"
+#include "tests/common/stdout_file.h"
 #include "fake_port.h"
 
 #include <gtest/gtest.h>

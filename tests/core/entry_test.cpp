@@ -1,5 +1,5 @@
 // Reading decimal entries: what "%d" accepts, and the sound handling of what it does not.
-#include "../../console/entry.h"
+#include "console/entry.h"
 
 #include <gtest/gtest.h>
 

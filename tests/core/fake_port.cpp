@@ -1,6 +1,6 @@
 #include "fake_port.h"
 
-#include "../../port/port.h"
+#include "port/port.h"
 
 std::vector<uint8_t>& fake_port_writes() {
     static std::vector<uint8_t> writes;

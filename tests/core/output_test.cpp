@@ -1,7 +1,7 @@
 // The console output's write failures: the text is dropped, the session goes on, and the first
 // failure's errno is kept until the next output_begin.
-#include "../../console/output.h"
-#include "../common/stdout_file.h"
+#include "console/output.h"
+#include "tests/common/stdout_file.h"
 
 #include <gtest/gtest.h>
 

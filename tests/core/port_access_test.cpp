@@ -1,6 +1,6 @@
 // Register access through a recording port library found by the tool's ordinary search.
-#include "../../platform/loader.h"
-#include "../../port/port.h"
+#include "platform/loader.h"
+#include "port/port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // port_open against a search that yields no usable port library (none at all, one without the
 // write export, one that refuses to load): -1, nothing left loaded, the module inert.
-#include "../../port/port.h"
+#include "port/port.h"
 
 #include <gtest/gtest.h>
 

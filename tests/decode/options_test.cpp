@@ -1,5 +1,5 @@
 // lc75824-decode's command line: rates, limits, channels and the combinations it refuses.
-#include "options.h"
+#include "decode/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Each capture reader on small hand-made files: the line changes it reports, at which
 // positions, with what clock, and where it stops on a fault and what it says.
-#include "access_log_reader.h"
-#include "qemu_trace_reader.h"
+#include "decode/access_log_reader.h"
+#include "decode/qemu_trace_reader.h"
 #include "recorder.h"
-#include "sigrok_reader.h"
-#include "vcd_reader.h"
+#include "decode/sigrok_reader.h"
+#include "decode/vcd_reader.h"
 
 #include <gtest/gtest.h>
 

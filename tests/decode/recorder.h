@@ -2,8 +2,8 @@
 // and records what a reader reports.
 #pragma once
 
-#include "capture.h"
-#include "channels.h"
+#include "decode/capture.h"
+#include "decode/channels.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The timing figures on hand-made line states (1 ns per position): what each figure measures,
 // that the capture's first state starts no measurement, that a CE edge comes before a CL edge
 // of the same state, and to which transfer a breach of a limit belongs.
-#include "capture.h"
-#include "timing.h"
+#include "decode/capture.h"
+#include "decode/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "expected.h"
 
-#include "../common/operator_texts.h"
+#include "tests/common/operator_texts.h"
 
 #include <cstdio>
 

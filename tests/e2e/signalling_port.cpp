@@ -7,7 +7,7 @@
 //                           released when this one is)
 //   SIGNALLING_PORT_WRITE   number of the data write (0x378, from 1 at the load) that signals
 //   SIGNALLING_PORT_SIGNAL  the signal's number
-#include "../../portlib/inpout32.h"
+#include "portlib/inpout32.h"
 
 #include <csignal>
 #include <cstdlib>

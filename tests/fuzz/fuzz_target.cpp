@@ -21,7 +21,7 @@
 //   - every transfer the chip sees has address 0x41 (8 address bits), 64 bits, is latched and
 //     ends with CE low, carries the expected bits, and has no anomaly but the expected one;
 //   - the port library is loaded once and released once, with CE and CL low at release.
-#include "../../console/console.h"
+#include "console/console.h"
 #include "reference.h"
 #include "virtual_loader.h"
 

@@ -1,6 +1,6 @@
 #include "reference.h"
 
-#include "../common/operator_texts.h"
+#include "tests/common/operator_texts.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "virtual_loader.h"
 
-#include "../../portlib/inpout32.h"
-#include "../../portlib/virtual/vport.h"
+#include "portlib/inpout32.h"
+#include "portlib/virtual/vport.h"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 // chip reported it when CE fell.
 #pragma once
 
-#include "../../chipmodel/chip.h"
-#include "../../platform/loader.h"
+#include "chipmodel/chip.h"
+#include "platform/loader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "cases.h"
 
-#include "../common/operator_texts.h"
-#include "../common/process.h"
+#include "tests/common/operator_texts.h"
+#include "tests/common/process.h"
 #include "port_trace.h"
 #include "text.h"
 

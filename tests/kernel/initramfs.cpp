@@ -1,6 +1,6 @@
 #include "initramfs.h"
 
-#include "../common/process.h"
+#include "tests/common/process.h"
 #include "text.h"
 
 #include <algorithm>

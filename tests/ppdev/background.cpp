@@ -1,6 +1,6 @@
 #include "background.h"
 
-#include "../common/process.h"
+#include "tests/common/process.h"
 
 #include <chrono>
 #include <csignal>

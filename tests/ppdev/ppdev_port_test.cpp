@@ -1,8 +1,8 @@
 // The hardware port library loaded as the tool loads it (the project's LoadLibraryA, which asks
 // the library whether it accepts the load), in a process running over the fake ppdev driver:
 // what the library asks of the driver at load, for each register access, and at release.
-#include "../../platform/loader.h"
-#include "../../portlib/inpout32.h"
+#include "platform/loader.h"
+#include "portlib/inpout32.h"
 #include "record.h"
 
 #include <gtest/gtest.h>

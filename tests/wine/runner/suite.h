@@ -2,7 +2,7 @@
 // the facts of the tool and its virtual chip that the cases compare against.
 #pragma once
 
-#include "../../common/process.h"
+#include "tests/common/process.h"
 
 #include <filesystem>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "number_format.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "capture_format.h"
 
 #include <cerrno>
 #include <cstdio>
