@@ -1,6 +1,7 @@
 #include "access_log_reader.h"
 
 #include "port_trace.h"
+#include "quoted.h"
 #include "text_lines.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
     if (!parse_access(line, &write, &address, &value)) {
         *error = text_lines_fault(lines, "expected an access such as \"out 0x0378 0x0005\" "
                                          "or \"in 0x0379 0x007f\", not " +
-                                             text_lines_quote(line));
+                                             quoted(line, 60));
         return false;
     }
     port_trace_access(trace, write, address, value);
@@ -59,6 +60,6 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
 
 } // namespace
 
-bool access_log_read(const char* path, std::string* error) {
-    return port_trace_read(path, take_access, error);
+bool access_log_read(const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(path, take_access, sink, error);
 }

@@ -5,9 +5,11 @@
 // virtual chip's own transfer log; accesses to no port register are counted as ignored.
 #pragma once
 
+#include "capture.h"
+
 #include <string>
 
-// Reads `path` and feeds it to the capture_* functions. Returns false with
+// Reads `path` and feeds it to `sink`. Returns false with
 // "<path>:<line>: ..." in `error` at the first line that is not an access; the accesses before
 // it have been reported and the capture ended.
-bool access_log_read(const char* path, std::string* error);
+bool access_log_read(const char* path, capture_sink* sink, std::string* error);

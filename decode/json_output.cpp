@@ -5,39 +5,30 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::FILE* out = nullptr;
-bool owned = false;
-std::string name;
-
-} // namespace
-
-bool json_open(const std::string& path, std::string* error) {
+bool json_open(json_output* json, const std::string& path, std::string* error) {
     if (path == "-") {
-        out = stdout;
-        owned = false;
-        name = "standard output";
+        *json = {stdout, false, "standard output"};
         return true;
     }
-    out = std::fopen(path.c_str(), "w");
+    std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) {
         *error = "cannot open " + path + " (--json): " + std::strerror(errno);
         return false;
     }
-    owned = true;
-    name = path;
+    *json = {out, true, path};
     return true;
 }
 
-bool json_on() {
-    return out != nullptr;
+bool json_on(const json_output& json) {
+    return json.out != nullptr;
 }
 
-void json_transfer(const chip_transfer& transfer, bool timed,
+void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,
                    const std::vector<timing_breach>& breaches) {
+    std::FILE* out = json->out;
     if (out == nullptr)
         return;
+    bool timed = timing_timed(timing);
     std::fprintf(out, "{\"transfer\":%u,\"first\":%" PRIu64 ",\"last\":%" PRIu64,
                  static_cast<unsigned>(transfer.number), transfer.first_write, transfer.last_write);
     if (timed)
@@ -77,23 +68,24 @@ void json_transfer(const chip_transfer& transfer, bool timed,
     for (const timing_breach& breach : breaches) {
         std::fprintf(out,
                      "%s{\"name\":\"%s\",\"ns\":%s,\"count\":%" PRIu64 ",\"first\":%" PRIu64 "}",
-                     separator, timing_name_text(breach.name), timing_ns(breach.positions).c_str(),
-                     breach.count, breach.first_at);
+                     separator, timing_name_text(breach.name),
+                     timing_ns(timing, breach.positions).c_str(), breach.count, breach.first_at);
         separator = ",";
     }
     std::fputs("]}\n", out);
 }
 
-bool json_close(std::string* error) {
+bool json_close(json_output* json, std::string* error) {
+    std::FILE* out = json->out;
     if (out == nullptr)
         return true;
     bool ok = std::fflush(out) == 0 && std::ferror(out) == 0;
     if (!ok)
-        *error = "cannot write " + name + " (--json): " + std::strerror(errno);
-    if (owned && std::fclose(out) != 0 && ok) {
-        *error = "cannot write " + name + " (--json): " + std::strerror(errno);
+        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
+    if (json->owned && std::fclose(out) != 0 && ok) {
+        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
         ok = false;
     }
-    out = nullptr;
+    json->out = nullptr;
     return ok;
 }

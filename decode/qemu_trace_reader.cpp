@@ -1,6 +1,8 @@
 #include "qemu_trace_reader.h"
 
 #include "port_trace.h"
+#include "portmap/port_map.h"
+#include "quoted.h"
 #include "text_lines.h"
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 
 namespace {
 
-constexpr uint16_t first_port = 0x378;
+// qemu's parallel port answers at eight offsets from its base.
 constexpr uint16_t port_span = 8;
 
 bool is_digits(std::string_view text) {
@@ -85,7 +87,7 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
         *error = text_lines_fault(lines, "expected a trace event such as "
                                          "\"parallel_ioport_write write [SW] addr 0x00 val "
                                          "0x05\", not " +
-                                             text_lines_quote(line));
+                                             quoted(line, 60));
         return false;
     }
     bool write = event == "parallel_ioport_write";
@@ -94,18 +96,17 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
     uint16_t offset = 0;
     uint16_t value = 0;
     if (!parse_access(rest, write ? "write" : "read", &offset, &value)) {
-        *error =
-            text_lines_fault(lines, "expected \"" + std::string(write ? "write" : "read") +
-                                        " [..] addr 0x.. val 0x..\" after " + std::string(event) +
-                                        ", not " + text_lines_quote(rest));
+        *error = text_lines_fault(lines, "expected \"" + std::string(write ? "write" : "read") +
+                                             " [..] addr 0x.. val 0x..\" after " +
+                                             std::string(event) + ", not " + quoted(rest, 60));
         return false;
     }
-    port_trace_access(trace, write, static_cast<uint16_t>(first_port + offset), value);
+    port_trace_access(trace, write, static_cast<uint16_t>(first_port_base + offset), value);
     return true;
 }
 
 } // namespace
 
-bool qemu_trace_read(const char* path, std::string* error) {
-    return port_trace_read(path, take_event, error);
+bool qemu_trace_read(const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(path, take_event, sink, error);
 }
