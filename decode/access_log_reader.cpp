@@ -1,5 +1,6 @@
 #include "access_log_reader.h"
 
+#include "numbers.h"
 #include "port_trace.h"
 #include "quoted.h"
 #include "text_lines.h"
@@ -8,24 +9,6 @@
 #include <string_view>
 
 namespace {
-
-// "0x" and one to four hex digits.
-bool parse_hex16(std::string_view text, uint16_t* value) {
-    if (text.size() < 3 || text.size() > 6 || text[0] != '0' || text[1] != 'x')
-        return false;
-    uint16_t result = 0;
-    for (char c : text.substr(2)) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0)
-            return false;
-        result = static_cast<uint16_t>(result * 16 + digit);
-    }
-    *value = result;
-    return true;
-}
 
 bool parse_access(std::string_view line, bool* write, uint16_t* address, uint16_t* value) {
     size_t first = line.find(' ');

@@ -1,5 +1,7 @@
 #include "capture_format.h"
 
+#include "qemu_trace_reader.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,16 +27,6 @@ const format_name names[] = {
 
 bool starts_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
-}
-
-// A trace line's event, after the optional "PID@SECONDS.MICROSECONDS:" prefix.
-std::string_view trace_event_part(std::string_view line) {
-    size_t colon = line.find(':');
-    size_t at = line.find('@');
-    if (at != std::string_view::npos && colon != std::string_view::npos && at < colon &&
-        line.find(' ') > colon)
-        return line.substr(colon + 1);
-    return line;
 }
 
 bool is_text(std::string_view bytes) {
@@ -83,7 +75,8 @@ bool format_detect(const char* path, capture_format* format, std::string* error)
         return true;
     }
     // A trace may begin with other events than the port's.
-    if (starts_with(trace_event_part(line), "parallel_ioport_") ||
+    size_t event = qemu_trace_event_start(line);
+    if ((event != std::string_view::npos && starts_with(line.substr(event), "parallel_ioport_")) ||
         head.find("\nparallel_ioport_") != std::string_view::npos ||
         head.find(":parallel_ioport_") != std::string_view::npos) {
         *format = capture_format::qemu_trace;
