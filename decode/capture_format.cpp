@@ -38,27 +38,8 @@ bool is_text(std::string_view bytes) {
     return true;
 }
 
-} // namespace
-
-bool format_detect(const char* path, capture_format* format, std::string* error) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    char buffer[peek_size];
-    size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string_view head(buffer, got);
-    if (head.empty()) {
-        *error = std::string(path) + ": empty file";
-        return false;
-    }
+// The format of a file that begins with `head` (not empty). False when none fits.
+bool format_of_content(std::string_view head, capture_format* format) {
     if (starts_with(head, "PK\x03\x04")) {
         *format = capture_format::sr;
         return true;
@@ -88,6 +69,32 @@ bool format_detect(const char* path, capture_format* format, std::string* error)
         *format = capture_format::csv;
         return true;
     }
+    return false;
+}
+
+} // namespace
+
+bool format_detect(const char* path, capture_format* format, std::string* error) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[peek_size];
+    size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string_view head(buffer, got);
+    if (head.empty()) {
+        *error = std::string(path) + ": empty file";
+        return false;
+    }
+    if (format_of_content(head, format))
+        return true;
     *error = std::string(path) +
              ": cannot tell the format from the content; give --format (vcd, sr, csv, binary "
              "with --samplerate, access-log, qemu-trace, or one of libsigrok's input formats)";
