@@ -1,18 +1,18 @@
 #include "sigrok_reader.h"
 
+#include "watched_run.h"
+
 #include <libsigrokcxx/libsigrokcxx.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -572,35 +572,6 @@ std::shared_ptr<sigrok::HardwareDevice> open_device(const sigrok_reading& r,
     return device;
 }
 
-// Runs the session until the user's request, the duration or the sample count stops it, also
-// when no data comes: a watcher beside the session's run stops it. The watcher is joined on
-// every way out, a fault of the run's included.
-void run_watched(sigrok_reading* r, const sigrok_live& live,
-                 const std::shared_ptr<sigrok::Session>& session) {
-    std::atomic<bool> running{true};
-    std::thread watcher([&] {
-        auto start = std::chrono::steady_clock::now();
-        while (running.load()) {
-            bool due = live.limit_ms != 0 && std::chrono::steady_clock::now() - start >=
-                                                 std::chrono::milliseconds(live.limit_ms);
-            if (live.stop->load() || due || r->feed.full) {
-                session->stop();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    try {
-        session->run();
-    } catch (...) {
-        running.store(false);
-        watcher.join();
-        throw;
-    }
-    running.store(false);
-    watcher.join();
-}
-
 } // namespace
 
 bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* error) {
@@ -625,7 +596,8 @@ bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* 
         session->add_device(device);
         listen(&r, session);
         session->start();
-        run_watched(&r, live, session);
+        run_watched([&session] { session->run(); }, [&session] { session->stop(); },
+                    {live.limit_ms, live.stop, &r.feed.full});
         device->close();
     } catch (const std::exception& fault) {
         return end_at_fault(&r, name, fault, error);
