@@ -1,8 +1,8 @@
 #include "cases.h"
 
+#include "port_trace.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/process.h"
-#include "port_trace.h"
 #include "text.h"
 
 #include <cstdio>
