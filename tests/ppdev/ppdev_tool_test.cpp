@@ -327,6 +327,42 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
         EXPECT_NE(line.find("/dev/parport3"), std::string::npos) << line;
 }
 
+// A port that refuses every write (gone, or its driver unloaded) still lets the session run as
+// the operator sees it; standard error says once why the chip may not follow, and how many
+// writes failed when the tool ends.
+TEST(HardwareTool, RefusedWritesAreToldOnceAndCountedAtTheEnd) {
+    fake_port port = make_fake_port("refused-writes");
+    run_result normal = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR, {"FAKE_PPDEV_FAULT=write:EIO"}));
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, normal.out);
+    EXPECT_EQ(run.err, library_texts::claimed() +
+                           library_texts::write_failed("Input/output error") +
+                           library_texts::writes_failed(220, 220));
+}
+
+// A card's base that no port of the kernel's has refuses the start, with the kernel's ports and
+// their bases for the user to choose from. Only the last line is the library's: the tool may say
+// first which base it drives.
+TEST(HardwareTool, BaseSettingWithNoPortThereListsTheKernelsPorts) {
+    fake_port port = make_fake_port("base-refused");
+    write_kernel_base(port.proc, 0, 0x378);
+    write_kernel_base(port.proc, 1, 0xD000);
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR,
+                                              {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport1",
+                                               "LC75824_PORT_BASE=0xD010"}));
+    EXPECT_EQ(run.out, open_failed);
+    EXPECT_EQ(run.status, 255);
+    std::string listed =
+        library_texts::no_port_at(0xD010, "/dev/parport0 at 0x378, /dev/parport1 at 0xD000");
+    ASSERT_GE(run.err.size(), listed.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - listed.size()), listed);
+    EXPECT_EQ(read_record(port.record), lines{});
+}
+
 // `cmake --install` lays out the tool and both libraries; the installed tool loads the hardware
 // library by default and the virtual port when LD_LIBRARY_PATH names its folder.
 TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
