@@ -70,7 +70,7 @@ same_file "$work/fields.expected" "$work/fields"
 # Installed with the project, under share/lc75824-test/sigrokdecode.
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 SIGROKDECODE_DIR=$work/prefix/share/lc75824-test/sigrokdecode sigrok-cli -L >"$work/list" 2>&1
-grep -Eq '^  lc75824 +Sanyo LC75824 LCD driver$' "$work/list" ||
+grep -Eq '^  lc75824 +LC75824 LCD driver$' "$work/list" ||
   fail "installed decoder not listed by sigrok-cli -L"
 [ -z "$(find "$work/prefix" -name __pycache__)" ] || fail "byte code installed"
 echo "sigrok decoder lc75824 agrees with the virtual chip and lc75824-decode"
