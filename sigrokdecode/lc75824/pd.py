@@ -206,18 +206,30 @@ class Decoder(srd.Decoder):
                      [text, short, 'T%d: %s' % (self.number, result), 'T%d' % self.number])
         for k in kinds:
             self.put_ann(ss, es, ANN_ANOMALY, list(ANOMALY_TEXTS[k]))
-        self.put(ss, es, self.out_python, ['TRANSFER', {
-            'number': self.number,
+        # The names of lc75824-decode's JSON records.
+        fields = {
+            'transfer': self.number,
             'address': self.address,
             'address_bits': self.address_count,
-            'bits': [value for value, _ in self.bits],
+            'bits': bits,
+            'received': [value for value, _ in self.bits],
             'result': result,
-            'display': display,
+            'dd': dd,
+            'display': None,
             'fixed': fixed,
             'control': control,
-            'dd': dd,
+            'port_count': None,
+            'bit5': None,
+            'second_flag': None,
+            'osc_stop': None,
             'anomalies': [ANOMALY_TEXTS[k][0] for k in kinds],
-        }])
+        }
+        if latched:
+            fields['display'] = [(display >> (8 * b)) & 0xFF for b in range(7)]
+        if latched and dd == 0:
+            fields.update(port_count=(control >> 1) & 0xF, bit5=(control >> 5) & 1,
+                          second_flag=(control >> 6) & 1, osc_stop=(control >> 7) & 1)
+        self.put(ss, es, self.out_python, ['TRANSFER', fields])
         self.begin_new_transfer_record()
 
     def put_bit(self):
