@@ -1,8 +1,11 @@
-# lc75824-decode's man page: it renders without a warning, its options are those --help gives,
-# each with the same argument, and its timing names are those --min-ns takes.
+# lc75824-decode's man page: installed with it, it renders without a warning, its options are
+# those --help gives, each with the same argument, and its timing names are those --min-ns takes.
 . "$(dirname "$0")/lib.sh"
 need groff
 page=$here/../../decode/lc75824-decode.1
+
+cmake --install "$build" --prefix "$work/prefix" --component decode >/dev/null
+same_file "$page" "$work/prefix/share/man/man1/lc75824-decode.1"
 
 warnings=$(groff -man -t -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns about the man page: $warnings"

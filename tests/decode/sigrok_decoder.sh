@@ -143,6 +143,9 @@ for capture in step:chip.lines real:real-chip.lines anomalies:anomalies.model \
     row "$wave" "$name" >"$work/$name.actual"
     same_file "$work/$name.expected" "$work/$name.actual"
   done
+  # Ten fields a latch: the rows were not compared empty.
+  [ "$(wc -l <"$work/fields.actual")" -eq $((10 * $(grep -c ': latched' "$lines"))) ] ||
+    fail "${capture%%:*}: not ten fields for each latch"
 done
 [ "$(wc -l <"$work/anomalies.actual")" -eq 1 ] || fail "the glitch is not one anomaly"
 
