@@ -1,7 +1,7 @@
 #include "vport.h"
 
 #include "chipmodel/model.h"
-#include "chipmodel/output_file.h"
+#include "outputs/output_file.h"
 #include "access_log.h"
 #include "monotonic_clock.h"
 #include "settings.h"
