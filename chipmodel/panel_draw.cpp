@@ -179,6 +179,28 @@ void put_row_label(text* t, int dd) {
     put(t, "</text>\n");
 }
 
+void prepare_row(text* t, int dd) {
+    // A row's dark cells one after the other, then its lit cells: a run of cells in one state is
+    // then one piece of the template.
+    for (int on = 0; on < 2; ++on)
+        for (int bit = 0; bit < chip_display_bits; ++bit)
+            svg.cell[dd][bit][on] = prepare(t, [&](text* t) { put_cell(t, dd, bit, on != 0); });
+    svg.before_bytes[dd] = prepare(t, [&](text* t) {
+        put_attribute(t, "<text x=\"", bytes_left);
+        put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
+        put(t, " fill=\"#a0a0a0\">");
+    });
+    svg.after_bytes[dd] = prepare(t, [&](text* t) {
+        put(t, "</text>\n");
+        if (dd + 1 < chip_blocks) {
+            put_row_label(t, dd + 1);
+        } else {
+            put_attribute(t, "<text x=\"8\" y=\"", footer_top);
+            put(t, " fill=\"#e0e0e0\">");
+        }
+    });
+}
+
 void prepare_svg() {
     text t = {svg.text, 0, sizeof svg.text};
     svg.before_count = prepare(&t, [](text* t) {
@@ -203,28 +225,8 @@ void prepare_svg() {
         put(t, "</g>\n");
         put_row_label(t, 0);
     });
-    for (int dd = 0; dd < chip_blocks; ++dd) {
-        // A row's dark cells one after the other, then its lit cells: a run of cells in one
-        // state is then one piece of the template.
-        for (int on = 0; on < 2; ++on)
-            for (int bit = 0; bit < chip_display_bits; ++bit)
-                svg.cell[dd][bit][on] =
-                    prepare(&t, [&](text* t) { put_cell(t, dd, bit, on != 0); });
-        svg.before_bytes[dd] = prepare(&t, [&](text* t) {
-            put_attribute(t, "<text x=\"", bytes_left);
-            put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
-            put(t, " fill=\"#a0a0a0\">");
-        });
-        svg.after_bytes[dd] = prepare(&t, [&](text* t) {
-            put(t, "</text>\n");
-            if (dd + 1 < chip_blocks) {
-                put_row_label(t, dd + 1);
-            } else {
-                put_attribute(t, "<text x=\"8\" y=\"", footer_top);
-                put(t, " fill=\"#e0e0e0\">");
-            }
-        });
-    }
+    for (int dd = 0; dd < chip_blocks; ++dd)
+        prepare_row(&t, dd);
     svg.end = prepare(&t, [](text* t) { put(t, "</text>\n</svg>\n"); });
     svg.ready = true;
 }
