@@ -65,8 +65,8 @@ int cell_x(int bit) {
 }
 
 // The panel's words for a row's bytes and the control fields.
-const display_words row_bytes = {"", " ", "", number_form::hex};
-const control_words control_fields = {
+constexpr display_words row_bytes = {"", " ", "", number_form::hex};
+constexpr control_words control_fields = {
     "control 0x",
     number_form::hex,
     {": port count ", ", bit 5 ", ", second flag ", ", osc stop "},

@@ -14,7 +14,7 @@ output_file log_file;
 constexpr size_t line_max = 1024;
 
 // The log's words for a transfer's fields and its anomalies.
-const transfer_words fields = {
+constexpr transfer_words fields = {
     ", DD ",
     {", display ", " ", "", number_form::hex},
     ", fixed ",
@@ -23,9 +23,9 @@ const transfer_words fields = {
      {" (port count ", ", bit 5 ", ", second flag ", ", osc stop "},
      ")"},
 };
-const anomaly_words after_result = {"; ", ", ", "", ""};
-const anomaly_words without_transfer = {": ", ", ", "", ""};
-const anomaly_words in_summary = {" ", ", ", "", " none"};
+constexpr anomaly_words after_result = {"; ", ", ", "", ""};
+constexpr anomaly_words without_transfer = {": ", ", ", "", ""};
+constexpr anomaly_words in_summary = {" ", ", ", "", " none"};
 
 char* put_string(char* out, const char* text) {
     return format_bytes(out, text, std::strlen(text));

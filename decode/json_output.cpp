@@ -19,7 +19,7 @@ std::string name;
 constexpr size_t line_max = 2 * transfer_text_max;
 
 // The JSON's names for a transfer's fields and its anomalies.
-const transfer_words fields = {
+constexpr transfer_words fields = {
     ",\"dd\":",
     {",\"display\":[", ",", "]", number_form::decimal},
     ",\"fixed\":",
@@ -28,7 +28,7 @@ const transfer_words fields = {
      {",\"port_count\":", ",\"bit5\":", ",\"second_flag\":", ",\"osc_stop\":"},
      ""},
 };
-const anomaly_words anomaly_list = {"", ",", "\"", ""};
+constexpr anomaly_words anomaly_list = {"", ",", "\"", ""};
 
 // put_number(out, ",\"bits\":", 64) gives ,"bits":64
 template <size_t size> char* put_number(char* out, const char (&name)[size], uint64_t value) {

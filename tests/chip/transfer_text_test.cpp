@@ -12,14 +12,14 @@
 
 namespace {
 
-const transfer_words hex_words = {
+constexpr transfer_words hex_words = {
     " dd=",
     {" display=", ".", ";", number_form::hex},
     " fixed=",
     {" control=", number_form::hex, {" [pc=", " b5=", " f6=", " os="}, "]"},
 };
 
-const transfer_words decimal_words = {
+constexpr transfer_words decimal_words = {
     " dd=",
     {" display=", ",", ";", number_form::decimal},
     " fixed=",
@@ -64,7 +64,7 @@ TEST_P(Fields, EachValueStandsInItsOwnWordsAndForm) {
 INSTANTIATE_TEST_SUITE_P(TransferText, Fields, testing::ValuesIn(fields_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const anomaly_words list_words = {"<", "|", "'", "<none>"};
+constexpr anomaly_words list_words = {"<", "|", "'", "<none>"};
 
 struct anomalies_case {
     const char* name;
