@@ -2,8 +2,8 @@
 
 #include "access_log.h"
 #include "chipmodel/model.h"
-#include "chipmodel/output_file.h"
 #include "monotonic_clock.h"
+#include "outputs/output_file.h"
 #include "settings.h"
 
 #include <cstdio>
