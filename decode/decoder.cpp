@@ -123,9 +123,26 @@ uint64_t anomaly_sum(const chip_memory& memory) {
     return anomalies;
 }
 
-void put_anomalies(const chip_memory& memory) {
+// "; timing below the limits: cl-high (12), di-setup (3)", when a limit was breached.
+void put_breach_counts(const timing_meter& timing) {
+    if (timing_breaches(timing) == 0)
+        return;
+    std::fputs("; timing below the limits:", stderr);
+    const char* separator = " ";
+    for (int name = 0; name < timing_names; ++name) {
+        if (timing_breaches_of(timing, name) != 0) {
+            std::fprintf(stderr, "%s%s (%" PRIu64 ")", separator, timing_name_text(name),
+                         timing_breaches_of(timing, name));
+            separator = ", ";
+        }
+    }
+}
+
+// The chip's anomalies, then the timing breaches: the two kinds that make the status 1.
+void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     if (anomaly_sum(memory) == 0) {
-        std::fputs("no anomalies", stderr);
+        std::fputs(timing_breaches(timing) == 0 ? "no anomalies" : "no chip anomalies", stderr);
+        put_breach_counts(timing);
         return;
     }
     std::fprintf(stderr, "anomalies:");
@@ -137,6 +154,7 @@ void put_anomalies(const chip_memory& memory) {
             separator = ", ";
         }
     }
+    put_breach_counts(timing);
 }
 
 void put_narrowest(const timing_meter& timing) {
@@ -162,9 +180,7 @@ void capture_decoder::put_summary() const {
     std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
                  extent_text().c_str(), static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
-    put_anomalies(memory);
-    if (timing_breaches(timing_) != 0)
-        std::fprintf(stderr, "; timing below the limits: %" PRIu64, timing_breaches(timing_));
+    put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
         put_narrowest(timing_);
