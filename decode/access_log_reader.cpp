@@ -1,30 +1,14 @@
 #include "access_log_reader.h"
 
+#include "numbers.h"
 #include "port_trace.h"
+#include "quoted.h"
 #include "text_lines.h"
 
 #include <cstdint>
 #include <string_view>
 
 namespace {
-
-// "0x" and one to four hex digits.
-bool parse_hex16(std::string_view text, uint16_t* value) {
-    if (text.size() < 3 || text.size() > 6 || text[0] != '0' || text[1] != 'x')
-        return false;
-    uint16_t result = 0;
-    for (char c : text.substr(2)) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0)
-            return false;
-        result = static_cast<uint16_t>(result * 16 + digit);
-    }
-    *value = result;
-    return true;
-}
 
 bool parse_access(std::string_view line, bool* write, uint16_t* address, uint16_t* value) {
     size_t first = line.find(' ');
@@ -50,7 +34,7 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
     if (!parse_access(line, &write, &address, &value)) {
         *error = text_lines_fault(lines, "expected an access such as \"out 0x0378 0x0005\" "
                                          "or \"in 0x0379 0x007f\", not " +
-                                             text_lines_quote(line));
+                                             quoted(line, 60));
         return false;
     }
     port_trace_access(trace, write, address, value);
@@ -59,6 +43,6 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
 
 } // namespace
 
-bool access_log_read(const char* path, std::string* error) {
-    return port_trace_read(path, take_access, error);
+bool access_log_read(const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(path, take_access, sink, error);
 }

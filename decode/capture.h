@@ -2,8 +2,8 @@
 // header is read, then the state of the three chip lines at each position where it changes.
 //
 // A reader knows its file format and nothing of the chip; the decoder knows the chip and
-// nothing of file formats. The reader calls the three capture_* functions below, which the
-// decoder defines (the reader tests define their own to record what a reader reports).
+// nothing of file formats. The reader is given the capture_sink it feeds: the decoder, or in
+// the reader tests a recorder of what the reader reports.
 #pragma once
 
 #include <cstdint>
@@ -43,17 +43,24 @@ constexpr uint8_t capture_di = 0x01;
 constexpr uint8_t capture_cl = 0x02;
 constexpr uint8_t capture_ce = 0x04;
 
-// The header is read. Returns false when the decoder cannot follow this capture (a named
-// channel is missing: the decoder has said so); the reader then stops without an error of its
-// own. Otherwise `lines` names the channels to report.
-bool capture_begin(const capture_header& header, capture_lines* lines);
+// What a reader feeds, call by call.
+struct capture_sink {
+    // The header is read. Returns false when the decoder cannot follow this capture (a named
+    // channel is missing: the sink has said so); the reader then stops without an error of its
+    // own. Otherwise `lines` names the channels to report.
+    virtual bool begin(const capture_header& header, capture_lines* lines) = 0;
 
-// The three lines at `position`. The first call gives the state at the capture's first
-// position, whatever it is; later calls come only when the state changed, at increasing
-// positions.
-void capture_change(uint64_t position, uint8_t lines);
+    // The three lines at `position`. The first call gives the state at the capture's first
+    // position, whatever it is; later calls come only when the state changed, at increasing
+    // positions.
+    virtual void change(uint64_t position, uint8_t lines) = 0;
 
-// The capture ends after `position`, the last position it covers (the last sample, write or
-// time stamp). Called after the last capture_change also when the reader stopped at a fault.
-// `ignored_accesses` counts a port trace's accesses to no port register (0 for others).
-void capture_end(uint64_t position, uint64_t ignored_accesses);
+    // The capture ends after `position`, the last position it covers (the last sample, write
+    // or time stamp). Called after the last change also when the reader stopped at a fault.
+    // `ignored_accesses` counts a port trace's accesses to no port register (0 for others).
+    virtual void end(uint64_t position, uint64_t ignored_accesses) = 0;
+
+  protected:
+    // A reader never owns its sink.
+    ~capture_sink() = default;
+};

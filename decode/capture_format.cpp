@@ -1,5 +1,7 @@
 #include "capture_format.h"
 
+#include "qemu_trace_reader.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,16 +29,6 @@ bool starts_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-// A trace line's event, after the optional "PID@SECONDS.MICROSECONDS:" prefix.
-std::string_view trace_event_part(std::string_view line) {
-    size_t colon = line.find(':');
-    size_t at = line.find('@');
-    if (at != std::string_view::npos && colon != std::string_view::npos && at < colon &&
-        line.find(' ') > colon)
-        return line.substr(colon + 1);
-    return line;
-}
-
 bool is_text(std::string_view bytes) {
     for (char c : bytes) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -44,6 +36,40 @@ bool is_text(std::string_view bytes) {
             return false;
     }
     return true;
+}
+
+// The format of a file that begins with `head` (not empty). False when none fits.
+bool format_of_content(std::string_view head, capture_format* format) {
+    if (starts_with(head, "PK\x03\x04")) {
+        *format = capture_format::sr;
+        return true;
+    }
+    size_t first = head.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && head[first] == '$') {
+        *format = capture_format::vcd;
+        return true;
+    }
+    std::string_view line = head.substr(first == std::string_view::npos ? 0 : first);
+    line = line.substr(0, line.find('\n'));
+    if (starts_with(line, "out 0x") || starts_with(line, "in 0x")) {
+        *format = capture_format::access_log;
+        return true;
+    }
+    // A trace may begin with other events than the port's.
+    size_t event = qemu_trace_event_start(line);
+    if ((event != std::string_view::npos && starts_with(line.substr(event), "parallel_ioport_")) ||
+        head.find("\nparallel_ioport_") != std::string_view::npos ||
+        head.find(":parallel_ioport_") != std::string_view::npos) {
+        *format = capture_format::qemu_trace;
+        return true;
+    }
+    // Text of no other kind: samples as comma-separated values. (A partial last character
+    // of the peek does not matter: only control bytes make it binary.)
+    if (is_text(head)) {
+        *format = capture_format::csv;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -67,34 +93,8 @@ bool format_detect(const char* path, capture_format* format, std::string* error)
         *error = std::string(path) + ": empty file";
         return false;
     }
-    if (starts_with(head, "PK\x03\x04")) {
-        *format = capture_format::sr;
+    if (format_of_content(head, format))
         return true;
-    }
-    size_t first = head.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && head[first] == '$') {
-        *format = capture_format::vcd;
-        return true;
-    }
-    std::string_view line = head.substr(first == std::string_view::npos ? 0 : first);
-    line = line.substr(0, line.find('\n'));
-    if (starts_with(line, "out 0x") || starts_with(line, "in 0x")) {
-        *format = capture_format::access_log;
-        return true;
-    }
-    // A trace may begin with other events than the port's.
-    if (starts_with(trace_event_part(line), "parallel_ioport_") ||
-        head.find("\nparallel_ioport_") != std::string_view::npos ||
-        head.find(":parallel_ioport_") != std::string_view::npos) {
-        *format = capture_format::qemu_trace;
-        return true;
-    }
-    // Text of no other kind: samples as comma-separated values. (A partial last character
-    // of the peek does not matter: only control bytes make it binary.)
-    if (is_text(head)) {
-        *format = capture_format::csv;
-        return true;
-    }
     *error = std::string(path) +
              ": cannot tell the format from the content; give --format (vcd, sr, csv, binary "
              "with --samplerate, access-log, qemu-trace, or one of libsigrok's input formats)";

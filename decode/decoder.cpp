@@ -18,33 +18,56 @@ namespace {
 
 const char program[] = "lc75824-decode";
 
-struct run_state {
-    const decode_options* options;
-    std::string input; // for messages
-    bool begun;
-    bool refused;
-    capture_header header;
-    uint8_t inverted;
-    bool fed;
-    bool ended;
-    uint64_t last_number;
-    uint8_t last_lines; // after inversion
-    uint64_t end_position;
-    uint64_t ignored;
-};
-
-run_state run;
-
 using wide = unsigned __int128;
 
-uint64_t time_ns_of(uint64_t position) {
-    if (run.header.period_num == 0)
+// One decode: the sink the capture's reader feeds, with what it has seen of the capture, the
+// timing measured on it and the JSON records.
+class capture_decoder final : public capture_sink {
+  public:
+    explicit capture_decoder(const decode_options& options)
+        : options_(options),
+          input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
+
+    int run();
+
+    bool begin(const capture_header& header, capture_lines* lines) override;
+    void change(uint64_t position, uint8_t lines) override;
+    void end(uint64_t position, uint64_t ignored_accesses) override;
+
+  private:
+    uint64_t time_ns_of(uint64_t position) const;
+    void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
+    std::string extent_text() const;
+    void put_summary() const;
+    bool read_input(std::string* error);
+    bool open_outputs(std::string* error);
+    void finish();
+    int status(bool read, bool written) const;
+
+    const decode_options& options_;
+    std::string input_; // for messages
+    bool begun_ = false;
+    bool refused_ = false;
+    capture_header header_ = {};
+    uint8_t inverted_ = 0;
+    bool fed_ = false;
+    uint64_t last_number_ = 0;
+    uint8_t last_lines_ = 0; // after inversion
+    uint64_t end_position_ = 0;
+    uint64_t ignored_ = 0;
+    timing_meter timing_ = {};
+    json_output json_ = {};
+};
+
+uint64_t capture_decoder::time_ns_of(uint64_t position) const {
+    if (header_.period_num == 0)
         return 0;
-    return static_cast<uint64_t>(wide{position} * run.header.period_num * 1000000000u /
-                                 run.header.period_den);
+    return static_cast<uint64_t>(wide{position} * header_.period_num * 1000000000u /
+                                 header_.period_den);
 }
 
-void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) {
+void capture_decoder::put_breaches(uint32_t transfer,
+                                   const std::vector<timing_breach>& breaches) const {
     if (breaches.empty())
         return;
     if (transfer == 0)
@@ -54,7 +77,7 @@ void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches)
     const char* separator = " ";
     for (const timing_breach& breach : breaches) {
         std::printf("%s%s %s ns (min %" PRId64 " ns)", separator, timing_name_text(breach.name),
-                    timing_ns(breach.positions).c_str(), run.options->min_ns[breach.name]);
+                    timing_ns(timing_, breach.positions).c_str(), options_.min_ns[breach.name]);
         if (breach.count == 1)
             std::printf(" at %" PRIu64, breach.first_at);
         else
@@ -62,20 +85,6 @@ void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches)
         separator = ", ";
     }
     std::fputc('\n', stdout);
-}
-
-void feed(uint64_t position, uint8_t lines) {
-    timing_lines(position, lines);
-    run.fed = true;
-    run.last_number = position;
-    run.last_lines = lines;
-    if (!chip_model_feed({time_ns_of(position), position, lines}))
-        return;
-    const chip_transfer& transfer = chip_last_transfer();
-    std::vector<timing_breach> breaches = timing_take_ended();
-    if (!json_on() || run.options->json != "-")
-        put_breaches(transfer.number, breaches);
-    json_transfer(transfer, timing_timed(), breaches);
 }
 
 std::string rate_text(uint64_t hz) {
@@ -90,57 +99,74 @@ std::string rate_text(uint64_t hz) {
 }
 
 // "1098000 samples at 1 GHz", "1097 writes", "time stamps up to 1098000 (1 ns each)".
-std::string extent_text() {
-    const capture_header& h = run.header;
+std::string capture_decoder::extent_text() const {
+    const capture_header& h = header_;
     switch (h.unit) {
     case capture_unit::samples:
         if (h.period_num == 1)
-            return std::to_string(run.end_position) + " samples at " + rate_text(h.period_den);
-        return std::to_string(run.end_position) + " samples, no sample rate";
-    case capture_unit::writes: return std::to_string(run.end_position) + " writes";
+            return std::to_string(end_position_) + " samples at " + rate_text(h.period_den);
+        return std::to_string(end_position_) + " samples, no sample rate";
+    case capture_unit::writes: return std::to_string(end_position_) + " writes";
     case capture_unit::time:
         if (h.period_num == 0)
-            return "time stamps up to " + std::to_string(run.end_position) + ", no time scale";
-        return "time stamps up to " + std::to_string(run.end_position) + " (" + timing_ns(1) +
+            return "time stamps up to " + std::to_string(end_position_) + ", no time scale";
+        return "time stamps up to " + std::to_string(end_position_) + " (" + timing_ns(timing_, 1) +
                " ns each)";
     }
     return "";
 }
 
-void put_summary() {
-    const chip_memory& memory = chip_state();
+uint64_t anomaly_sum(const chip_memory& memory) {
     uint64_t anomalies = 0;
     for (uint32_t count : memory.anomaly_count)
         anomalies += count;
-    std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, run.input.c_str(),
-                 extent_text().c_str(), static_cast<unsigned>(memory.transfers),
-                 static_cast<unsigned>(memory.latches));
-    if (anomalies == 0) {
-        std::fputs("no anomalies", stderr);
-    } else {
-        std::fprintf(stderr, "anomalies:");
-        const char* separator = " ";
-        for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
-            if (memory.anomaly_count[kind] != 0) {
-                std::fprintf(stderr, "%s%s (%u)", separator, chip_anomaly_text(kind),
-                             static_cast<unsigned>(memory.anomaly_count[kind]));
-                separator = ", ";
-            }
-        }
-    }
-    if (timing_breaches() != 0)
-        std::fprintf(stderr, "; timing below the limits: %" PRIu64, timing_breaches());
-    std::fputc('\n', stderr);
-    if (!timing_timed())
+    return anomalies;
+}
+
+// "; timing below the limits: cl-high (12), di-setup (3)", when a limit was breached.
+void put_breach_counts(const timing_meter& timing) {
+    if (timing_breaches(timing) == 0)
         return;
-    std::fprintf(stderr, "%s: narrowest timing (resolution %s ns):", program, timing_ns(1).c_str());
+    std::fputs("; timing below the limits:", stderr);
     const char* separator = " ";
     for (int name = 0; name < timing_names; ++name) {
-        const timing_figure& figure = timing_narrowest(name);
+        if (timing_breaches_of(timing, name) != 0) {
+            std::fprintf(stderr, "%s%s (%" PRIu64 ")", separator, timing_name_text(name),
+                         timing_breaches_of(timing, name));
+            separator = ", ";
+        }
+    }
+}
+
+// The chip's anomalies, then the timing breaches: the two kinds that make the status 1.
+void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
+    if (anomaly_sum(memory) == 0) {
+        std::fputs(timing_breaches(timing) == 0 ? "no anomalies" : "no chip anomalies", stderr);
+        put_breach_counts(timing);
+        return;
+    }
+    std::fprintf(stderr, "anomalies:");
+    const char* separator = " ";
+    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
+        if (memory.anomaly_count[kind] != 0) {
+            std::fprintf(stderr, "%s%s (%u)", separator, chip_anomaly_text(kind),
+                         static_cast<unsigned>(memory.anomaly_count[kind]));
+            separator = ", ";
+        }
+    }
+    put_breach_counts(timing);
+}
+
+void put_narrowest(const timing_meter& timing) {
+    std::fprintf(stderr, "%s: narrowest timing (resolution %s ns):", program,
+                 timing_ns(timing, 1).c_str());
+    const char* separator = " ";
+    for (int name = 0; name < timing_names; ++name) {
+        const timing_figure& figure = timing_narrowest(timing, name);
         std::fprintf(stderr, "%s%s ", separator, timing_name_text(name));
         if (figure.seen)
             std::fprintf(stderr, "%s ns (transfer %u, at %" PRIu64 ")",
-                         timing_ns(figure.positions).c_str(),
+                         timing_ns(timing, figure.positions).c_str(),
                          static_cast<unsigned>(figure.transfer), figure.at);
         else
             std::fputs("-", stderr);
@@ -149,129 +175,154 @@ void put_summary() {
     std::fputc('\n', stderr);
 }
 
-bool read_input(const decode_options& options, std::string* error) {
-    capture_format format = options.format;
-    if (!options.format_given && !format_detect(options.input.c_str(), &format, error))
+void capture_decoder::put_summary() const {
+    const chip_memory& memory = chip_state();
+    std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
+                 extent_text().c_str(), static_cast<unsigned>(memory.transfers),
+                 static_cast<unsigned>(memory.latches));
+    put_anomalies(memory, timing_);
+    std::fputc('\n', stderr);
+    if (timing_timed(timing_))
+        put_narrowest(timing_);
+}
+
+bool capture_decoder::read_input(std::string* error) {
+    capture_format format = options_.format;
+    if (!options_.format_given && !format_detect(options_.input.c_str(), &format, error))
         return false;
-    std::vector<sigrok_option> sigrok_options = options.format_options;
-    const char* path = options.input.c_str();
+    std::vector<sigrok_option> sigrok_options = options_.format_options;
+    const char* path = options_.input.c_str();
     bool takes_rate = format == capture_format::csv || format == capture_format::binary ||
                       format == capture_format::sigrok;
-    if (options.samplerate != 0 && !takes_rate) {
+    if (options_.samplerate != 0 && !takes_rate) {
         *error = "--samplerate is for csv, binary and other libsigrok formats, and live "
                  "capture; " +
-                 options.input + " has its own time base";
+                 options_.input + " has its own time base";
         return false;
     }
-    if (options.samplerate != 0) {
+    if (options_.samplerate != 0) {
         bool given = false;
         for (const sigrok_option& option : sigrok_options)
             given = given || option.key == "samplerate";
         if (!given)
-            sigrok_options.push_back({"samplerate", std::to_string(options.samplerate)});
+            sigrok_options.push_back({"samplerate", std::to_string(options_.samplerate)});
     }
     switch (format) {
-    case capture_format::vcd: return vcd_read(path, error);
-    case capture_format::sr: return sigrok_session_read(path, error);
-    case capture_format::access_log: return access_log_read(path, error);
-    case capture_format::qemu_trace: return qemu_trace_read(path, error);
-    case capture_format::csv: return sigrok_input_read(path, "csv", sigrok_options, error);
-    case capture_format::binary: return sigrok_input_read(path, "binary", sigrok_options, error);
+    case capture_format::vcd: return vcd_read(path, this, error);
+    case capture_format::sr: return sigrok_session_read(path, this, error);
+    case capture_format::access_log: return access_log_read(path, this, error);
+    case capture_format::qemu_trace: return qemu_trace_read(path, this, error);
+    case capture_format::csv: return sigrok_input_read(path, "csv", sigrok_options, this, error);
+    case capture_format::binary:
+        return sigrok_input_read(path, "binary", sigrok_options, this, error);
     case capture_format::sigrok:
-        return sigrok_input_read(path, options.sigrok_format, sigrok_options, error);
+        return sigrok_input_read(path, options_.sigrok_format, sigrok_options, this, error);
     }
     return false;
 }
 
-bool open_outputs(const decode_options& options, std::string* error) {
-    if (!options.json.empty() && !json_open(options.json, error))
+bool capture_decoder::open_outputs(std::string* error) {
+    if (!options_.json.empty() && !json_open(&json_, options_.json, error))
         return false;
-    if (!options.svg_panel.empty() || !options.text_panel.empty())
-        return chip_model_open_panels("--svg", options.svg_panel.c_str(), "--text",
-                                      options.text_panel.c_str());
+    if (!options_.svg_panel.empty() || !options_.text_panel.empty())
+        return chip_model_open_panels("--svg", options_.svg_panel.c_str(), "--text",
+                                      options_.text_panel.c_str());
     return true;
 }
 
-} // namespace
-
-bool capture_begin(const capture_header& header, capture_lines* lines) {
-    run.header = header;
-    run.begun = true;
+bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
+    header_ = header;
+    begun_ = true;
     std::string error;
-    if (!channel_map_resolve(run.options->map, header, lines, &run.inverted, &error)) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, run.input.c_str(), error.c_str());
-        run.refused = true;
+    if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(), error.c_str());
+        refused_ = true;
         return false;
     }
-    timing_begin(header.period_num, header.period_den, run.options->min_ns);
+    timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
     // The log starts with the capture: input that cannot be followed gets no summary.
-    if (run.options->json != "-")
+    if (options_.json != "-")
         chip_model_use_transfer_log("standard output", stdout, "standard output");
     return true;
 }
 
-void capture_change(uint64_t position, uint8_t lines) {
-    feed(position, lines ^ run.inverted);
+void capture_decoder::change(uint64_t position, uint8_t lines) {
+    lines ^= inverted_;
+    timing_lines(&timing_, position, lines);
+    fed_ = true;
+    last_number_ = position;
+    last_lines_ = lines;
+    if (!chip_model_feed({time_ns_of(position), position, lines}))
+        return;
+    const chip_transfer& transfer = chip_last_transfer();
+    std::vector<timing_breach> breaches = timing_take_ended(&timing_);
+    if (!json_on(json_) || options_.json != "-")
+        put_breaches(transfer.number, breaches);
+    json_transfer(&json_, transfer, timing_, breaches);
 }
 
-void capture_end(uint64_t position, uint64_t ignored_accesses) {
+void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     // Samples end one past the last sample's number, where the capture's time ends.
-    uint64_t end = run.header.unit == capture_unit::samples ? position + 1 : position;
-    run.end_position = end;
-    run.ignored = ignored_accesses;
-    run.ended = true;
+    uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
+    end_position_ = end;
+    ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
-    if (run.fed && end > run.last_number)
-        chip_model_feed({time_ns_of(end), end, run.last_lines});
+    if (fed_ && end > last_number_)
+        chip_model_feed({time_ns_of(end), end, last_lines_});
 }
 
-int decoder_run(const decode_options& options) {
-    run = {};
-    run.options = &options;
-    run.input = options.driver.empty() ? options.input : "driver " + options.driver;
+// The breaches no transfer took and the chip model's end, for a capture it followed.
+void capture_decoder::finish() {
+    std::vector<timing_breach> pending = timing_take_pending(&timing_);
+    uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
+    if (options_.json != "-")
+        put_breaches(open_transfer, pending);
+    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_}))
+        json_transfer(&json_, chip_last_transfer(), timing_, pending);
+}
+
+int capture_decoder::status(bool read, bool written) const {
+    if (!read || !begun_ || refused_ || !written)
+        return 2;
+    return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
+}
+
+int capture_decoder::run() {
     chip_model_begin(program);
     std::string error;
-    if (!open_outputs(options, &error)) {
+    if (!open_outputs(&error)) {
         if (!error.empty())
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         chip_model_finish({0, 0});
-        json_close(&error);
+        json_close(&json_, &error);
         return 2;
     }
-    bool read =
-        options.driver.empty() ? read_input(options, &error) : live_capture(options, &error);
-    bool followed = run.begun && !run.refused;
-    if (followed) {
-        std::vector<timing_breach> pending = timing_take_pending();
-        uint32_t open_transfer = (run.last_lines & capture_ce) != 0 ? chip_state().transfers : 0;
-        if (options.json != "-")
-            put_breaches(open_transfer, pending);
-        if (chip_model_finish({time_ns_of(run.end_position) + 1, run.ignored}))
-            json_transfer(chip_last_transfer(), timing_timed(), pending);
-    } else {
+    bool read = options_.driver.empty() ? read_input(&error) : live_capture(options_, this, &error);
+    bool followed = begun_ && !refused_;
+    if (followed)
+        finish();
+    else
         chip_model_finish({0, 0});
-    }
     std::string json_error;
-    bool json_written = json_close(&json_error);
+    bool json_written = json_close(&json_, &json_error);
     if (!json_written)
         std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
     std::fflush(stdout);
     bool written = json_written && std::ferror(stdout) == 0;
     // Said once: by the chip model when the log was its output, by the JSON output when that was.
-    bool said = (followed && options.json != "-") || !json_written;
+    bool said = (followed && options_.json != "-") || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
     if (followed)
         put_summary();
-    if (!read) {
+    if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 2;
-    }
-    if (!followed || !written)
-        return 2;
-    const chip_memory& memory = chip_state();
-    uint64_t anomalies = timing_breaches();
-    for (uint32_t count : memory.anomaly_count)
-        anomalies += count;
-    return anomalies == 0 ? 0 : 1;
+    return status(read, written);
+}
+
+} // namespace
+
+int decoder_run(const decode_options& options) {
+    capture_decoder decoder(options);
+    return decoder.run();
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-std::FILE* out = nullptr;
-bool owned = false;
-std::string name;
-
 // Room for a record up to its timing list: the numbers at their widest, the fields, every
 // anomaly.
 constexpr size_t line_max = 2 * transfer_text_max;
@@ -60,33 +56,31 @@ char* put_transfer(char* out, const chip_transfer& transfer, bool timed) {
 
 } // namespace
 
-bool json_open(const std::string& path, std::string* error) {
+bool json_open(json_output* json, const std::string& path, std::string* error) {
     if (path == "-") {
-        out = stdout;
-        owned = false;
-        name = "standard output";
+        *json = {stdout, false, "standard output"};
         return true;
     }
-    out = std::fopen(path.c_str(), "w");
+    std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) {
         *error = "cannot open " + path + " (--json): " + std::strerror(errno);
         return false;
     }
-    owned = true;
-    name = path;
+    *json = {out, true, path};
     return true;
 }
 
-bool json_on() {
-    return out != nullptr;
+bool json_on(const json_output& json) {
+    return json.out != nullptr;
 }
 
-void json_transfer(const chip_transfer& transfer, bool timed,
+void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,
                    const std::vector<timing_breach>& breaches) {
+    std::FILE* out = json->out;
     if (out == nullptr)
         return;
     char line[line_max];
-    char* end = put_transfer(line, transfer, timed);
+    char* end = put_transfer(line, transfer, timing_timed(timing));
     end = format_text(end, ",\"anomalies\":[");
     end = chip_put_anomalies(end, transfer.anomalies, anomaly_list);
     end = format_text(end, "],\"timing\":[");
@@ -95,23 +89,24 @@ void json_transfer(const chip_transfer& transfer, bool timed,
     for (const timing_breach& breach : breaches) {
         std::fprintf(out,
                      "%s{\"name\":\"%s\",\"ns\":%s,\"count\":%" PRIu64 ",\"first\":%" PRIu64 "}",
-                     separator, timing_name_text(breach.name), timing_ns(breach.positions).c_str(),
-                     breach.count, breach.first_at);
+                     separator, timing_name_text(breach.name),
+                     timing_ns(timing, breach.positions).c_str(), breach.count, breach.first_at);
         separator = ",";
     }
     std::fputs("]}\n", out);
 }
 
-bool json_close(std::string* error) {
+bool json_close(json_output* json, std::string* error) {
+    std::FILE* out = json->out;
     if (out == nullptr)
         return true;
     bool ok = std::fflush(out) == 0 && std::ferror(out) == 0;
     if (!ok)
-        *error = "cannot write " + name + " (--json): " + std::strerror(errno);
-    if (owned && std::fclose(out) != 0 && ok) {
-        *error = "cannot write " + name + " (--json): " + std::strerror(errno);
+        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
+    if (json->owned && std::fclose(out) != 0 && ok) {
+        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
         ok = false;
     }
-    out = nullptr;
+    json->out = nullptr;
     return ok;
 }

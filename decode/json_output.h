@@ -14,13 +14,22 @@
 #include "chipmodel/chip.h"
 #include "timing.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+// The records' file, while open.
+struct json_output {
+    std::FILE* out; // null: no JSON asked for
+    bool owned;     // a file of its own, closed at the end (not standard output)
+    std::string name;
+};
+
 // "-" is standard output. Returns false with the reason in `error`.
-bool json_open(const std::string& path, std::string* error);
-bool json_on();
-void json_transfer(const chip_transfer& transfer, bool timed,
+bool json_open(json_output* json, const std::string& path, std::string* error);
+bool json_on(const json_output& json);
+// A transfer's record, its times and breaches measured by `timing`.
+void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,
                    const std::vector<timing_breach>& breaches);
 // Flushes and closes; false with the reason in `error` when a write failed.
-bool json_close(std::string* error);
+bool json_close(json_output* json, std::string* error);

@@ -3,6 +3,8 @@
 #include "numbers.h"
 
 #include <cstring>
+#include <getopt.h>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,197 @@ bool parse_limit(const std::string& text, decode_options* options, std::string* 
     return true;
 }
 
+// What each option does with its value ("" for an option that takes none). Returns false
+// with the reason in `error`.
+using option_action = bool (*)(const std::string& value, decode_options* options,
+                               std::string* error);
+
+bool take_help(const std::string&, decode_options* options, std::string*) {
+    options->help = true;
+    return true;
+}
+
+bool take_version(const std::string&, decode_options* options, std::string*) {
+    options->version = true;
+    return true;
+}
+
+bool take_format(const std::string& text, decode_options* options, std::string* error) {
+    if (!split_name_and_options(text, "--format", &options->sigrok_format, &options->format_options,
+                                error))
+        return false;
+    options->format_given = true;
+    if (!format_by_name(options->sigrok_format, &options->format))
+        options->format = capture_format::sigrok;
+    bool ours = options->format == capture_format::vcd || options->format == capture_format::sr ||
+                options->format == capture_format::access_log ||
+                options->format == capture_format::qemu_trace;
+    if (ours && !options->format_options.empty()) {
+        *error = "--format " + text + ": format " + options->sigrok_format + " takes no options";
+        return false;
+    }
+    return true;
+}
+
+bool take_rate(const std::string& text, decode_options* options, std::string* error) {
+    if (parse_rate(text, &options->samplerate))
+        return true;
+    *error = "--samplerate " + text +
+             ": expected a rate above 0 in hertz, such as 1000000, 24M or 24MHz";
+    return false;
+}
+
+bool take_line(const std::string& text, const char* option, channel_choice* choice,
+               std::string* error) {
+    if (channel_choice_parse(text, choice, error))
+        return true;
+    *error = std::string(option) + " " + text + ": " + *error;
+    return false;
+}
+
+bool take_ce(const std::string& text, decode_options* options, std::string* error) {
+    return take_line(text, "--ce", &options->map.ce, error);
+}
+
+bool take_cl(const std::string& text, decode_options* options, std::string* error) {
+    return take_line(text, "--cl", &options->map.cl, error);
+}
+
+bool take_di(const std::string& text, decode_options* options, std::string* error) {
+    return take_line(text, "--di", &options->map.di, error);
+}
+
+bool take_svg(const std::string& path, decode_options* options, std::string*) {
+    options->svg_panel = path;
+    return true;
+}
+
+bool take_text(const std::string& path, decode_options* options, std::string*) {
+    options->text_panel = path;
+    return true;
+}
+
+bool take_json(const std::string& path, decode_options* options, std::string*) {
+    options->json = path;
+    return true;
+}
+
+bool take_driver(const std::string& text, decode_options* options, std::string* error) {
+    return split_name_and_options(text, "--driver", &options->driver, &options->driver_options,
+                                  error);
+}
+
+bool take_duration(const std::string& text, decode_options* options, std::string* error) {
+    if (parse_seconds(text, &options->duration_ms))
+        return true;
+    *error = "--duration " + text + ": expected a time in seconds above 0, such as 5 or 0.25";
+    return false;
+}
+
+bool take_samples(const std::string& text, decode_options* options, std::string* error) {
+    if (parse_count(text, &options->samples) && options->samples != 0)
+        return true;
+    *error = "--samples " + text + ": expected a whole number above 0";
+    return false;
+}
+
+struct option_entry {
+    const char* name;
+    char short_name; // 0: none
+    bool takes_value;
+    option_action action;
+};
+
+const option_entry option_table[] = {
+    {"help", 'h', false, take_help},
+    {"version", 0, false, take_version},
+    {"format", 'I', true, take_format},
+    {"samplerate", 'r', true, take_rate},
+    {"ce", 0, true, take_ce},
+    {"cl", 0, true, take_cl},
+    {"di", 0, true, take_di},
+    {"min-ns", 0, true, parse_limit},
+    {"svg", 0, true, take_svg},
+    {"text", 0, true, take_text},
+    {"json", 0, true, take_json},
+    {"driver", 0, true, take_driver},
+    {"duration", 0, true, take_duration},
+    {"samples", 0, true, take_samples},
+};
+
+// getopt_long reports a long option by its place in the table, past every character.
+constexpr int long_base = 256;
+
+// The table as getopt_long takes it. The short options start with "-" (the capture is
+// returned where it stands, as option 1) and ":" (a missing value is told from an unknown
+// option).
+struct getopt_tables {
+    std::string shorts = "-:";
+    std::vector<option> longs;
+};
+
+getopt_tables tables_of_options() {
+    getopt_tables tables;
+    for (const option_entry& entry : option_table) {
+        int place = static_cast<int>(&entry - option_table);
+        tables.longs.push_back({entry.name, entry.takes_value ? required_argument : no_argument,
+                                nullptr, long_base + place});
+        if (entry.short_name != 0) {
+            tables.shorts.push_back(entry.short_name);
+            if (entry.takes_value)
+                tables.shorts.push_back(':');
+        }
+    }
+    tables.longs.push_back({nullptr, 0, nullptr, 0});
+    return tables;
+}
+
+const option_entry* entry_of(int code) {
+    if (code >= long_base)
+        return &option_table[code - long_base];
+    for (const option_entry& entry : option_table)
+        if (entry.short_name == code)
+            return &entry;
+    return nullptr;
+}
+
+// The option getopt_long refused, as it was written: "-x", "--fast".
+std::string refused_option(char** argv, int code) {
+    if (code != 0 && code < long_base)
+        return std::string("-") + static_cast<char>(code);
+    std::string written = argv[optind - 1];
+    return written.substr(0, written.find('='));
+}
+
+bool take_input(const char* path, bool* have_input, decode_options* options, std::string* error) {
+    if (*have_input) {
+        *error = std::string("one capture at a time: ") + options->input + " and " + path;
+        return false;
+    }
+    options->input = path;
+    *have_input = true;
+    return true;
+}
+
+// What the options cannot do together.
+bool check_combination(const decode_options& options, bool have_input, std::string* error) {
+    if (options.help || options.version)
+        return true;
+    if (!options.driver.empty() && have_input) {
+        *error = "--driver captures live: give no file with it";
+        return false;
+    }
+    if (options.driver.empty() && !have_input) {
+        *error = "no capture given";
+        return false;
+    }
+    if (options.driver.empty() && (options.duration_ms != 0 || options.samples != 0)) {
+        *error = "--duration and --samples are for live capture (--driver)";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const char* timing_name_text(int name) {
@@ -170,122 +363,33 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
     *options = {};
     for (int64_t& limit : options->min_ns)
         limit = -1;
+    getopt_tables tables = tables_of_options();
     bool have_input = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool has_value = false;
-        if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            has_value = true;
+    // 0 starts getopt_long afresh (the tests parse many command lines); it reports, not prints.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        int code = getopt_long(argc, argv, tables.shorts.c_str(), tables.longs.data(), nullptr);
+        if (code == -1)
+            break;
+        if (code == 1) {
+            if (!take_input(optarg, &have_input, options, error))
+                return false;
+            continue;
         }
-        auto take = [&](std::string* out) {
-            if (has_value) {
-                *out = value;
-                return true;
-            }
-            if (i + 1 >= argc) {
-                *error = "option " + arg + " needs a value";
-                return false;
-            }
-            *out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "-h" || arg == "--help") {
-            options->help = true;
-        } else if (arg == "--version") {
-            options->version = true;
-        } else if (arg == "-I" || arg == "--format") {
-            if (!take(&text) || !split_name_and_options(text, "--format", &options->sigrok_format,
-                                                        &options->format_options, error))
-                return false;
-            options->format_given = true;
-            if (!format_by_name(options->sigrok_format, &options->format))
-                options->format = capture_format::sigrok;
-            bool ours = options->format == capture_format::vcd ||
-                        options->format == capture_format::sr ||
-                        options->format == capture_format::access_log ||
-                        options->format == capture_format::qemu_trace;
-            if (ours && !options->format_options.empty()) {
-                *error =
-                    "--format " + text + ": format " + options->sigrok_format + " takes no options";
-                return false;
-            }
-        } else if (arg == "-r" || arg == "--samplerate") {
-            if (!take(&text))
-                return false;
-            if (!parse_rate(text, &options->samplerate)) {
-                *error = "--samplerate " + text +
-                         ": expected a rate above 0 in hertz, such as 1000000, 24M or 24MHz";
-                return false;
-            }
-        } else if (arg == "--ce" || arg == "--cl" || arg == "--di") {
-            channel_choice* choice = arg == "--ce"   ? &options->map.ce
-                                     : arg == "--cl" ? &options->map.cl
-                                                     : &options->map.di;
-            if (!take(&text))
-                return false;
-            if (!channel_choice_parse(text, choice, error)) {
-                *error = arg + " " + text + ": " + *error;
-                return false;
-            }
-        } else if (arg == "--min-ns") {
-            if (!take(&text) || !parse_limit(text, options, error))
-                return false;
-        } else if (arg == "--svg") {
-            if (!take(&options->svg_panel))
-                return false;
-        } else if (arg == "--text") {
-            if (!take(&options->text_panel))
-                return false;
-        } else if (arg == "--json") {
-            if (!take(&options->json))
-                return false;
-        } else if (arg == "--driver") {
-            if (!take(&text) || !split_name_and_options(text, "--driver", &options->driver,
-                                                        &options->driver_options, error))
-                return false;
-        } else if (arg == "--duration") {
-            if (!take(&text))
-                return false;
-            if (!parse_seconds(text, &options->duration_ms)) {
-                *error = "--duration " + text +
-                         ": expected a time in seconds above 0, such as 5 or 0.25";
-                return false;
-            }
-        } else if (arg == "--samples") {
-            if (!take(&text))
-                return false;
-            if (!parse_count(text, &options->samples) || options->samples == 0) {
-                *error = "--samples " + text + ": expected a whole number above 0";
-                return false;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            *error = "unknown option " + arg;
+        const option_entry* entry = code == '?' || code == ':' ? nullptr : entry_of(code);
+        if (entry == nullptr) {
+            std::string written = refused_option(argv, optopt);
+            *error =
+                code == ':' ? "option " + written + " needs a value" : "unknown option " + written;
             return false;
-        } else if (have_input) {
-            *error = "one capture at a time: " + options->input + " and " + arg;
-            return false;
-        } else {
-            options->input = arg;
-            have_input = true;
         }
+        if (!entry->action(optarg != nullptr ? optarg : "", options, error))
+            return false;
     }
-    if (options->help || options->version)
-        return true;
-    if (!options->driver.empty() && have_input) {
-        *error = "--driver captures live: give no file with it";
-        return false;
-    }
-    if (options->driver.empty() && !have_input) {
-        *error = "no capture given";
-        return false;
-    }
-    if (options->driver.empty() && (options->duration_ms != 0 || options->samples != 0)) {
-        *error = "--duration and --samples are for live capture (--driver)";
-        return false;
-    }
-    return true;
+    // After "--", captures only.
+    for (; optind < argc; ++optind)
+        if (!take_input(argv[optind], &have_input, options, error))
+            return false;
+    return check_combination(*options, have_input, error);
 }

@@ -1,16 +1,16 @@
 #include "port_trace.h"
 
+#include "portmap/port_map.h"
 #include "text_lines.h"
 
 namespace {
 
-constexpr uint16_t chip_data_address = 0x378;
-constexpr uint16_t port_bases[2] = {0x378, 0x278};
-constexpr uint16_t port_registers = 3;
+constexpr uint16_t chip_data_address = first_port_base + data_register;
+constexpr uint16_t port_bases[2] = {first_port_base, second_port_base};
 
 bool is_register(uint16_t address) {
     for (uint16_t base : port_bases)
-        if (address >= base && address < base + port_registers)
+        if (address >= base && address <= base + control_register)
             return true;
     return false;
 }
@@ -33,9 +33,10 @@ uint8_t bit_of(uint16_t value, uint32_t channel, uint8_t line) {
 
 } // namespace
 
-bool port_trace_begin(port_trace* trace) {
+bool port_trace_begin(port_trace* trace, capture_sink* sink) {
     *trace = {};
-    return capture_begin(header_of_port(), &trace->wanted);
+    trace->sink = sink;
+    return sink->begin(header_of_port(), &trace->wanted);
 }
 
 void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t value) {
@@ -50,23 +51,23 @@ void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t
                                          bit_of(value, trace->wanted.cl, capture_cl) |
                                          bit_of(value, trace->wanted.ce, capture_ce));
     if (trace->writes == 1 || lines != trace->lines)
-        capture_change(trace->writes, lines);
+        trace->sink->change(trace->writes, lines);
     trace->lines = lines;
 }
 
 void port_trace_end(const port_trace* trace) {
-    capture_end(trace->writes, trace->ignored);
+    trace->sink->end(trace->writes, trace->ignored);
 }
 
 bool port_trace_read(const char* path,
                      bool (*take_line)(const text_lines* lines, std::string_view line,
                                        port_trace* trace, std::string* error),
-                     std::string* error) {
+                     capture_sink* sink, std::string* error) {
     text_lines lines;
     if (!text_lines_open(&lines, path, error))
         return false;
     port_trace trace;
-    if (!port_trace_begin(&trace)) {
+    if (!port_trace_begin(&trace, sink)) {
         text_lines_close(&lines);
         return true;
     }

@@ -1,6 +1,9 @@
 #include "qemu_trace_reader.h"
 
+#include "numbers.h"
 #include "port_trace.h"
+#include "portmap/port_map.h"
+#include "quoted.h"
 #include "text_lines.h"
 
 #include <cstdint>
@@ -8,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t first_port = 0x378;
+// qemu's parallel port answers at eight offsets from its base.
 constexpr uint16_t port_span = 8;
 
 bool is_digits(std::string_view text) {
@@ -20,22 +23,13 @@ bool is_digits(std::string_view text) {
     return true;
 }
 
-// Drops a "PID@SECONDS.MICROSECONDS:" prefix. False when the line has no event name.
+// The event's name and what follows it. False when the line has no event name.
 bool event_of(std::string_view line, std::string_view* event, std::string_view* rest) {
-    size_t at = line.find('@');
-    size_t colon = line.find(':');
+    size_t start = qemu_trace_event_start(line);
+    if (start == std::string_view::npos)
+        return false;
+    line = line.substr(start);
     size_t space = line.find(' ');
-    if (at != std::string_view::npos && colon != std::string_view::npos && at < colon &&
-        colon < space) {
-        std::string_view pid = line.substr(0, at);
-        std::string_view stamp = line.substr(at + 1, colon - at - 1);
-        size_t dot = stamp.find('.');
-        if (!is_digits(pid) || dot == std::string_view::npos || !is_digits(stamp.substr(0, dot)) ||
-            !is_digits(stamp.substr(dot + 1)))
-            return false;
-        line = line.substr(colon + 1);
-        space = line.find(' ');
-    }
     *event = line.substr(0, space);
     *rest = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     if (event->empty())
@@ -44,20 +38,6 @@ bool event_of(std::string_view line, std::string_view* event, std::string_view* 
         if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
               (c >= '0' && c <= '9')))
             return false;
-    return true;
-}
-
-bool parse_hex(std::string_view text, uint16_t* value) {
-    if (text.size() < 3 || text.size() > 6 || text.substr(0, 2) != "0x")
-        return false;
-    uint16_t result = 0;
-    for (char c : text.substr(2)) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
-        result = static_cast<uint16_t>(result * 16 + digit);
-    }
-    *value = result;
     return true;
 }
 
@@ -73,8 +53,8 @@ bool parse_access(std::string_view rest, std::string_view direction, uint16_t* o
     size_t space = rest.find(' ');
     if (space == std::string_view::npos || rest.substr(space, 5) != " val ")
         return false;
-    return parse_hex(rest.substr(0, space), offset) && parse_hex(rest.substr(space + 5), value) &&
-           *offset < port_span;
+    return parse_hex16(rest.substr(0, space), offset) &&
+           parse_hex16(rest.substr(space + 5), value) && *offset < port_span;
 }
 
 bool take_event(const text_lines* lines, std::string_view line, port_trace* trace,
@@ -85,7 +65,7 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
         *error = text_lines_fault(lines, "expected a trace event such as "
                                          "\"parallel_ioport_write write [SW] addr 0x00 val "
                                          "0x05\", not " +
-                                             text_lines_quote(line));
+                                             quoted(line, 60));
         return false;
     }
     bool write = event == "parallel_ioport_write";
@@ -94,18 +74,32 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
     uint16_t offset = 0;
     uint16_t value = 0;
     if (!parse_access(rest, write ? "write" : "read", &offset, &value)) {
-        *error =
-            text_lines_fault(lines, "expected \"" + std::string(write ? "write" : "read") +
-                                        " [..] addr 0x.. val 0x..\" after " + std::string(event) +
-                                        ", not " + text_lines_quote(rest));
+        *error = text_lines_fault(lines, "expected \"" + std::string(write ? "write" : "read") +
+                                             " [..] addr 0x.. val 0x..\" after " +
+                                             std::string(event) + ", not " + quoted(rest, 60));
         return false;
     }
-    port_trace_access(trace, write, static_cast<uint16_t>(first_port + offset), value);
+    port_trace_access(trace, write, static_cast<uint16_t>(first_port_base + offset), value);
     return true;
 }
 
 } // namespace
 
-bool qemu_trace_read(const char* path, std::string* error) {
-    return port_trace_read(path, take_event, error);
+bool qemu_trace_read(const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(path, take_event, sink, error);
+}
+
+size_t qemu_trace_event_start(std::string_view line) {
+    size_t at = line.find('@');
+    size_t colon = line.find(':');
+    if (at == std::string_view::npos || colon == std::string_view::npos || at > colon ||
+        colon > line.find(' '))
+        return 0;
+    std::string_view pid = line.substr(0, at);
+    std::string_view stamp = line.substr(at + 1, colon - at - 1);
+    size_t dot = stamp.find('.');
+    if (!is_digits(pid) || dot == std::string_view::npos || !is_digits(stamp.substr(0, dot)) ||
+        !is_digits(stamp.substr(dot + 1)))
+        return std::string_view::npos;
+    return colon + 1;
 }

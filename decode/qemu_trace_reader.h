@@ -4,14 +4,22 @@
 //   parallel_ioport_write write [SW] addr 0x00 val 0xaa
 //   16549@1797930436.918527:parallel_ioport_write write [SW] addr 0x00 val 0xaa
 // (the second form with -msg timestamp=on). The address is the register's offset in the port,
-// taken to be the first port (0x378), whose data register drives the chip. Reads
+// taken to be the first standard port, whose data register drives the chip. Reads
 // (parallel_ioport_read) are counted like the access log's; other events are passed over.
 // Positions count data-register writes; the time stamps, the emulator's wall clock, are not
 // the lines' timing and are left aside.
 #pragma once
 
-#include <string>
+#include "capture.h"
 
-// Reads `path` and feeds it to the capture_* functions. Returns false with
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reads `path` and feeds it to `sink`. Returns false with
 // "<path>:<line>: ..." in `error` at the first line that is not a trace event.
-bool qemu_trace_read(const char* path, std::string* error);
+bool qemu_trace_read(const char* path, capture_sink* sink, std::string* error);
+
+// Where a trace line's event name starts: after its "PID@SECONDS.MICROSECONDS:" prefix, 0
+// without one, npos for a prefix that is not of that form.
+size_t qemu_trace_event_start(std::string_view line);

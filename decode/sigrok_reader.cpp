@@ -1,35 +1,27 @@
 #include "sigrok_reader.h"
 
-#include "capture.h"
+#include "watched_run.h"
 
 #include <libsigrokcxx/libsigrokcxx.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
-// libsigrok's own account of a failure: its last error or warning, for the message.
-std::string last_complaint;
-
-std::shared_ptr<sigrok::Context> context() {
+// libsigrok's context, made once: the library keeps its log settings process-wide anyway.
+std::shared_ptr<sigrok::Context> library() {
     static std::shared_ptr<sigrok::Context> shared;
     if (!shared) {
         shared = sigrok::Context::create();
         shared->set_log_level(sigrok::LogLevel::WARN);
-        shared->set_log_callback([](const sigrok::LogLevel* level, std::string message) {
-            if (level == sigrok::LogLevel::ERR || last_complaint.empty())
-                last_complaint = message;
-        });
     }
     return shared;
 }
@@ -39,8 +31,9 @@ std::shared_ptr<sigrok::Context> context() {
 struct logic_feed {
     bool begun;
     uint64_t limit; // samples to take, 0 for all
-    bool full;      // the limit is reached
-    bool refused;   // the decoder cannot follow the capture: ignore the rest
+    // The limit is reached. Read by the live capture's watcher, beside the session's thread.
+    std::atomic<bool> full;
+    bool refused; // the sink cannot follow the capture: ignore the rest
     uint64_t samplerate;
     uint64_t samples;
     uint8_t lines;
@@ -52,16 +45,40 @@ struct logic_feed {
     uint8_t by_byte[256];
 };
 
-logic_feed feed;
-// Channel names to use in place of libsigrok's (see csv_preamble), by channel number.
-std::vector<std::string> renamed;
+// One read through libsigrok: the sink it feeds, the feed, and libsigrok's own account of a
+// failure (its last error or warning) for the message. While it lives, libsigrok's complaints
+// come to it.
+struct sigrok_reading {
+    capture_sink* sink;
+    std::shared_ptr<sigrok::Context> context;
+    std::string complaint;
+    // Channel names to use in place of libsigrok's (see csv_preamble), by channel number.
+    std::vector<std::string> renamed;
+    logic_feed feed{};
 
-void feed_reset() {
-    feed = {};
-    renamed.clear();
+    explicit sigrok_reading(capture_sink* to) : sink(to), context(library()) {
+        context->set_log_callback([this](const sigrok::LogLevel* level, std::string message) {
+            if (level == sigrok::LogLevel::ERR || complaint.empty())
+                complaint = std::move(message);
+        });
+    }
+    ~sigrok_reading() {
+        context->set_log_callback([](const sigrok::LogLevel*, std::string) {});
+    }
+    sigrok_reading(const sigrok_reading&) = delete;
+    sigrok_reading& operator=(const sigrok_reading&) = delete;
+
+    // " (libsigrok: ...)" or nothing, for messages that do not name libsigrok otherwise.
+    std::string complaint_note(const char* lead = "libsigrok: ") const {
+        return complaint.empty() ? "" : " (" + std::string(lead) + complaint + ")";
+    }
+};
+
+uint64_t samplerate_of(const Glib::VariantBase& value) {
+    return Glib::VariantBase::cast_dynamic<Glib::Variant<guint64>>(value).get();
 }
 
-bool feed_begin(const std::shared_ptr<sigrok::Device>& device) {
+capture_header header_of(const sigrok_reading& r, const std::shared_ptr<sigrok::Device>& device) {
     capture_header header;
     for (const std::shared_ptr<sigrok::Channel>& channel : device->channels()) {
         if (channel->type() != sigrok::ChannelType::LOGIC)
@@ -71,23 +88,27 @@ bool feed_begin(const std::shared_ptr<sigrok::Device>& device) {
             header.channels.resize(index + 1);
         header.channels[index] = channel->name();
     }
-    if (renamed.size() == header.channels.size())
-        header.channels = renamed;
+    if (r.renamed.size() == header.channels.size())
+        header.channels = r.renamed;
+    header.unit = capture_unit::samples;
+    header.period_num = r.feed.samplerate != 0 ? 1 : 0;
+    header.period_den = r.feed.samplerate != 0 ? r.feed.samplerate : 1;
+    header.wired = false;
+    header.wiring = {};
+    return header;
+}
+
+bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device) {
+    logic_feed& feed = r->feed;
     if (feed.samplerate == 0) {
         try {
-            auto rate = device->config_get(sigrok::ConfigKey::SAMPLERATE);
-            feed.samplerate = Glib::VariantBase::cast_dynamic<Glib::Variant<guint64>>(rate).get();
+            feed.samplerate = samplerate_of(device->config_get(sigrok::ConfigKey::SAMPLERATE));
         } catch (const std::exception&) {
             // No rate known: positions stay sample numbers without time.
         }
     }
-    header.unit = capture_unit::samples;
-    header.period_num = feed.samplerate != 0 ? 1 : 0;
-    header.period_den = feed.samplerate != 0 ? feed.samplerate : 1;
-    header.wired = false;
-    header.wiring = {};
     capture_lines wanted = {};
-    if (!capture_begin(header, &wanted))
+    if (!r->sink->begin(header_of(*r, device), &wanted))
         return false;
     const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
     for (int line = 0; line < 3; ++line) {
@@ -105,7 +126,8 @@ bool feed_begin(const std::shared_ptr<sigrok::Device>& device) {
     return true;
 }
 
-void feed_logic(const std::shared_ptr<sigrok::Logic>& logic) {
+void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) {
+    logic_feed& feed = r->feed;
     const uint8_t* data = static_cast<const uint8_t*>(logic->data_pointer());
     size_t unit = logic->unit_size();
     if (unit == 0)
@@ -122,6 +144,7 @@ void feed_logic(const std::shared_ptr<sigrok::Logic>& logic) {
     bool fits = true;
     for (int line = 0; line < 3; ++line)
         fits = fits && feed.byte[line] < unit;
+    capture_sink* sink = r->sink;
     uint64_t position = feed.samples;
     uint8_t last = feed.lines;
     bool first = position == 0;
@@ -130,7 +153,7 @@ void feed_logic(const std::shared_ptr<sigrok::Logic>& logic) {
         for (size_t i = 0; i < count; ++i, at += unit) {
             uint8_t lines = feed.by_byte[*at];
             if (lines != last || first) {
-                capture_change(position + i, lines);
+                sink->change(position + i, lines);
                 last = lines;
                 first = false;
             }
@@ -143,7 +166,7 @@ void feed_logic(const std::shared_ptr<sigrok::Logic>& logic) {
                 if (feed.byte[line] < unit && (sample[feed.byte[line]] & feed.mask[line]) != 0)
                     lines |= static_cast<uint8_t>(1u << line);
             if (lines != last || first) {
-                capture_change(position + i, lines);
+                sink->change(position + i, lines);
                 last = lines;
                 first = false;
             }
@@ -153,7 +176,9 @@ void feed_logic(const std::shared_ptr<sigrok::Logic>& logic) {
     feed.samples += count;
 }
 
-void on_packet(std::shared_ptr<sigrok::Device> device, std::shared_ptr<sigrok::Packet> packet) {
+void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
+               const std::shared_ptr<sigrok::Packet>& packet) {
+    logic_feed& feed = r->feed;
     if (feed.refused || feed.full)
         return;
     const sigrok::PacketType* type = packet->type();
@@ -161,38 +186,48 @@ void on_packet(std::shared_ptr<sigrok::Device> device, std::shared_ptr<sigrok::P
         auto meta = std::dynamic_pointer_cast<sigrok::Meta>(packet->payload());
         for (const auto& [key, value] : meta->config())
             if (key == sigrok::ConfigKey::SAMPLERATE)
-                feed.samplerate =
-                    Glib::VariantBase::cast_dynamic<Glib::Variant<guint64>>(value).get();
+                feed.samplerate = samplerate_of(value);
     } else if (type == sigrok::PacketType::LOGIC) {
         if (!feed.begun) {
             feed.begun = true;
-            if (!feed_begin(device)) {
+            if (!feed_begin(r, device)) {
                 feed.refused = true;
                 return;
             }
         }
-        feed_logic(std::dynamic_pointer_cast<sigrok::Logic>(packet->payload()));
+        feed_logic(r, std::dynamic_pointer_cast<sigrok::Logic>(packet->payload()));
     }
 }
 
-// Ends the capture. Returns false when it held no samples at all.
-bool feed_end(const char* path, std::string* error) {
-    if (feed.refused)
-        return true;
-    if (!feed.begun) {
-        *error = std::string(path) + ": no samples" +
-                 (last_complaint.empty() ? "" : " (libsigrok: " + last_complaint + ")");
+void listen(sigrok_reading* r, const std::shared_ptr<sigrok::Session>& session) {
+    session->add_datafeed_callback(
+        [r](std::shared_ptr<sigrok::Device> device, std::shared_ptr<sigrok::Packet> packet) {
+            on_packet(r, device, packet);
+        });
+}
+
+// Ends a capture the sink follows, after its last sample (also when a fault cut it short).
+void end_feed(sigrok_reading* r) {
+    if (r->feed.begun && !r->feed.refused)
+        r->sink->end(r->feed.samples == 0 ? 0 : r->feed.samples - 1, 0);
+}
+
+// Ends the capture at the end of its input. Returns false when it held no samples at all.
+bool feed_end(sigrok_reading* r, const char* path, std::string* error) {
+    if (!r->feed.begun) {
+        *error = std::string(path) + ": no samples" + r->complaint_note();
         return false;
     }
-    capture_end(feed.samples - 1, 0);
+    end_feed(r);
     return true;
 }
 
-std::string complaint(const char* path, const std::exception& error) {
-    std::string message = std::string(path) + ": libsigrok: " + error.what();
-    if (!last_complaint.empty())
-        message += " (" + last_complaint + ")";
-    return message;
+// A fault of libsigrok's after what it delivered: the capture ends there.
+bool end_at_fault(sigrok_reading* r, const std::string& name, const std::exception& fault,
+                  std::string* error) {
+    end_feed(r);
+    *error = name + ": libsigrok: " + fault.what() + r->complaint_note("");
+    return false;
 }
 
 // libsigrokcxx's own parsing knows no 32-bit unsigned options (csv's start_line is one).
@@ -230,34 +265,44 @@ void set_on_device(const std::shared_ptr<sigrok::HardwareDevice>& device,
     }
 }
 
-} // namespace
-
-bool sigrok_session_read(const char* path, std::string* error) {
-    feed_reset();
-    last_complaint.clear();
-    try {
-        std::shared_ptr<sigrok::Session> session;
-        try {
-            session = context()->load_session(path);
-        } catch (const std::exception& fault) {
-            *error = std::string(path) +
-                     ": libsigrok cannot read it as a sigrok session (.sr): " + fault.what() +
-                     (last_complaint.empty() ? "" : " (" + last_complaint + ")");
-            return false;
-        }
-        session->add_datafeed_callback(on_packet);
-        session->start();
-        session->run();
-    } catch (const std::exception& fault) {
-        if (feed.begun && !feed.refused)
-            capture_end(feed.samples == 0 ? 0 : feed.samples - 1, 0);
-        *error = complaint(path, fault);
-        return false;
-    }
-    return feed_end(path, error);
+bool has_option(const std::vector<sigrok_option>& options, const char* key) {
+    for (const sigrok_option& option : options)
+        if (option.key == key)
+            return true;
+    return false;
 }
 
-namespace {
+// "; Channels (3/3): CE, CL, DI": the names listed.
+std::vector<std::string> listed_channels(const std::string& text) {
+    std::string list = text.substr(text.find("): ") + 3);
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(", ", start);
+        names.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 2;
+    }
+    return names;
+}
+
+// "logic,logic,logic": the captions sigrok-cli writes by default. Counts the columns.
+bool generic_captions(const std::string& text, size_t* columns) {
+    bool generic = !text.empty();
+    size_t start = 0;
+    *columns = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        generic = generic &&
+                  text.substr(start, comma == std::string::npos ? comma : comma - start) == "logic";
+        ++*columns;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return generic;
+}
 
 // What libsigrok 0.5's CSV input cannot take from sigrok-cli's own CSV output:
 //   ; CSV generated by libsigrok 0.5.2
@@ -267,10 +312,13 @@ namespace {
 // The META line is no comment to it, so it would be taken for the column captions: the data
 // then start after it, and its rate is the sample rate unless one is given. With the default
 // captions ("logic" in every column) the channels' names come from the Channels comment.
-void csv_preamble(const char* path, std::vector<sigrok_option>* options) {
+void csv_preamble(const char* path, std::vector<sigrok_option>* options,
+                  std::vector<std::string>* renamed) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
         return;
+    static const char channels_tag[] = "; Channels (";
+    static const char meta_tag[] = "META samplerate: ";
     char line[4096];
     int number = 0;
     bool meta = false;
@@ -280,82 +328,31 @@ void csv_preamble(const char* path, std::vector<sigrok_option>* options) {
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
-        static const char channels_tag[] = "; Channels (";
         if (text.rfind(channels_tag, 0) == 0 && text.find("): ") != std::string::npos) {
-            std::string list = text.substr(text.find("): ") + 3);
-            names.clear();
-            size_t start = 0;
-            while (start <= list.size()) {
-                size_t comma = list.find(", ", start);
-                names.push_back(
-                    list.substr(start, comma == std::string::npos ? comma : comma - start));
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 2;
-            }
-            continue;
-        }
-        if (!text.empty() && text[0] == ';')
-            continue;
-        static const char meta_tag[] = "META samplerate: ";
-        if (!meta && text.rfind(meta_tag, 0) == 0) {
+            names = listed_channels(text);
+        } else if (!meta && text.rfind(meta_tag, 0) == 0) {
             meta = true;
-            bool given_start = false;
-            bool given_rate = false;
-            for (const sigrok_option& option : *options) {
-                given_start = given_start || option.key == "start_line";
-                given_rate = given_rate || option.key == "samplerate";
-            }
-            if (!given_start)
+            if (!has_option(*options, "start_line"))
                 options->push_back({"start_line", std::to_string(number + 1)});
-            if (!given_rate)
+            if (!has_option(*options, "samplerate"))
                 options->push_back({"samplerate", text.substr(sizeof meta_tag - 1)});
-            continue;
+        } else if (text.empty() || text[0] != ';') {
+            // The captions line ends the preamble.
+            size_t columns = 0;
+            if (generic_captions(text, &columns) && meta && columns == names.size())
+                *renamed = names;
+            break;
         }
-        // The captions line.
-        bool generic = !text.empty();
-        size_t start = 0;
-        size_t columns = 0;
-        while (start <= text.size()) {
-            size_t comma = text.find(',', start);
-            generic =
-                generic &&
-                text.substr(start, comma == std::string::npos ? comma : comma - start) == "logic";
-            ++columns;
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        if (meta && generic && columns == names.size())
-            renamed = names;
-        break;
     }
     std::fclose(file);
 }
 
-} // namespace
-
-bool sigrok_has_input_format(const std::string& format) {
-    return context()->input_formats().count(format) != 0;
-}
-
-bool sigrok_input_read(const char* path, const std::string& format,
-                       const std::vector<sigrok_option>& options, std::string* error) {
-    feed_reset();
-    last_complaint.clear();
-    auto formats = context()->input_formats();
-    auto found = formats.find(format);
-    if (found == formats.end()) {
-        *error = std::string(path) + ": libsigrok has no input format \"" + format + "\"";
-        return false;
-    }
-    std::shared_ptr<sigrok::InputFormat> input_format = found->second;
-    std::vector<sigrok_option> all_options = options;
-    if (format == "csv")
-        csv_preamble(path, &all_options);
-    std::map<std::string, Glib::VariantBase> values;
+// `options` as libsigrok's values for `input_format`.
+bool input_values(const std::shared_ptr<sigrok::InputFormat>& input_format,
+                  const std::string& format, const std::vector<sigrok_option>& options,
+                  std::map<std::string, Glib::VariantBase>* values, std::string* error) {
     auto known = input_format->options();
-    for (const sigrok_option& option : all_options) {
+    for (const sigrok_option& option : options) {
         auto known_option = known.find(option.key);
         if (known_option == known.end()) {
             std::string names;
@@ -366,69 +363,79 @@ bool sigrok_input_read(const char* path, const std::string& format,
             return false;
         }
         try {
-            values[option.key] = option_value(known_option->second, option.value);
+            (*values)[option.key] = option_value(known_option->second, option.value);
         } catch (const std::exception&) {
             *error = "input format " + format + ": option " + option.key + " does not take \"" +
                      option.value + "\"";
             return false;
         }
     }
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    return true;
+}
+
+// Sends the file to the input, its device to the session as soon as it exists. Text goes in
+// whole lines: libsigrok's CSV input drops all it holds at a cut last line, so a truncated
+// file is decoded up to its last whole line and the cut reported. Returns false with the
+// reason for a read error or a cut line.
+bool send_file(const char* path, std::FILE* file, bool by_lines,
+               const std::shared_ptr<sigrok::Input>& input,
+               const std::shared_ptr<sigrok::Session>& session, bool* added, std::string* error) {
+    std::vector<char> chunk(1 << 20);
+    size_t kept = 0; // bytes after the last line end, sent with the next chunk
+    uint64_t lines = 0;
+    for (;;) {
+        size_t got = std::fread(chunk.data() + kept, 1, chunk.size() - kept, file);
+        if (got == 0)
+            break;
+        size_t length = kept + got;
+        size_t send = length;
+        if (by_lines) {
+            while (send > 0 && chunk[send - 1] != '\n')
+                --send;
+            if (send == 0 && length == chunk.size())
+                send = length; // a line longer than the buffer: libsigrok will say so
+            lines += static_cast<uint64_t>(std::count(chunk.begin(), chunk.begin() + send, '\n'));
+        }
+        if (send > 0)
+            input->send(chunk.data(), send);
+        kept = length - send;
+        std::memmove(chunk.data(), chunk.data() + send, kept);
+        if (!*added) {
+            // The input's device exists once it has seen enough to know its channels.
+            try {
+                session->add_device(input->device());
+                *added = true;
+            } catch (const sigrok::Error&) {
+            }
+        }
+    }
+    if (std::ferror(file)) {
         *error = std::string(path) + ": " + std::strerror(errno);
+        input->end();
         return false;
     }
-    bool ok = true;
-    uint64_t lines = 0;
+    input->end();
+    if (kept > 0) {
+        *error = std::string(path) + ":" + std::to_string(lines + 1) +
+                 ": the file ends in the middle of this line";
+        return false;
+    }
+    return true;
+}
+
+// The file through `input_format` into the reading's sink.
+bool read_input(sigrok_reading* r, const char* path, std::FILE* file, bool by_lines,
+                const std::shared_ptr<sigrok::InputFormat>& input_format,
+                const std::map<std::string, Glib::VariantBase>& values, std::string* error) {
     std::shared_ptr<sigrok::Session> session;
+    bool sent = false;
     try {
         auto input = input_format->create_input(values);
-        session = context()->create_session();
-        session->add_datafeed_callback(on_packet);
+        session = r->context->create_session();
+        listen(r, session);
         bool added = false;
-        // Text goes in whole lines: libsigrok's CSV input drops all it holds at a cut last
-        // line, so a truncated file is decoded up to its last whole line and the cut reported.
-        bool by_lines = format == "csv";
-        std::vector<char> chunk(1 << 20);
-        size_t kept = 0; // bytes after the last line end, sent with the next chunk
-        for (;;) {
-            size_t got = std::fread(chunk.data() + kept, 1, chunk.size() - kept, file);
-            if (got == 0)
-                break;
-            size_t length = kept + got;
-            size_t send = length;
-            if (by_lines) {
-                while (send > 0 && chunk[send - 1] != '\n')
-                    --send;
-                if (send == 0 && length == chunk.size())
-                    send = length; // a line longer than the buffer: libsigrok will say so
-                lines +=
-                    static_cast<uint64_t>(std::count(chunk.begin(), chunk.begin() + send, '\n'));
-            }
-            if (send > 0)
-                input->send(chunk.data(), send);
-            kept = length - send;
-            std::memmove(chunk.data(), chunk.data() + send, kept);
-            if (!added) {
-                // The input's device exists once it has seen enough to know its channels.
-                try {
-                    session->add_device(input->device());
-                    added = true;
-                } catch (const sigrok::Error&) {
-                }
-            }
-        }
-        if (std::ferror(file)) {
-            *error = std::string(path) + ": " + std::strerror(errno);
-            ok = false;
-        }
-        input->end();
-        if (ok && kept > 0) {
-            *error = std::string(path) + ":" + std::to_string(lines + 1) +
-                     ": the file ends in the middle of this line";
-            ok = false;
-        }
-        if (!added && !feed.begun) {
+        sent = send_file(path, file, by_lines, input, session, &added, error);
+        if (!added && !r->feed.begun) {
             try {
                 session->add_device(input->device());
             } catch (const sigrok::Error&) {
@@ -437,37 +444,76 @@ bool sigrok_input_read(const char* path, const std::string& format,
     } catch (const std::exception& fault) {
         if (session)
             session->remove_devices();
-        if (feed.begun && !feed.refused)
-            capture_end(feed.samples == 0 ? 0 : feed.samples - 1, 0);
-        *error = complaint(path, fault);
-        std::fclose(file);
-        return false;
+        return end_at_fault(r, path, fault, error);
     }
     // The session and the input's device hold each other until the device is removed.
     session->remove_devices();
-    std::fclose(file);
-    if (!ok) {
-        if (feed.begun && !feed.refused)
-            capture_end(feed.samples == 0 ? 0 : feed.samples - 1, 0);
+    if (!sent) {
+        end_feed(r);
         return false;
     }
-    return feed_end(path, error);
+    return feed_end(r, path, error);
 }
 
-bool sigrok_live_read(const sigrok_live& live, std::string* error) {
-    feed_reset();
-    feed.limit = live.limit_samples;
-    last_complaint.clear();
-    std::string name = "driver " + live.driver;
-    auto drivers = context()->drivers();
-    auto found = drivers.find(live.driver);
-    if (found == drivers.end()) {
-        *error = name + ": libsigrok has no such driver";
+} // namespace
+
+bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error) {
+    sigrok_reading r(sink);
+    try {
+        std::shared_ptr<sigrok::Session> session;
+        try {
+            session = r.context->load_session(path);
+        } catch (const std::exception& fault) {
+            *error = std::string(path) +
+                     ": libsigrok cannot read it as a sigrok session (.sr): " + fault.what() +
+                     r.complaint_note("");
+            return false;
+        }
+        listen(&r, session);
+        session->start();
+        session->run();
+    } catch (const std::exception& fault) {
+        return end_at_fault(&r, path, fault, error);
+    }
+    return feed_end(&r, path, error);
+}
+
+bool sigrok_input_read(const char* path, const std::string& format,
+                       const std::vector<sigrok_option>& options, capture_sink* sink,
+                       std::string* error) {
+    sigrok_reading r(sink);
+    auto formats = r.context->input_formats();
+    auto found = formats.find(format);
+    if (found == formats.end()) {
+        *error = std::string(path) + ": libsigrok has no input format \"" + format + "\"";
         return false;
     }
-    std::shared_ptr<sigrok::Driver> driver = found->second;
-    std::map<const sigrok::ConfigKey*, Glib::VariantBase> scan_options;
-    std::vector<std::pair<const sigrok::ConfigKey*, Glib::VariantBase>> device_options;
+    std::vector<sigrok_option> all_options = options;
+    if (format == "csv")
+        csv_preamble(path, &all_options, &r.renamed);
+    std::map<std::string, Glib::VariantBase> values;
+    if (!input_values(found->second, format, all_options, &values, error))
+        return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = read_input(&r, path, file, format == "csv", found->second, values, error);
+    std::fclose(file);
+    return ok;
+}
+
+namespace {
+
+// The live settings: those the driver's scan takes, and those for the device it finds.
+struct live_settings {
+    std::map<const sigrok::ConfigKey*, Glib::VariantBase> scan;
+    std::vector<std::pair<const sigrok::ConfigKey*, Glib::VariantBase>> device;
+};
+
+bool settings_of(const sigrok_live& live, const std::shared_ptr<sigrok::Driver>& driver,
+                 const std::string& name, live_settings* settings, std::string* error) {
     auto scan_keys = driver->scan_options();
     for (const sigrok_option& option : live.options) {
         const sigrok::ConfigKey* key = nullptr;
@@ -487,69 +533,74 @@ bool sigrok_live_read(const sigrok_live& live, std::string* error) {
             return false;
         }
         if (scan_keys.count(key) != 0)
-            scan_options[key] = value;
+            settings->scan[key] = value;
         else
-            device_options.push_back({key, value});
+            settings->device.push_back({key, value});
     }
-    std::shared_ptr<sigrok::Session> session;
-    bool ok = true;
+    return true;
+}
+
+// The first device the driver finds, opened and set up. Null with the reason when there is
+// none or it refuses a setting.
+std::shared_ptr<sigrok::HardwareDevice> open_device(const sigrok_reading& r,
+                                                    const sigrok_live& live,
+                                                    const std::shared_ptr<sigrok::Driver>& driver,
+                                                    const live_settings& settings,
+                                                    const std::string& name, std::string* error) {
+    auto devices = driver->scan(settings.scan);
+    if (devices.empty()) {
+        *error = name + ": no device found" + r.complaint_note();
+        return nullptr;
+    }
+    std::shared_ptr<sigrok::HardwareDevice> device = devices.front();
+    device->open();
     try {
-        auto devices = driver->scan(scan_options);
-        if (devices.empty()) {
-            *error = name + ": no device found" +
-                     (last_complaint.empty() ? "" : " (libsigrok: " + last_complaint + ")");
-            return false;
-        }
-        std::shared_ptr<sigrok::HardwareDevice> device = devices.front();
-        device->open();
-        try {
-            for (const auto& [key, value] : device_options)
-                set_on_device(device, key, value);
-            if (live.samplerate != 0)
-                device->config_set(sigrok::ConfigKey::SAMPLERATE,
-                                   Glib::Variant<guint64>::create(live.samplerate));
-        } catch (const std::exception& fault) {
-            device->close();
-            *error = name + ": the device refuses a setting: " + fault.what() +
-                     (last_complaint.empty() ? "" : " (" + last_complaint + ")");
-            return false;
-        }
-        // Analog channels (the demo device has some) would only cost time.
-        for (const std::shared_ptr<sigrok::Channel>& channel : device->channels())
-            if (channel->type() != sigrok::ChannelType::LOGIC)
-                channel->set_enabled(false);
-        session = context()->create_session();
-        session->add_device(device);
-        session->add_datafeed_callback(on_packet);
-        session->start();
-        // Stops the session on the user's request, at the duration, or at the sample count,
-        // also when no data comes.
-        std::atomic<bool> running{true};
-        std::thread watcher([&] {
-            auto start = std::chrono::steady_clock::now();
-            while (running.load()) {
-                bool due = live.limit_ms != 0 && std::chrono::steady_clock::now() - start >=
-                                                     std::chrono::milliseconds(live.limit_ms);
-                if (*live.stop != 0 || due || feed.full) {
-                    session->stop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        session->run();
-        running.store(false);
-        watcher.join();
-        device->close();
+        for (const auto& [key, value] : settings.device)
+            set_on_device(device, key, value);
+        if (live.samplerate != 0)
+            device->config_set(sigrok::ConfigKey::SAMPLERATE,
+                               Glib::Variant<guint64>::create(live.samplerate));
     } catch (const std::exception& fault) {
-        *error = name + ": libsigrok: " + fault.what() +
-                 (last_complaint.empty() ? "" : " (" + last_complaint + ")");
-        ok = false;
+        device->close();
+        *error = name + ": the device refuses a setting: " + fault.what() + r.complaint_note("");
+        return nullptr;
     }
-    if (!ok) {
-        if (feed.begun && !feed.refused)
-            capture_end(feed.samples == 0 ? 0 : feed.samples - 1, 0);
+    // Analog channels (the demo device has some) would only cost time.
+    for (const std::shared_ptr<sigrok::Channel>& channel : device->channels())
+        if (channel->type() != sigrok::ChannelType::LOGIC)
+            channel->set_enabled(false);
+    return device;
+}
+
+} // namespace
+
+bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* error) {
+    sigrok_reading r(sink);
+    r.feed.limit = live.limit_samples;
+    std::string name = "driver " + live.driver;
+    auto drivers = r.context->drivers();
+    auto found = drivers.find(live.driver);
+    if (found == drivers.end()) {
+        *error = name + ": libsigrok has no such driver";
         return false;
     }
-    return feed_end(name.c_str(), error);
+    live_settings settings;
+    if (!settings_of(live, found->second, name, &settings, error))
+        return false;
+    try {
+        std::shared_ptr<sigrok::HardwareDevice> device =
+            open_device(r, live, found->second, settings, name, error);
+        if (!device)
+            return false;
+        std::shared_ptr<sigrok::Session> session = r.context->create_session();
+        session->add_device(device);
+        listen(&r, session);
+        session->start();
+        run_watched([&session] { session->run(); }, [&session] { session->stop(); },
+                    {live.limit_ms, live.stop, &r.feed.full});
+        device->close();
+    } catch (const std::exception& fault) {
+        return end_at_fault(&r, name, fault, error);
+    }
+    return feed_end(&r, name.c_str(), error);
 }

@@ -1,12 +1,14 @@
 // Captures read through libsigrok (libsigrokcxx): the .sr sessions that PulseView and
-// sigrok-cli save, and any of libsigrok's input formats (csv, binary, ...), each fed to the
-// capture_* functions sample by sample, reported only where the three lines change.
+// sigrok-cli save, and any of libsigrok's input formats (csv, binary, ...), each fed to a
+// capture_sink sample by sample, reported only where the three lines change.
 //
 // Channels are libsigrok's logic channels by index, with their names; positions are sample
 // numbers from 0, timed when the capture has a sample rate.
 #pragma once
 
-#include <csignal>
+#include "capture.h"
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,31 +20,30 @@ struct sigrok_option {
     std::string value;
 };
 
-// A saved session (.sr). Returns false with "<path>: ..." in `error` when libsigrok cannot
-// read it; what it delivered before the fault has been reported.
-bool sigrok_session_read(const char* path, std::string* error);
+// A saved session (.sr) into `sink`. Returns false with "<path>: ..." in `error` when libsigrok
+// cannot read it; what it delivered before the fault has been reported.
+bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error);
 
-// `path` through libsigrok's input format `format` with `options`. Returns false with
-// "<path>: ..." in `error` for an unknown format or option, or what libsigrok refused.
+// `path` through libsigrok's input format `format` with `options` into `sink`. Returns false
+// with "<path>: ..." in `error` for an unknown format or option, or what libsigrok refused.
 bool sigrok_input_read(const char* path, const std::string& format,
-                       const std::vector<sigrok_option>& options, std::string* error);
-
-// Whether libsigrok has an input format of this name.
-bool sigrok_has_input_format(const std::string& format);
+                       const std::vector<sigrok_option>& options, capture_sink* sink,
+                       std::string* error);
 
 // A live acquisition: the first device `driver` finds (its scan options, such as conn, and
 // device options, such as pattern for the demo driver, among `options`), at `samplerate` when
 // not 0, for `limit_samples` samples or `limit_ms` milliseconds when not 0, and until `*stop`
-// becomes non-zero (checked every few milliseconds, also while no data arrives).
+// becomes true (checked every few milliseconds, also while no data arrives).
 struct sigrok_live {
     std::string driver;
     std::vector<sigrok_option> options;
     uint64_t samplerate;
     uint64_t limit_samples;
     uint64_t limit_ms;
-    const volatile std::sig_atomic_t* stop;
+    const std::atomic<bool>* stop;
 };
 
-// Returns false with "driver <name>: ..." in `error` when the driver is unknown, finds no
-// device or refuses a setting; what arrived before a fault has been reported.
-bool sigrok_live_read(const sigrok_live& live, std::string* error);
+// Feeds `sink` while capturing. Returns false with "driver <name>: ..." in `error` when the
+// driver is unknown, finds no device or refuses a setting, or the capture fails; what arrived
+// before a fault has been reported and the capture ended there.
+bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* error);

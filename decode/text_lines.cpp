@@ -42,14 +42,3 @@ void text_lines_close(text_lines* lines) {
 std::string text_lines_fault(const text_lines* lines, const std::string& message) {
     return std::string(lines->path) + ":" + std::to_string(lines->number) + ": " + message;
 }
-
-std::string text_lines_quote(std::string_view line) {
-    std::string quoted = "\"";
-    for (char c : line.substr(0, 60))
-        quoted.push_back(
-            static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f ? '?'
-                                                                                          : c);
-    if (line.size() > 60)
-        quoted += "...";
-    return quoted + "\"";
-}

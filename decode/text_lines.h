@@ -25,6 +25,3 @@ void text_lines_close(text_lines* lines);
 
 // "<path>:<line>: <message>", for a fault in the line last read.
 std::string text_lines_fault(const text_lines* lines, const std::string& message);
-
-// Up to 60 characters of `line`, quoted, for messages.
-std::string text_lines_quote(std::string_view line);

@@ -6,127 +6,83 @@
 
 namespace {
 
-struct timing_state {
-    uint64_t num;
-    uint64_t den;
-    int64_t limits[timing_names];
-    bool started;
-    uint8_t lines;
-    uint32_t transfers;
-    // The last of each edge, when the capture has shown one.
-    bool have_rise, have_fall, have_di, have_ce_rise, rise_since_di, have_rise_in_transfer;
-    uint64_t rise, fall, di_change, ce_rise, rise_in_transfer;
-    timing_figure narrowest[timing_names];
-    timing_breach pending[timing_names];
-    timing_breach ended[timing_names];
-    uint64_t breaches;
-};
-
-timing_state state;
-
 using wide = unsigned __int128;
 
-void measure(int name, uint64_t positions, uint64_t at) {
-    bool ce_high = (state.lines & capture_ce) != 0;
-    uint32_t transfer = ce_high ? state.transfers : state.transfers + 1;
-    timing_figure& figure = state.narrowest[name];
+void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
+    bool ce_high = (m->lines & capture_ce) != 0;
+    uint32_t transfer = ce_high ? m->transfers : m->transfers + 1;
+    timing_figure& figure = m->narrowest[name];
     if (!figure.seen || positions < figure.positions)
         figure = {true, positions, at, transfer};
-    int64_t limit = state.limits[name];
+    int64_t limit = m->limits[name];
     if (limit < 0)
         return;
     // positions × num / den seconds against limit ns, in whole numbers.
-    wide measured = wide{positions} * state.num * 1000000000u;
-    wide allowed = wide{static_cast<uint64_t>(limit)} * state.den;
+    wide measured = wide{positions} * m->num * 1000000000u;
+    wide allowed = wide{static_cast<uint64_t>(limit)} * m->den;
     if (measured < allowed) {
-        timing_breach& breach = state.pending[name];
+        timing_breach& breach = m->pending[name];
         if (breach.count == 0)
             breach = {name, positions, 0, at};
         else if (positions < breach.positions)
             breach.positions = positions;
         ++breach.count;
-        ++state.breaches;
+        ++m->breaches;
+        ++m->breaches_of[name];
     }
 }
 
-} // namespace
-
-void timing_begin(uint64_t period_num, uint64_t period_den, const int64_t min_ns[timing_names]) {
-    state = {};
-    state.num = period_num;
-    state.den = period_den == 0 ? 1 : period_den;
-    for (int i = 0; i < timing_names; ++i)
-        state.limits[i] = min_ns[i];
+void di_changed(timing_meter* m, uint64_t p) {
+    if (m->rise_since_di)
+        measure(m, timing_di_hold, p - m->rise, p);
+    m->have_di = true;
+    m->di_change = p;
+    m->rise_since_di = false;
 }
 
-bool timing_timed() {
-    return state.num != 0;
+void ce_rose(timing_meter* m, uint64_t p) {
+    m->lines |= capture_ce;
+    ++m->transfers;
+    m->have_ce_rise = true;
+    m->ce_rise = p;
+    m->have_rise_in_transfer = false;
 }
 
-void timing_lines(uint64_t p, uint8_t now) {
-    if (!state.started) {
-        // The first state only says where the lines stand.
-        state.started = true;
-        state.lines = now;
-        if ((now & capture_ce) != 0)
-            ++state.transfers;
-        return;
+// The transfer's breaches are complete.
+void ce_fell(timing_meter* m, uint64_t p) {
+    if (m->have_rise_in_transfer)
+        measure(m, timing_ce_hold, p - m->rise_in_transfer, p);
+    m->lines &= static_cast<uint8_t>(~capture_ce);
+    for (int name = 0; name < timing_names; ++name) {
+        m->ended[name] = m->pending[name];
+        m->pending[name] = {};
     }
-    uint8_t changed = now ^ state.lines;
-    if (changed == 0 || state.num == 0)
-        return;
-    if ((changed & capture_di) != 0) {
-        if (state.rise_since_di)
-            measure(timing_di_hold, p - state.rise, p);
-        state.have_di = true;
-        state.di_change = p;
-        state.rise_since_di = false;
-    }
-    if ((changed & capture_ce) != 0) {
-        if ((now & capture_ce) != 0) {
-            state.lines |= capture_ce;
-            ++state.transfers;
-            state.have_ce_rise = true;
-            state.ce_rise = p;
-            state.have_rise_in_transfer = false;
-        } else {
-            if (state.have_rise_in_transfer)
-                measure(timing_ce_hold, p - state.rise_in_transfer, p);
-            state.lines &= static_cast<uint8_t>(~capture_ce);
-            for (int name = 0; name < timing_names; ++name) {
-                state.ended[name] = state.pending[name];
-                state.pending[name] = {};
-            }
-            state.have_ce_rise = false;
-            state.have_rise_in_transfer = false;
-        }
-    }
-    if ((changed & capture_cl) != 0) {
-        if ((now & capture_cl) != 0) {
-            if (state.have_fall)
-                measure(timing_cl_low, p - state.fall, p);
-            if (state.have_di)
-                measure(timing_di_setup, p - state.di_change, p);
-            if ((now & capture_ce) != 0) {
-                if (state.have_ce_rise && !state.have_rise_in_transfer)
-                    measure(timing_ce_setup, p - state.ce_rise, p);
-                state.have_rise_in_transfer = true;
-                state.rise_in_transfer = p;
-            }
-            state.have_rise = true;
-            state.rise = p;
-            state.rise_since_di = true;
-        } else {
-            if (state.have_rise)
-                measure(timing_cl_high, p - state.rise, p);
-            state.have_fall = true;
-            state.fall = p;
-        }
-    }
-    state.lines = now;
+    m->have_ce_rise = false;
+    m->have_rise_in_transfer = false;
 }
 
-namespace {
+void cl_rose(timing_meter* m, uint64_t p, uint8_t now) {
+    if (m->have_fall)
+        measure(m, timing_cl_low, p - m->fall, p);
+    if (m->have_di)
+        measure(m, timing_di_setup, p - m->di_change, p);
+    if ((now & capture_ce) != 0) {
+        if (m->have_ce_rise && !m->have_rise_in_transfer)
+            measure(m, timing_ce_setup, p - m->ce_rise, p);
+        m->have_rise_in_transfer = true;
+        m->rise_in_transfer = p;
+    }
+    m->have_rise = true;
+    m->rise = p;
+    m->rise_since_di = true;
+}
+
+void cl_fell(timing_meter* m, uint64_t p) {
+    if (m->have_rise)
+        measure(m, timing_cl_high, p - m->rise, p);
+    m->have_fall = true;
+    m->fall = p;
+}
 
 std::vector<timing_breach> taken_from(timing_breach (&breaches)[timing_names]) {
     std::vector<timing_breach> taken;
@@ -140,25 +96,68 @@ std::vector<timing_breach> taken_from(timing_breach (&breaches)[timing_names]) {
 
 } // namespace
 
-std::vector<timing_breach> timing_take_ended() {
-    return taken_from(state.ended);
+void timing_begin(timing_meter* meter, uint64_t period_num, uint64_t period_den,
+                  const int64_t min_ns[timing_names]) {
+    *meter = {};
+    meter->num = period_num;
+    meter->den = period_den == 0 ? 1 : period_den;
+    for (int i = 0; i < timing_names; ++i)
+        meter->limits[i] = min_ns[i];
 }
 
-std::vector<timing_breach> timing_take_pending() {
-    return taken_from(state.pending);
+bool timing_timed(const timing_meter& meter) {
+    return meter.num != 0;
 }
 
-const timing_figure& timing_narrowest(int name) {
-    return state.narrowest[name];
+void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
+    if (!m->started) {
+        // The first state only says where the lines stand.
+        m->started = true;
+        m->lines = now;
+        if ((now & capture_ce) != 0)
+            ++m->transfers;
+        return;
+    }
+    uint8_t changed = now ^ m->lines;
+    if (changed == 0 || m->num == 0)
+        return;
+    // DI first, then CE, then CL: a CE edge comes before the CL edge of the same state.
+    if ((changed & capture_di) != 0)
+        di_changed(m, p);
+    if ((changed & capture_ce) != 0 && (now & capture_ce) != 0)
+        ce_rose(m, p);
+    else if ((changed & capture_ce) != 0)
+        ce_fell(m, p);
+    if ((changed & capture_cl) != 0 && (now & capture_cl) != 0)
+        cl_rose(m, p, now);
+    else if ((changed & capture_cl) != 0)
+        cl_fell(m, p);
+    m->lines = now;
 }
 
-uint64_t timing_breaches() {
-    return state.breaches;
+std::vector<timing_breach> timing_take_ended(timing_meter* meter) {
+    return taken_from(meter->ended);
 }
 
-std::string timing_ns(uint64_t positions) {
+std::vector<timing_breach> timing_take_pending(timing_meter* meter) {
+    return taken_from(meter->pending);
+}
+
+const timing_figure& timing_narrowest(const timing_meter& meter, int name) {
+    return meter.narrowest[name];
+}
+
+uint64_t timing_breaches(const timing_meter& meter) {
+    return meter.breaches;
+}
+
+uint64_t timing_breaches_of(const timing_meter& meter, int name) {
+    return meter.breaches_of[name];
+}
+
+std::string timing_ns(const timing_meter& meter, uint64_t positions) {
     // To the nearest picosecond first, then as nanoseconds with up to three decimals.
-    wide ps = (wide{positions} * state.num * 1000000000000u + state.den / 2) / state.den;
+    wide ps = (wide{positions} * meter.num * 1000000000000u + meter.den / 2) / meter.den;
     uint64_t whole = static_cast<uint64_t>(ps / 1000);
     unsigned fraction = static_cast<unsigned>(ps % 1000);
     std::string text = std::to_string(whole);

@@ -34,23 +34,44 @@ struct timing_breach {
     uint64_t first_at; // position where the first completed
 };
 
+// The measurements of one capture. Its fields are the meter's own: use the functions below.
+struct timing_meter {
+    uint64_t num;
+    uint64_t den;
+    int64_t limits[timing_names];
+    bool started;
+    uint8_t lines;
+    uint32_t transfers;
+    // The last of each edge, when the capture has shown one.
+    bool have_rise, have_fall, have_di, have_ce_rise, rise_since_di, have_rise_in_transfer;
+    uint64_t rise, fall, di_change, ce_rise, rise_in_transfer;
+    timing_figure narrowest[timing_names];
+    timing_breach pending[timing_names];
+    timing_breach ended[timing_names];
+    uint64_t breaches;
+    uint64_t breaches_of[timing_names];
+};
+
 // Starts measuring, with `period_num`/`period_den` seconds per position (0/1: no time base,
 // then nothing is measured) and `min_ns` the limits (-1 for none).
-void timing_begin(uint64_t period_num, uint64_t period_den, const int64_t min_ns[timing_names]);
+void timing_begin(timing_meter* meter, uint64_t period_num, uint64_t period_den,
+                  const int64_t min_ns[timing_names]);
 
-bool timing_timed();
+bool timing_timed(const timing_meter& meter);
 
 // The lines from `position` on.
-void timing_lines(uint64_t position, uint8_t lines);
+void timing_lines(timing_meter* meter, uint64_t position, uint8_t lines);
 
 // The breaches of the transfer that the last state's CE fall ended, one entry per limit
 // breached, in the order of timing_name; each call takes them.
-std::vector<timing_breach> timing_take_ended();
+std::vector<timing_breach> timing_take_ended(timing_meter* meter);
 // Breaches no transfer has taken (at the end of the capture); each call takes them.
-std::vector<timing_breach> timing_take_pending();
+std::vector<timing_breach> timing_take_pending(timing_meter* meter);
 
-const timing_figure& timing_narrowest(int name);
-uint64_t timing_breaches();
+const timing_figure& timing_narrowest(const timing_meter& meter, int name);
+// Breaches of all limits, and of the limit of `name`.
+uint64_t timing_breaches(const timing_meter& meter);
+uint64_t timing_breaches_of(const timing_meter& meter, int name);
 
 // `positions` in nanoseconds, to the capture's resolution: "4000", "41.667".
-std::string timing_ns(uint64_t positions);
+std::string timing_ns(const timing_meter& meter, uint64_t positions);

@@ -2,6 +2,7 @@
 
 #include "capture.h"
 #include "numbers.h"
+#include "quoted.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -34,16 +35,6 @@ bool fail(scanner* in, uint64_t line, const std::string& message) {
 bool fail_io(scanner* in) {
     *in->error = std::string(in->path) + ": " + std::strerror(errno);
     return false;
-}
-
-// Up to 40 characters of a word, quoted, control characters shown as '?'.
-std::string shown(std::string_view word) {
-    std::string text = "\"";
-    for (char c : word.substr(0, 40))
-        text.push_back(static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f
-                           ? '?'
-                           : c);
-    return text + (word.size() > 40 ? "...\"" : "\"");
 }
 
 bool is_space(char c) {
@@ -153,16 +144,61 @@ bool parse_timescale(std::string_view text, uint64_t* num, uint64_t* den) {
     return false;
 }
 
-struct signal_code {
-    std::string code;
-    uint8_t line_bits; // the capture lines carried by this code
-};
-
 struct definitions {
     capture_header header;
     std::vector<std::string> codes;           // by channel number
     std::set<std::string, std::less<>> known; // every declared code, of any variable
+    std::vector<std::string> scopes;          // open while the definitions are read
 };
+
+// "$var" words: type size code reference [bit select]. Only 1-bit variables are channels.
+bool take_var(scanner* in, definitions* defs, const std::string& words, uint64_t line) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= words.size()) {
+        size_t space = words.find(' ', start);
+        if (space == std::string::npos)
+            space = words.size();
+        parts.push_back(words.substr(start, space - start));
+        start = space + 1;
+    }
+    uint64_t size = 0;
+    if (parts.size() < 4 || !parse_decimal(parts[1], &size))
+        return fail(in, line, "expected $var <type> <size> <code> <name> $end");
+    defs->known.insert(parts[2]);
+    if (size != 1)
+        return true;
+    std::string name;
+    for (const std::string& scope : defs->scopes)
+        name += scope + ".";
+    name += parts[3];
+    for (size_t i = 4; i < parts.size(); ++i)
+        name += parts[i];
+    defs->header.channels.push_back(name);
+    defs->codes.push_back(parts[2]);
+    return true;
+}
+
+// One declaration, with the words between its keyword and $end.
+bool take_declaration(scanner* in, definitions* defs, const std::string& keyword,
+                      const std::string& words, uint64_t line) {
+    if (keyword == "$timescale") {
+        if (!parse_timescale(words, &defs->header.period_num, &defs->header.period_den))
+            return fail(in, line,
+                        "expected a time scale such as 1ns or 10 ps, not \"" + words + "\"");
+    } else if (keyword == "$scope") {
+        size_t space = words.find(' ');
+        defs->scopes.push_back(space == std::string::npos ? words : words.substr(space + 1));
+    } else if (keyword == "$upscope") {
+        if (defs->scopes.empty())
+            return fail(in, line, "$upscope without $scope");
+        defs->scopes.pop_back();
+    } else if (keyword == "$var") {
+        return take_var(in, defs, words, line);
+    }
+    // $date, $version, $comment and others carry nothing the decoder needs.
+    return true;
+}
 
 bool read_definitions(scanner* in, definitions* defs) {
     defs->header.unit = capture_unit::time;
@@ -170,70 +206,29 @@ bool read_definitions(scanner* in, definitions* defs) {
     defs->header.period_den = 1;
     defs->header.wired = false;
     defs->header.wiring = {};
-    std::vector<std::string> scopes;
     std::string_view token;
     uint64_t line = 0;
-    bool first = true;
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (!next_token(in, &token, &line))
             return false;
-        if (token.empty()) {
-            if (first) {
-                *in->error = std::string(in->path) + ": empty file";
-                return false;
-            }
-            return fail(in, line, "the file ends before $enddefinitions");
+        if (token.empty() && first) {
+            *in->error = std::string(in->path) + ": empty file";
+            return false;
         }
+        if (token.empty())
+            return fail(in, line, "the file ends before $enddefinitions");
         if (token[0] != '$')
             return fail(in, line,
                         "expected a VCD keyword ($timescale, $scope, $var, $enddefinitions ...), "
                         "not " +
-                            shown(token));
-        first = false;
+                            quoted(token, 40));
         std::string keyword(token);
         if (keyword == "$enddefinitions")
             return until_end(in, "$enddefinitions", line, nullptr);
         std::string words;
-        if (!until_end(in, keyword.c_str(), line, &words))
+        if (!until_end(in, keyword.c_str(), line, &words) ||
+            !take_declaration(in, defs, keyword, words, line))
             return false;
-        if (keyword == "$timescale") {
-            if (!parse_timescale(words, &defs->header.period_num, &defs->header.period_den))
-                return fail(in, line,
-                            "expected a time scale such as 1ns or 10 ps, not \"" + words + "\"");
-        } else if (keyword == "$scope") {
-            size_t space = words.find(' ');
-            scopes.push_back(space == std::string::npos ? words : words.substr(space + 1));
-        } else if (keyword == "$upscope") {
-            if (scopes.empty())
-                return fail(in, line, "$upscope without $scope");
-            scopes.pop_back();
-        } else if (keyword == "$var") {
-            // type size code reference [bit select]
-            std::vector<std::string> parts;
-            size_t start = 0;
-            while (start <= words.size()) {
-                size_t space = words.find(' ', start);
-                if (space == std::string::npos)
-                    space = words.size();
-                parts.push_back(words.substr(start, space - start));
-                start = space + 1;
-            }
-            uint64_t size = 0;
-            if (parts.size() < 4 || !parse_decimal(parts[1], &size))
-                return fail(in, line, "expected $var <type> <size> <code> <name> $end");
-            defs->known.insert(parts[2]);
-            if (size != 1)
-                continue;
-            std::string name;
-            for (const std::string& scope : scopes)
-                name += scope + ".";
-            name += parts[3];
-            for (size_t i = 4; i < parts.size(); ++i)
-                name += parts[i];
-            defs->header.channels.push_back(name);
-            defs->codes.push_back(parts[2]);
-        }
-        // $date, $version, $comment and others carry nothing the decoder needs.
     }
 }
 
@@ -259,9 +254,148 @@ int scalar_value(char c) {
     }
 }
 
+struct signal_code {
+    std::string code;
+    uint8_t line_bits; // the capture lines carried by this code
+};
+
+// The value changes after the definitions, followed into states of the three lines.
+struct dump {
+    scanner* in;
+    const definitions* defs;
+    capture_sink* sink;
+    // The codes that carry the wanted lines; one code may carry several channels' values.
+    signal_code codes[3];
+    int code_count;
+    uint8_t state;    // the lines after the changes read so far
+    uint8_t reported; // the lines as last reported
+    bool any_reported;
+    bool have_time;
+    uint64_t now; // the last time stamp
+};
+
+void follow(dump* d, const capture_lines& wanted) {
+    const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
+    for (int bit = 0; bit < 3; ++bit) {
+        const std::string& code = d->defs->codes.at(channels[bit]);
+        int found = 0;
+        while (found < d->code_count && d->codes[found].code != code)
+            ++found;
+        if (found == d->code_count)
+            d->codes[d->code_count++] = {code, 0};
+        d->codes[found].line_bits |= static_cast<uint8_t>(1u << bit);
+    }
+}
+
+// The state of the last time stamp, when it is the first or differs from the last reported.
+void report(dump* d) {
+    if (!d->any_reported || d->state != d->reported) {
+        d->sink->change(d->now, d->state);
+        d->reported = d->state;
+        d->any_reported = true;
+    }
+}
+
+// Sets the lines `code` carries to `value`. Returns whether it carries any.
+bool set_code(dump* d, std::string_view code, int value) {
+    bool ours = false;
+    for (int i = 0; i < d->code_count; ++i) {
+        if (code == d->codes[i].code) {
+            ours = true;
+            if (value != 0)
+                d->state |= d->codes[i].line_bits;
+            else
+                d->state &= static_cast<uint8_t>(~d->codes[i].line_bits);
+        }
+    }
+    return ours;
+}
+
+// "#<number>": the state reached at the previous time stamp is complete.
+bool take_time_stamp(dump* d, std::string_view token, uint64_t line) {
+    uint64_t stamp = 0;
+    if (!parse_decimal(token.substr(1), &stamp))
+        return fail(d->in, line, "expected a time stamp #<number>, not " + quoted(token, 40));
+    if (d->have_time && stamp < d->now)
+        return fail(d->in, line,
+                    "time stamp " + std::to_string(stamp) + " comes after " +
+                        std::to_string(d->now));
+    if (d->have_time && stamp != d->now)
+        report(d);
+    d->now = stamp;
+    d->have_time = true;
+    return true;
+}
+
+// "<value><code>", as "1!" or "x#".
+bool take_scalar(dump* d, std::string_view token, uint64_t line, int value) {
+    std::string_view code = token.substr(1);
+    if (code.empty())
+        return fail(d->in, line, "value change without a signal code");
+    if (!set_code(d, code, value) && d->defs->known.find(code) == d->defs->known.end())
+        return fail(d->in, line,
+                    "expected a time stamp or a change of a declared signal, not " +
+                        quoted(token, 40));
+    return true;
+}
+
+// A vector or real value ("b0101", "r1.5"): its code follows as the next word. Some tools
+// write a 1-bit signal's values as vectors too ("b1 !"): its bit is the last digit.
+bool take_vector(dump* d, std::string_view token, uint64_t line) {
+    bool vector = token[0] == 'b' || token[0] == 'B';
+    int bit = vector ? scalar_value(token.back()) : -1;
+    uint64_t value_line = line;
+    std::string_view code;
+    if (!next_token(d->in, &code, &line))
+        return false;
+    if (code.empty())
+        return fail(d->in, value_line, "value change without a signal code");
+    if (d->defs->known.find(code) == d->defs->known.end())
+        return fail(d->in, line, "expected the code of a declared signal, not " + quoted(code, 40));
+    if (bit >= 0)
+        set_code(d, code, bit);
+    return true;
+}
+
+// Keywords among the value changes: $comment is skipped, the dump sections are passed over.
+bool take_keyword(dump* d, std::string_view token, uint64_t line) {
+    if (token == "$comment")
+        return until_end(d->in, "$comment", line, nullptr);
+    if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" || token == "$dumpoff" ||
+        token == "$end")
+        return true;
+    return fail(d->in, line,
+                "expected a time stamp, a value change or a keyword, not " + quoted(token, 40));
+}
+
+bool take_token(dump* d, std::string_view token, uint64_t line) {
+    char first = token[0];
+    if (first == '#')
+        return take_time_stamp(d, token, line);
+    int value = scalar_value(first);
+    if (value >= 0)
+        return take_scalar(d, token, line, value);
+    if (first == 'b' || first == 'B' || first == 'r' || first == 'R')
+        return take_vector(d, token, line);
+    return take_keyword(d, token, line);
+}
+
+bool read_changes(dump* d) {
+    std::string_view token;
+    uint64_t line = 0;
+    for (;;) {
+        if (!next_token(d->in, &token, &line))
+            return false;
+        if (token.empty())
+            return true;
+        if (!take_token(d, token, line))
+            return false;
+    }
+}
+
 } // namespace
 
-bool vcd_read(const char* path, std::string* error) {
+bool vcd_read(const char* path, capture_sink* sink, std::string* error) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         *error = std::string(path) + ": " + std::strerror(errno);
@@ -274,131 +408,18 @@ bool vcd_read(const char* path, std::string* error) {
         return false;
     }
     capture_lines wanted = {};
-    if (!capture_begin(defs.header, &wanted)) {
+    if (!sink->begin(defs.header, &wanted)) {
         std::fclose(file);
         return true;
     }
-    // The codes that carry the wanted lines; one code may carry several channels' values.
-    signal_code codes[3];
-    int code_count = 0;
-    const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
-    for (int bit = 0; bit < 3; ++bit) {
-        const std::string& code = defs.codes.at(channels[bit]);
-        int found = 0;
-        while (found < code_count && codes[found].code != code)
-            ++found;
-        if (found == code_count)
-            codes[code_count++] = {code, 0};
-        codes[found].line_bits |= static_cast<uint8_t>(1u << bit);
-    }
-
-    uint8_t state = 0;
-    uint8_t reported = 0;
-    bool have_time = false;
-    bool any_reported = false;
-    uint64_t now = 0;
-    bool ok = true;
-    std::string_view token;
-    uint64_t line = 0;
-    for (;;) {
-        if (!next_token(&in, &token, &line)) {
-            ok = false;
-            break;
-        }
-        if (token.empty())
-            break;
-        char first = token[0];
-        if (first == '#') {
-            uint64_t stamp = 0;
-            if (!parse_decimal(token.substr(1), &stamp)) {
-                ok = fail(&in, line, "expected a time stamp #<number>, not " + shown(token));
-                break;
-            }
-            if (have_time && stamp < now) {
-                ok = fail(&in, line,
-                          "time stamp " + std::to_string(stamp) + " comes after " +
-                              std::to_string(now));
-                break;
-            }
-            if (have_time && stamp != now && (!any_reported || state != reported)) {
-                capture_change(now, state);
-                reported = state;
-                any_reported = true;
-            }
-            now = stamp;
-            have_time = true;
-            continue;
-        }
-        int value = scalar_value(first);
-        if (value >= 0) {
-            std::string_view code = token.substr(1);
-            if (code.empty()) {
-                ok = fail(&in, line, "value change without a signal code");
-                break;
-            }
-            bool ours = false;
-            for (int i = 0; i < code_count; ++i) {
-                if (code == codes[i].code) {
-                    ours = true;
-                    if (value != 0)
-                        state |= codes[i].line_bits;
-                    else
-                        state &= static_cast<uint8_t>(~codes[i].line_bits);
-                }
-            }
-            if (!ours && defs.known.find(code) == defs.known.end()) {
-                ok = fail(&in, line,
-                          "expected a time stamp or a change of a declared signal, not " +
-                              shown(token));
-                break;
-            }
-            continue;
-        }
-        if (first == 'b' || first == 'B' || first == 'r' || first == 'R') {
-            // A vector or real value: its code follows as the next word. Some tools write a
-            // 1-bit signal's values as vectors too ("b1 !"): its bit is the last digit.
-            bool vector = first == 'b' || first == 'B';
-            int bit = vector ? scalar_value(token.back()) : -1;
-            uint64_t value_line = line;
-            if (!next_token(&in, &token, &line)) {
-                ok = false;
-                break;
-            }
-            if (token.empty()) {
-                ok = fail(&in, value_line, "value change without a signal code");
-                break;
-            }
-            if (defs.known.find(token) == defs.known.end()) {
-                ok = fail(&in, line, "expected the code of a declared signal, not " + shown(token));
-                break;
-            }
-            for (int i = 0; i < code_count && bit >= 0; ++i) {
-                if (token == codes[i].code) {
-                    if (bit != 0)
-                        state |= codes[i].line_bits;
-                    else
-                        state &= static_cast<uint8_t>(~codes[i].line_bits);
-                }
-            }
-            continue;
-        }
-        if (token == "$comment") {
-            if (!until_end(&in, "$comment", line, nullptr)) {
-                ok = false;
-                break;
-            }
-            continue;
-        }
-        if (token == "$dumpvars" || token == "$dumpall" || token == "$dumpon" ||
-            token == "$dumpoff" || token == "$end")
-            continue;
-        ok = fail(&in, line,
-                  "expected a time stamp, a value change or a keyword, not " + shown(token));
-        break;
-    }
-    if (!any_reported || state != reported)
-        capture_change(now, state);
-    capture_end(now, 0);
+    dump d = {};
+    d.in = &in;
+    d.defs = &defs;
+    d.sink = sink;
+    follow(&d, wanted);
+    bool ok = read_changes(&d);
+    report(&d);
+    sink->end(d.now, 0);
     std::fclose(file);
     return ok;
 }

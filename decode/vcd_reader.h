@@ -11,9 +11,11 @@
 // h as 1 and l as 0. Changes at one time stamp are one change of state.
 #pragma once
 
+#include "capture.h"
+
 #include <string>
 
-// Reads `path` and feeds it to the capture_* functions (capture.h). Returns false with a
-// message "<path>:<line>: ..." in `error` when the file is not a readable VCD; what came before
-// the fault has been reported, and capture_end is called in any case once the header is read.
-bool vcd_read(const char* path, std::string* error);
+// Reads `path` and feeds it to `sink`. Returns false with a message "<path>:<line>: ..." in
+// `error` when the file is not a readable VCD; what came before the fault has been reported,
+// and the capture is ended in any case once the header is read and the sink follows it.
+bool vcd_read(const char* path, capture_sink* sink, std::string* error);

@@ -53,10 +53,10 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
                                                         "#4000\n0\"\n0#\n1!\nr4 $\n"
                                                         "#5000\n1#\n0#\n"
                                                         "#6000\n"));
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
-    const recording& r = recorded();
+    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels,
               (std::vector<std::string>{"lc75824.CE", "lc75824.CL", "lc75824.DI"}));
     EXPECT_EQ(r.header.unit, capture_unit::time);
@@ -84,10 +84,10 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
                                                 "#0 xa zbb xc b00000000 % r1.5 %\n"
                                                 "#7 1a\n#9 1bb 1c $comment mid-dump $end\n"
                                                 "#12 0bb\n");
-    recording_start(named("top.probe.enable", "2", "data"));
+    recorder rec(named("top.probe.enable", "2", "data"));
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
-    const recording& r = recorded();
+    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels.size(), 4u);
     EXPECT_EQ(r.header.period_num, 10u);
     EXPECT_EQ(r.header.period_den, 1000000000000u);
@@ -99,10 +99,10 @@ TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
     std::string path = write_file("vector_values.vcd",
                                   chip_vcd("#0\nb0 !\nb0 \"\nb0 #\n#10\nb1 #\nB1 \"\n#20\nb0 \"\n"
                                            "#30\nbx !\n"));
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
-    EXPECT_EQ(recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
+    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
 }
 
 TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
@@ -118,10 +118,10 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
         expected.push_back({time, static_cast<uint8_t>(i % 2 == 0 ? cl : 0)});
     }
     std::string path = write_file("long.vcd", chip_vcd(body));
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &error)) << error;
-    EXPECT_EQ(recorded().changes, expected);
+    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().changes, expected);
 }
 
 struct vcd_fault {
@@ -168,14 +168,14 @@ TEST(VcdReader, StopsAtAFaultWithTheLineAndWhatWasExpected) {
     for (const vcd_fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         std::string path = write_file(std::string(fault.name) + ".vcd", fault.content);
-        recording_start();
+        recorder rec;
         std::string error;
-        EXPECT_FALSE(vcd_read(path.c_str(), &error));
+        EXPECT_FALSE(vcd_read(path.c_str(), &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
         if (!fault.reported.empty()) {
             // The state at the fault is reported and the capture ended there.
-            EXPECT_EQ(recorded().changes, fault.reported);
-            EXPECT_TRUE(recorded().ended);
+            EXPECT_EQ(rec.recorded().changes, fault.reported);
+            EXPECT_TRUE(rec.recorded().ended);
         }
     }
 }
@@ -183,11 +183,11 @@ TEST(VcdReader, StopsAtAFaultWithTheLineAndWhatWasExpected) {
 TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
     std::string path = write_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
                                                "$enddefinitions $end\n#0\n0!\n");
-    recording_start();
+    recorder rec;
     std::string error;
-    EXPECT_TRUE(vcd_read(path.c_str(), &error)) << error;
-    EXPECT_EQ(recorded().refusal, "--ce CE: no channel of that name (channels: 0 clk)");
-    EXPECT_TRUE(recorded().changes.empty());
+    EXPECT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().refusal, "--ce CE: no channel of that name (channels: 0 clk)");
+    EXPECT_TRUE(rec.recorded().changes.empty());
 }
 
 TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
@@ -202,10 +202,10 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
                                                 "in 0x0300 0x00ff\n"
                                                 "out 0x0378 0x0005\n"
                                                 "out 0x0378 0x0005\n");
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &error)) << error;
-    const recording& r = recorded();
+    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    const recording& r = rec.recorded();
     EXPECT_EQ(r.header.unit, capture_unit::writes);
     EXPECT_EQ(r.header.channels.size(), 8u);
     // Bits above D2 go nowhere: 0xf9 is DI alone.
@@ -216,23 +216,23 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
 
 TEST(AccessLogReader, FollowsTheNamedDataBits) {
     std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
-    recording_start({{"D5", false}, {"7", false}, {"D0", false}});
+    recorder rec({{"D5", false}, {"7", false}, {"D0", false}});
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &error)) << error;
-    EXPECT_EQ(recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
+    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
 }
 
 TEST(AccessLogReader, StopsAtALineThatIsNoAccess) {
     std::string path =
         write_file("bad.log", "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n");
-    recording_start();
+    recorder rec;
     std::string error;
-    EXPECT_FALSE(access_log_read(path.c_str(), &error));
+    EXPECT_FALSE(access_log_read(path.c_str(), &rec, &error));
     EXPECT_EQ(error, path + ":2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 "
                             "0x007f\", not \"out 0x0378 5\"");
-    EXPECT_EQ(recorded().changes, (changes{{1, di}}));
-    EXPECT_TRUE(recorded().ended);
-    EXPECT_EQ(recorded().end_position, 1u);
+    EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
+    EXPECT_TRUE(rec.recorded().ended);
+    EXPECT_EQ(rec.recorded().end_position, 1u);
 }
 
 TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
@@ -247,10 +247,10 @@ TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
                                  "16549@1797930436.918540:parallel_ioport_write write [HW] addr "
                                  "0x05 val 0x00\n"
                                  "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(qemu_trace_read(path.c_str(), &error)) << error;
-    const recording& r = recorded();
+    ASSERT_TRUE(qemu_trace_read(path.c_str(), &rec, &error)) << error;
+    const recording& r = rec.recorded();
     EXPECT_EQ(r.changes, (changes{{1, cl}, {2, ce}, {3, ce | cl}}));
     EXPECT_EQ(r.end_position, 3u);
     // Offset 5 is no register of the virtual chip's port.
@@ -277,21 +277,21 @@ TEST(QemuTraceReader, StopsAtALineThatIsNoTraceEvent) {
         std::string path =
             write_file("bad.trace", "parallel_ioport_write write [SW] addr 0x00 val 0x01\n" +
                                         std::string(fault.line) + "\n");
-        recording_start();
+        recorder rec;
         std::string error;
-        EXPECT_FALSE(qemu_trace_read(path.c_str(), &error));
+        EXPECT_FALSE(qemu_trace_read(path.c_str(), &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
-        EXPECT_EQ(recorded().changes, (changes{{1, di}}));
+        EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
     }
 }
 
 TEST(SigrokReader, ReadsCsvWithChannelNamesAndItsSampleRate) {
     std::string path = write_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
-    recording_start();
+    recorder rec;
     std::string error;
-    ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", {{"samplerate", "2000000"}}, &error))
+    ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", {{"samplerate", "2000000"}}, &rec, &error))
         << error;
-    const recording& r = recorded();
+    const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels, (std::vector<std::string>{"CE", "CL", "DI"}));
     EXPECT_EQ(r.header.unit, capture_unit::samples);
     EXPECT_EQ(r.header.period_num, 1u);
@@ -309,33 +309,34 @@ TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
         samples.push_back(static_cast<char>(value >> 8));
     }
     std::string path = write_file("lines.bin", samples);
-    recording_start(named("9", "1", "0"));
+    recorder rec(named("9", "1", "0"));
     std::string error;
     ASSERT_TRUE(sigrok_input_read(path.c_str(), "binary",
-                                  {{"numchannels", "16"}, {"samplerate", "1000"}}, &error))
+                                  {{"numchannels", "16"}, {"samplerate", "1000"}}, &rec, &error))
         << error;
-    EXPECT_EQ(recorded().changes,
+    EXPECT_EQ(rec.recorded().changes,
               (changes{{0, 0}, {1, di}, {2, ce | cl | di}, {3, ce | cl}, {4, ce}, {5, 0}}));
-    EXPECT_EQ(recorded().end_position, 5u);
+    EXPECT_EQ(rec.recorded().end_position, 5u);
 }
 
 TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
     std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
+    recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "nosuch", {}, &error));
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "nosuch", {}, &rec, &error));
     EXPECT_EQ(error, path + ": libsigrok has no input format \"nosuch\"");
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"speed", "1"}}, &error));
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"speed", "1"}}, &rec, &error));
     EXPECT_EQ(error,
               "input format binary has no option \"speed\" (it has: numchannels, samplerate)");
 }
 
 TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
     std::string path = write_file("empty.bin", "");
-    recording_start();
+    recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &error));
+    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &rec, &error));
     EXPECT_EQ(error.rfind(path + ": no samples", 0), 0u) << error;
-    EXPECT_FALSE(sigrok_session_read(path.c_str(), &error));
+    EXPECT_FALSE(sigrok_session_read(path.c_str(), &rec, &error));
     EXPECT_EQ(error.rfind(path + ": libsigrok cannot read it as a sigrok session (.sr): ", 0), 0u)
         << error;
 }

@@ -1,5 +1,5 @@
-// A stand-in for the decoder behind the readers: it resolves the lines as the decoder would
-// and records what a reader reports.
+// A stand-in for the decoder behind the readers: the sink a reader feeds in the tests. It
+// resolves the lines as the decoder would and records what the reader reports.
 #pragma once
 
 #include "decode/capture.h"
@@ -26,6 +26,16 @@ struct recording {
     uint64_t ignored;
 };
 
-// Clears the record; the next capture is resolved with `map`.
-void recording_start(const channel_map& map = {});
-const recording& recorded();
+// The capture is resolved with `map`.
+class recorder final : public capture_sink {
+  public:
+    explicit recorder(const channel_map& map = {});
+    const recording& recorded() const { return record_; }
+
+    bool begin(const capture_header& header, capture_lines* lines) override;
+    void change(uint64_t position, uint8_t lines) override;
+    void end(uint64_t position, uint64_t ignored_accesses) override;
+
+  private:
+    recording record_ = {};
+};

@@ -21,7 +21,9 @@ limits=(--min-ns cl-high=100 --min-ns di-setup=200 --min-ns ce-setup=50 --min-ns
 run_decode limits "${limits[@]}" "$work/timing.vcd"
 expect_status limits 1
 same_file "$expected/timing-limits.log" "$work/limits.out"
-grep -q '; timing below the limits: 72$' "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
+# The summary names the breaches, as the status counts them: no chip anomaly, but anomalies.
+grep -q ', no chip anomalies; timing below the limits: cl-high (65), di-setup (5), ce-setup (1), ce-hold (1)$' \
+  "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
 
 # The same breaches in the JSON objects: none in transfer 1, the narrow clock of every bit of
 # transfer 2, and the four of transfer 4 in the order they are listed on standard error.
