@@ -14,6 +14,6 @@ port_base_reading port_base_from_setting(uint16_t* base) {
 }
 
 void port_base_announce(uint16_t base) {
-    std::fprintf(stderr, "lc75824-test: driving the parallel port at base 0x%04X (%s)\n",
+    std::fprintf(stderr, "lc75824-test: driving the parallel port at base 0x%X (%s)\n",
                  static_cast<unsigned>(base), port_base_setting);
 }

@@ -21,8 +21,8 @@ struct run_result {
 // FAKE_PPDEV_*. An entry ending in '=' names one setting, any other entry every setting whose
 // name starts with it.
 inline const std::vector<std::string> test_settings = {
-    "LD_PRELOAD=", "LD_LIBRARY_PATH=", "FAKE_PPDEV_", "LC75824_PARPORT=", "LC75824_PORT_BASE=",
-    "VCHIP_"};
+    "LD_PRELOAD=",      "LD_LIBRARY_PATH=",   "FAKE_PPDEV_",
+    "LC75824_PARPORT=", "LC75824_PORT_BASE=", "VCHIP_"};
 
 struct run_options {
     std::vector<std::string> env = {}; // "NAME=value", each in place of an inherited NAME

@@ -73,7 +73,7 @@ TEST_P(PortBase, MovesTheFirstPortOrRefusesTheStartUntouched) {
     if (base != standard) {
         char line[96];
         std::snprintf(line, sizeof line,
-                      "lc75824-test: driving the parallel port at base 0x%04X "
+                      "lc75824-test: driving the parallel port at base 0x%X "
                       "(LC75824_PORT_BASE)\n",
                       base);
         said = line;
