@@ -1,6 +1,6 @@
 #include "port.h"
 
-#include "platform/loader.h"
+#include "library.h"
 #include "portlib/inpout32.h"
 #include "portmap/port_map.h"
 
@@ -33,7 +33,7 @@ template <typename Entry> Entry resolve(const char* name) {
 } // namespace
 
 int port_open(uint8_t selection) {
-    library_handle = load_library_safely("inpout32.dll");
+    library_handle = port_library_load("inpout32.dll");
     if (library_handle == nullptr)
         return -1;
     inp32_entry read = resolve<inp32_entry>("Inp32");

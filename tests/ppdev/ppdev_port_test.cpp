@@ -1,7 +1,7 @@
-// The hardware port library loaded as the tool loads it (the project's LoadLibraryA, which asks
-// the library whether it accepts the load), in a process running over the fake ppdev driver:
+// The hardware port library loaded as the tool loads it (port_library_load, which asks the
+// library whether it accepts the load), in a process running over the fake ppdev driver:
 // what the library asks of the driver at load, for each register access, and at release.
-#include "platform/loader.h"
+#include "port/library.h"
 #include "portlib/inpout32.h"
 #include "record.h"
 
@@ -54,7 +54,7 @@ class HardwarePort : public testing::Test {
     }
 
     bool load() {
-        handle = LoadLibraryA(HARDWARE_LIBRARY);
+        handle = port_library_load(HARDWARE_LIBRARY);
         if (handle == nullptr)
             return false;
         in = entry<inp32_entry>(handle, "Inp32");
@@ -262,8 +262,8 @@ TEST_P(HardwarePortRouting, SendsEachAddressToItsDeviceRegister) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortRouting, testing::ValuesIn(routing_cases),
-                         [](const testing::TestParamInfo<routing_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<routing_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 } // namespace
