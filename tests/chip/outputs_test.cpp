@@ -243,13 +243,12 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     vport_detach();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
-                         testing::Values(refusal_case{"VCHIP_LOG", ""},
-                                         refusal_case{"VCHIP_VCD", ""},
-                                         refusal_case{"VCHIP_TRANSFERS", ""},
-                                         refusal_case{"VCHIP_PANEL", ".tmp"},
-                                         refusal_case{"VCHIP_PANEL_TEXT", ".tmp"}),
-                         [](const auto& info) { return std::string(info.param.setting); });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Refusal,
+    testing::Values(refusal_case{"VCHIP_LOG", ""}, refusal_case{"VCHIP_VCD", ""},
+                    refusal_case{"VCHIP_TRANSFERS", ""}, refusal_case{"VCHIP_PANEL", ".tmp"},
+                    refusal_case{"VCHIP_PANEL_TEXT", ".tmp"}),
+    [](const auto& param_info) { return std::string(param_info.param.setting); });
 
 TEST_F(Outputs, AWrongStepRefusesTheLoad) {
     set("VCHIP_VCD", "w.vcd");

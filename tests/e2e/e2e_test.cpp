@@ -1,9 +1,9 @@
 // The built tool run as the operator runs it, over its real standard input and output, on the
 // virtual port: whole transcripts compared byte for byte, the exit status, and the port
 // library's access log.
+#include "expected.h"
 #include "tests/common/files.h"
 #include "tests/common/process.h"
-#include "expected.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SESSION(eof_at_value), SESSION(eof_at_second_value), SESSION(eof_at_byte_value),
                     SESSION(rejected_menu), SESSION(rejected_zone), SESSION(rejected_index),
                     SESSION(rejected_value), SESSION(entries_on_one_line)),
-    [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<session_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // A session saved with a UTF-8 byte order mark (PowerShell 5's Set-Content -Encoding UTF8,
 // Notepad's "UTF-8 with BOM") runs exactly as the same session without it, from a pipe and

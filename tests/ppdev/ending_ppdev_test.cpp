@@ -2,10 +2,10 @@
 // a terminal sends it, to the tool's own process group: at a prompt and in the middle of a
 // transfer. The chip must be left deselected (the last data write with CE low, after whole
 // transfers only) and the port released and closed, as at the end of a session.
+#include "record.h"
 #include "tests/common/claimed_session.h"
 #include "tests/common/process.h"
 #include "tests/e2e/expected.h"
-#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,8 @@ TEST_P(HardwareEnding, InATransferFinishesItThenReleasesThePort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HardwareEnding, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+                         [](const testing::TestParamInfo<int>& param_info) {
+                             return std::string(sigabbrev_np(param_info.param));
                          });
 
 } // namespace

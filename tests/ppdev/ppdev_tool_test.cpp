@@ -1,11 +1,11 @@
 // The real tool over the hardware port library and the fake ppdev driver, run as the operator
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
+#include "background.h"
+#include "record.h"
 #include "tests/common/claimed_session.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/process.h"
-#include "background.h"
-#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +229,8 @@ TEST_P(HardwareToolRefusal, SaysWhyAndTheToolReportsTheFailedOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<refusal_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // The kernel's note of the port's holder, as the fake /proc serves it.
