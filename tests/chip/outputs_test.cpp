@@ -2,6 +2,7 @@
 // waveform, panel (SVG and text), the messages and refusals when a file cannot be opened.
 #include "portlib/virtual/vport.h"
 #include "settings.h"
+#include "tests/common/files.h"
 #include "wires.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Outputs : public testing::Test {
   protected:

@@ -1,0 +1,6 @@
+# The helpers the test programs share, one library each: starting programs (process.h) and
+# text (text.h). Included by the test tree and by the small projects under tests/ that build on
+# their own.
+include_guard(GLOBAL)
+add_library(lc_test_process STATIC ${CMAKE_CURRENT_LIST_DIR}/process.cpp)
+add_library(lc_test_text STATIC ${CMAKE_CURRENT_LIST_DIR}/text.cpp)
