@@ -179,18 +179,18 @@ void put_row_label(text* t, int dd) {
     put(t, "</text>\n");
 }
 
-void prepare_row(text* t, int dd) {
+void prepare_row(text* whole, int dd) {
     // A row's dark cells one after the other, then its lit cells: a run of cells in one state is
     // then one piece of the template.
     for (int on = 0; on < 2; ++on)
         for (int bit = 0; bit < chip_display_bits; ++bit)
-            svg.cell[dd][bit][on] = prepare(t, [&](text* t) { put_cell(t, dd, bit, on != 0); });
-    svg.before_bytes[dd] = prepare(t, [&](text* t) {
+            svg.cell[dd][bit][on] = prepare(whole, [&](text* t) { put_cell(t, dd, bit, on != 0); });
+    svg.before_bytes[dd] = prepare(whole, [&](text* t) {
         put_attribute(t, "<text x=\"", bytes_left);
         put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
         put(t, " fill=\"#a0a0a0\">");
     });
-    svg.after_bytes[dd] = prepare(t, [&](text* t) {
+    svg.after_bytes[dd] = prepare(whole, [&](text* t) {
         put(t, "</text>\n");
         if (dd + 1 < chip_blocks) {
             put_row_label(t, dd + 1);
@@ -202,8 +202,8 @@ void prepare_row(text* t, int dd) {
 }
 
 void prepare_svg() {
-    text t = {svg.text, 0, sizeof svg.text};
-    svg.before_count = prepare(&t, [](text* t) {
+    text whole = {svg.text, 0, sizeof svg.text};
+    svg.before_count = prepare(&whole, [](text* t) {
         put(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
                "xmlns=\"http://www.w3.org/2000/svg\"");
         put_attribute(t, " width=\"", svg_width);
@@ -217,7 +217,7 @@ void prepare_svg() {
                "<text x=\"8\" y=\"20\" fill=\"#e0e0e0\" font-size=\"14\">");
         put(t, title_before_count);
     });
-    svg.after_count = prepare(&t, [](text* t) {
+    svg.after_count = prepare(&whole, [](text* t) {
         put(t, title_after_count);
         put(t, "</text>\n<g fill=\"#a0a0a0\" font-size=\"9\">\n");
         for (int bit = 0; bit < chip_display_bits; ++bit)
@@ -226,8 +226,8 @@ void prepare_svg() {
         put_row_label(t, 0);
     });
     for (int dd = 0; dd < chip_blocks; ++dd)
-        prepare_row(&t, dd);
-    svg.end = prepare(&t, [](text* t) { put(t, "</text>\n</svg>\n"); });
+        prepare_row(&whole, dd);
+    svg.end = prepare(&whole, [](text* t) { put(t, "</text>\n</svg>\n"); });
     svg.ready = true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base_setting.h"
 #include "data_direction.h"
-#include "platform/loader.h"
+#include "library.h"
 #include "portlib/inpout32.h"
 #include "portmap/port_map.h"
 
@@ -36,7 +36,7 @@ int port_open(uint8_t selection) {
     port_base_reading setting = selection != 0 ? port_base_unset : port_base_from_setting(&base);
     if (setting == port_base_invalid)
         return -1;
-    library_handle = load_library_safely("inpout32.dll");
+    library_handle = port_library_load("inpout32.dll");
     if (library_handle == nullptr)
         return -1;
     inp32_entry read = resolve<inp32_entry>("Inp32");

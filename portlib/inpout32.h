@@ -28,7 +28,8 @@ using inp32_entry = int16_t(INPOUT32_CALL*)(int16_t address);
 using out32_entry = void(INPOUT32_CALL*)(int16_t address, int16_t value);
 
 // Windows runs DllMain when a DLL is loaded and refuses the load when it returns FALSE. A POSIX
-// port library gets the same say through this optional export: the loader calls it right after
-// opening the library, and a result of 0 makes the load fail (the library is closed again).
+// port library gets the same say through this optional export: the tool calls it right after
+// loading the library (port/library.h), and a result of 0 makes the load fail (the library is
+// released again).
 #define INPOUT32_ATTACH_NAME "inpout32_attach"
 using inpout32_attach_entry = int (*)(void);

@@ -61,8 +61,8 @@ port_registers* port_at(uint16_t address, uint16_t* offset) {
 }
 
 // VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
-bool read_vcd_step(uint32_t* step) {
-    *step = 0;
+bool read_vcd_step(uint32_t* vcd_step) {
+    *vcd_step = 0;
     const char* text = setting("VCHIP_VCD_STEP");
     if (text == nullptr)
         return true;
@@ -79,7 +79,7 @@ bool read_vcd_step(uint32_t* step) {
                    static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
-    *step = static_cast<uint32_t>(value);
+    *vcd_step = static_cast<uint32_t>(value);
     return true;
 }
 

@@ -101,7 +101,7 @@ TEST_P(KnownTransfer, LatchesTheDisplayBitsIntoItsBlockAndTheControlFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, KnownTransfer, testing::ValuesIn(known_transfers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Chip, EveryDisplayBitLandsInItsOwnCellOnly) {
     for (int k = 0; k < chip_display_bits; ++k) {
@@ -248,7 +248,7 @@ TEST_P(Anomaly, IsReportedWithTheTransferAndCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, Anomaly, testing::ValuesIn(anomaly_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Chip, TheAddressCountsOnlyBitsSinceTheLastRiseOfCe) {
     // One bit before an ignored transfer, then seven: the register holds 0x41 again, but from

@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     refused_setting{"VCHIP_CONTROL", "-1", control_refused},
                     refused_setting{"VCHIP_CONTROL", "20 ", control_refused},
                     refused_setting{"VCHIP_CONTROL", "99999999999999999999", control_refused}),
-    [](const testing::TestParamInfo<refused_setting>& info) {
-        return std::string(info.param.name) + "_" + std::to_string(info.index);
+    [](const testing::TestParamInfo<refused_setting>& param_info) {
+        return std::string(param_info.param.name) + "_" + std::to_string(param_info.index);
     });
 
 } // namespace

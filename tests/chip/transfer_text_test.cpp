@@ -62,7 +62,7 @@ TEST_P(Fields, EachValueStandsInItsOwnWordsAndForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TransferText, Fields, testing::ValuesIn(fields_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 constexpr anomaly_words list_words = {"<", "|", "'", "<none>"};
 
@@ -103,6 +103,6 @@ TEST_P(Anomalies, AreListedOnceEachBetweenTheOutputsWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TransferText, Anomalies, testing::ValuesIn(anomalies_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

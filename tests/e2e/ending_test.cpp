@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     prompt_case{"hup_at_menu", SIGHUP, "5\n1\n255\n", "  choix (tout en decimal) "},
                     prompt_case{"int_at_value", SIGINT, "3\n4\n9\n", "Valeur"},
                     prompt_case{"term_at_index", SIGTERM, "4\n2\n5\n", index_prompt}),
-    [](const testing::TestParamInfo<prompt_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<prompt_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 struct transfer_case {
     const char* name;
@@ -174,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     transfer_case{"term_in_startup", SIGTERM, "5\n1\n255\n", 0, 100, nullptr},
                     transfer_case{"int_in_fixed_ports", SIGINT, "3\n4\n9\n200\n", 6, 250,
                                   value_prompt}),
-    [](const testing::TestParamInfo<transfer_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<transfer_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // Started with a signal ignored (nohup, or a background job of a script for SIGINT), the tool
 // leaves it ignored: the session goes on and ends as it would have.

@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                     base_case{"leading_blank", " 0xD010", std::nullopt},
                     base_case{"signed", "+53264", std::nullopt},
                     base_case{"hex_digits_without_0x", "D010", std::nullopt}),
-    [](const testing::TestParamInfo<base_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<base_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 struct lines_case {
     const char* name;
@@ -179,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    false,
                    {"in 0xec", "out 0xcc", "in 0xec"}}),
-    [](const testing::TestParamInfo<lines_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<lines_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 } // namespace

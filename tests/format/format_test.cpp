@@ -4,6 +4,7 @@
 #include "chipmodel/model.h"
 #include "outputs/number_format.h"
 #include "tests/chip/wires.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,6 @@ TEST(Format, HexDigitsOfEveryByteAndWord) {
         EXPECT_EQ(std::string(text, format_hex4(text, static_cast<uint16_t>(value))),
                   printf_text("%04" PRIx64, value));
     }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Drawn : public testing::Test {

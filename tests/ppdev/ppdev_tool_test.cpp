@@ -247,8 +247,8 @@ TEST_P(HardwareToolRefusal, SaysWhyAndTheToolReportsTheFailedOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<refusal_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // The kernel's note of the port's holder, as the fake /proc serves it.
