@@ -26,6 +26,7 @@ void manifest_read(wine_suite& suite);
 void prompts(wine_suite& suite);
 void encodings(wine_suite& suite);
 void console_ctrl_c(wine_suite& suite);
+void ctrl_c_at_prompt(wine_suite& suite);
 void writes_per_entry(wine_suite& suite);
 
 // The virtual chip's files: names outside the ANSI code page, the null device.
