@@ -263,3 +263,46 @@ void ctrl_c_at_prompt(wine_suite& suite) {
                         said.substr(control_c_exit.size()).c_str());
     }
 }
+
+// The command line under Windows: each question answered and each other argument refused as
+// the native tool does, in the same bytes once CR LF is LF, with the same status, and the port
+// library never loaded (the virtual chip says nothing and opens no access log).
+void arguments(wine_suite& suite) {
+    struct argument_case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const argument_case cases[] = {
+        {{"--help"}, 0},    {{"-h"}, 0}, {{"--version"}, 0},
+        {{"--verbose"}, 2}, {{"/?"}, 2}, {{"--help", "x"}, 2},
+    };
+    fs::path win = folder(suite, "arguments", {suite.exe, suite.dll});
+    fs::path log = win / "access.log";
+    for (const argument_case& c : cases) {
+        std::vector<std::string> native = {suite.native_exe.string()};
+        std::vector<std::string> windows = {"wine", (win / "lc75824-test.exe").string()};
+        std::string shown_arguments;
+        for (const auto& a : c.arguments) {
+            native.push_back(a);
+            windows.push_back(a);
+            shown_arguments += " " + a;
+        }
+        fs::remove(log);
+        run_result n = run(native, "200\n");
+        run_result w = run(windows, "200\r\n", {}, {{"VCHIP_LOG", win_path(log)}});
+        std::string problems;
+        auto problem = [&](const std::string& p) {
+            problems += (problems.empty() ? "" : "; ") + p;
+        };
+        if (n.status != c.status || w.status != c.status)
+            problem("status " + std::to_string(w.status) + ", native " + std::to_string(n.status));
+        if (crlf_to_lf(w.out) != n.out || count(w.out, "\n") != count(w.out, "\r\n"))
+            problem("stdout: " + first_difference(crlf_to_lf(w.out), n.out));
+        if (crlf_to_lf(w.err) != n.err)
+            problem("stderr: " + first_difference(crlf_to_lf(w.err), n.err));
+        if (fs::exists(log))
+            problem("the port library was loaded");
+        check(suite, "arguments" + shown_arguments + ": answered before the port is loaded",
+              problems.empty(), problems);
+    }
+}

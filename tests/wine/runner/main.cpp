@@ -100,6 +100,7 @@ int run_suite(int argc, char** argv) {
     encodings(suite);
     console_ctrl_c(suite);
     ctrl_c_at_prompt(suite);
+    arguments(suite);
     chip_outputs_in_wide_folder(suite);
     chip_message_in_code_page(suite);
     chip_outputs_on_nul(suite);
