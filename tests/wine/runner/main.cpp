@@ -103,6 +103,8 @@ int run_suite(int argc, char** argv) {
     console_ctrl_c(suite);
     port_base(suite);
     data_lines(suite);
+    ctrl_c_at_prompt(suite);
+    arguments(suite);
     chip_outputs_in_wide_folder(suite);
     chip_message_in_code_page(suite);
     chip_outputs_on_nul(suite);
