@@ -1,6 +1,6 @@
 #include "model.h"
 
-#include "output_file.h"
+#include "outputs/output_file.h"
 #include "panel.h"
 #include "transfer_log.h"
 #include "vcd.h"

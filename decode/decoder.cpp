@@ -2,9 +2,9 @@
 
 #include "access_log_reader.h"
 #include "capture.h"
+#include "chipmodel/model.h"
 #include "json_output.h"
 #include "live_capture.h"
-#include "chipmodel/model.h"
 #include "qemu_trace_reader.h"
 #include "sigrok_reader.h"
 #include "timing.h"

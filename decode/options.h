@@ -1,8 +1,8 @@
 // lc75824-decode's command line.
 #pragma once
 
-#include "channels.h"
 #include "capture_format.h"
+#include "channels.h"
 #include "sigrok_reader.h"
 
 #include <cstdint>

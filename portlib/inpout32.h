@@ -3,7 +3,9 @@
 //
 // The exports have the shape of the Windows DLL the tool was written for: signed 16-bit I/O
 // address and value, and on 32-bit Windows the stdcall convention (the callee pops its
-// arguments). A library treats the address as unsigned; the tool only ever passes 0x278..0x37A.
+// arguments). A library treats the address as unsigned; the tool passes the registers of the
+// standard ports (0x278..0x37A) or those of a card's base, up to 0xFFFA: a card's address is
+// often above 0x7FFF, negative as the signed argument.
 #pragma once
 
 #include <cstdint>

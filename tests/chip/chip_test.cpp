@@ -49,7 +49,7 @@ struct known_transfer {
     uint8_t dd;
     uint8_t control;
     uint64_t display; // the block written, as bit k = D(k+1), worked out by hand
-    uint8_t port_count, bit5, second_flag, osc_stop;
+    uint8_t port_count, bit5, flag6, osc_stop;
 };
 
 const known_transfer known_transfers[] = {
@@ -93,7 +93,7 @@ TEST_P(KnownTransfer, LatchesTheDisplayBitsIntoItsBlockAndTheControlFields) {
         EXPECT_EQ(memory().control, t.control);
         EXPECT_EQ(chip_port_count_of(memory().control), t.port_count);
         EXPECT_EQ(chip_bit5_of(memory().control), t.bit5);
-        EXPECT_EQ(chip_second_flag_of(memory().control), t.second_flag);
+        EXPECT_EQ(chip_flag6_of(memory().control), t.flag6);
         EXPECT_EQ(chip_osc_stop_of(memory().control), t.osc_stop);
     }
     EXPECT_EQ(memory().latches, 1u);

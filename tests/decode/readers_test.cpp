@@ -2,9 +2,9 @@
 // positions, with what clock, and where it stops on a fault and what it says.
 #include "decode/access_log_reader.h"
 #include "decode/qemu_trace_reader.h"
-#include "recorder.h"
 #include "decode/sigrok_reader.h"
 #include "decode/vcd_reader.h"
+#include "recorder.h"
 
 #include <gtest/gtest.h>
 

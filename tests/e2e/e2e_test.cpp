@@ -1,9 +1,9 @@
 // The built tool run as the operator runs it, over its real standard input and output, on the
 // virtual port: whole transcripts compared byte for byte, the exit status, and the port
 // library's access log.
+#include "expected.h"
 #include "tests/common/files.h"
 #include "tests/common/process.h"
-#include "expected.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every access in the log must be a write to the first port's data register, in the order
-// and with the values expected.
+// The log must hold the open's read of the control register (the lines' direction; bit 5 is
+// clear on the virtual chip, so nothing is written back), then writes to the first port's data
+// register alone, in the order and with the values expected.
 void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {
     std::ifstream in(log);
     std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "in 0x037a 0x0000") << "the open's look at the data lines' direction";
     size_t n = 0;
     while (std::getline(in, line)) {
         char expected[32];

@@ -5,9 +5,9 @@
 // the run of the same entries that ends at the end of its input: the same text (less the
 // status line and menu an ending leaves out), and the virtual chip's outputs, all of them
 // complete, byte for byte.
+#include "expected.h"
 #include "tests/common/files.h"
 #include "tests/common/process.h"
-#include "expected.h"
 
 #include <gtest/gtest.h>
 
@@ -269,8 +269,10 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
         << "the text written when the signal came was cut";
+    // Past the open's read of the control register, data writes alone.
     std::string log = chip_files("in_write")[0];
-    EXPECT_EQ((std::count(log.begin(), log.end(), '\n') - 220) % 219, 0) << "a transfer was cut";
+    EXPECT_EQ((std::count(log.begin(), log.end(), '\n') - 1 - 220) % 219, 0)
+        << "a transfer was cut";
 }
 
 // `lc75824-test < script | head -c 100`: once the reader is gone the tool ends silently, with
@@ -298,7 +300,8 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
-        size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+        // Past the open's read of the control register, data writes alone.
+        size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) - 1;
         EXPECT_GE(writes, 220u) << "the start-up transfer went out";
         EXPECT_LT(writes, 220u + 219u * 500u) << "the tool read on after the reader went";
         EXPECT_EQ((writes - 220) % 219, 0u) << "a transfer was cut";

@@ -11,13 +11,17 @@
 namespace {
 
 constexpr uint16_t chip_data_register = 0x378;
+constexpr uint16_t chip_control_register = 0x37A;
 
 char library_token; // its address is the one handle this loader gives out
 loader_record record;
 std::FILE* session_input = nullptr;
 
 int16_t INPOUT32_CALL read_port(int16_t address) {
-    ++record.foreign_accesses; // the console never reads the port
+    // The console never reads the port; the port module, at open, reads the control register
+    // once for the lines' direction (bit 5 is clear on the virtual chip: nothing written back).
+    if (address != chip_control_register || !record.writes.empty())
+        ++record.foreign_accesses;
     return static_cast<int16_t>(vport_read(static_cast<uint16_t>(address)));
 }
 

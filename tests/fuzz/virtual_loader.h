@@ -27,7 +27,8 @@ struct loader_record {
     int releases = 0;         // FreeLibrary calls with the handle of a successful load
     int open_handles = 0;     // loads not yet released
     int wrong_calls = 0;      // other library names, unknown exports, foreign handles
-    int foreign_accesses = 0; // reads, and writes anywhere but the first port's data register
+    int foreign_accesses = 0; // reads (but the open's of the control register), and writes
+                              // anywhere but the first port's data register
     std::vector<uint8_t> writes;
     std::vector<input_position> positions; // stored only when the position changes
     std::vector<chip_transfer> transfers;

@@ -1,11 +1,12 @@
 // The real tool over the hardware port library and the fake ppdev driver, run as the operator
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
+#include "background.h"
+#include "library_texts.h"
+#include "record.h"
 #include "tests/common/claimed_session.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/process.h"
-#include "background.h"
-#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A "200" session's driver requests: open, claim, the open's read of the control register (the
+// data lines' direction), the start-up transfer's 220 data writes, release, close.
+constexpr size_t session_requests = 5 + 220;
 
 using lines = std::vector<std::string>;
 
@@ -83,6 +88,18 @@ std::vector<unsigned> values_of(const lines& found) {
 const char session_input[] = "1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n"
                              "3\n2\n85\n200\n200\n";
 
+// The virtual chip's access log past the open's read of the control register, which comes
+// first (bit 5 is clear there: nothing is written back).
+lines virtual_chip_writes(const fs::path& log) {
+    lines accesses = read_record(log);
+    EXPECT_FALSE(accesses.empty());
+    if (accesses.empty())
+        return accesses;
+    EXPECT_EQ(accesses.front(), "in 0x037a 0x0000") << "the open's look at the data lines";
+    accesses.erase(accesses.begin());
+    return accesses;
+}
+
 TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     fake_port port = make_fake_port("session");
     run_result hardware = run_program({TOOL_PATH}, session_input, hardware_env(port, HARDWARE_DIR));
@@ -94,7 +111,7 @@ TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
 
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     ASSERT_EQ(chip.status, 0) << chip.err;
-    EXPECT_EQ(hardware.err, "");
+    EXPECT_EQ(hardware.err, library_texts::claimed());
     EXPECT_EQ(hardware.out, chip.out);
 
     std::vector<unsigned> trace = trace_of(hardware.out);
@@ -107,7 +124,8 @@ TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     ASSERT_NO_FATAL_FAILURE(expect_claimed_session(record, &writes));
     EXPECT_EQ(values_of(writes), trace);
 
-    lines chip_writes = read_record(vchip_log);
+    lines chip_writes;
+    ASSERT_NO_FATAL_FAILURE(chip_writes = virtual_chip_writes(vchip_log));
     EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
     EXPECT_EQ(values_of(chip_writes), trace);
 
@@ -240,8 +258,8 @@ void write_holder(const fake_port& port, const char* holder) {
     std::ofstream(devices / "active") << holder << '\n';
 }
 
-const char wait_message[] = "inpout32: /dev/parport0 is held by ppdev0; waiting for it to be "
-                            "released (Ctrl+C ends the wait)\n";
+const std::string wait_message = "inpout32: /dev/parport0 is held by ppdev0; waiting for it to be "
+                                 "released (Ctrl+C ends the wait)\n";
 
 // Claiming a held port would put the tool to sleep in the driver with its request lock held, so
 // the holder could not release: the fake driver fails such a claim and records it.
@@ -258,9 +276,9 @@ TEST(HardwareToolWait, WaitsUntilTheHolderReleasesThenClaims) {
     ending end = wait_for_end(run, 20);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(file_text(run.err), wait_message); // said once
+    EXPECT_EQ(file_text(run.err), wait_message + library_texts::claimed()); // said once
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     EXPECT_EQ(record.back(), "close /dev/parport0");
@@ -271,8 +289,8 @@ TEST(HardwareToolWait, NoteOfAFreePortMeansNoWait) {
     write_holder(port, "none");
     run_result run = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_record(port.record).size(), 4u + 220u);
+    EXPECT_EQ(run.err, library_texts::claimed());
+    EXPECT_EQ(read_record(port.record).size(), session_requests);
 }
 
 TEST(HardwareToolWait, InterruptEndsTheWaitWithNothingWritten) {
@@ -319,11 +337,47 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
                                                "LC75824_PARPORT=/dev/parport3"}));
     ASSERT_EQ(run.status, 0) << run.err;
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record.front(), "open /dev/parport3");
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     for (const std::string& line : record)
         EXPECT_NE(line.find("/dev/parport3"), std::string::npos) << line;
+}
+
+// A port that refuses every write (gone, or its driver unloaded) still lets the session run as
+// the operator sees it; standard error says once why the chip may not follow, and how many
+// writes failed when the tool ends.
+TEST(HardwareTool, RefusedWritesAreToldOnceAndCountedAtTheEnd) {
+    fake_port port = make_fake_port("refused-writes");
+    run_result normal = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR, {"FAKE_PPDEV_FAULT=write:EIO"}));
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, normal.out);
+    EXPECT_EQ(run.err, library_texts::claimed() +
+                           library_texts::write_failed("Input/output error") +
+                           library_texts::writes_failed(220, 220));
+}
+
+// A card's base that no port of the kernel's has refuses the start, with the kernel's ports and
+// their bases for the user to choose from. Only the last line is the library's: the tool may say
+// first which base it drives.
+TEST(HardwareTool, BaseSettingWithNoPortThereListsTheKernelsPorts) {
+    fake_port port = make_fake_port("base-refused");
+    write_kernel_base(port.proc, 0, 0x378);
+    write_kernel_base(port.proc, 1, 0xD000);
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR,
+                                              {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport1",
+                                               "LC75824_PORT_BASE=0xD010"}));
+    EXPECT_EQ(run.out, open_failed);
+    EXPECT_EQ(run.status, 255);
+    std::string listed =
+        library_texts::no_port_at(0xD010, "/dev/parport0 at 0x378, /dev/parport1 at 0xD000");
+    ASSERT_GE(run.err.size(), listed.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - listed.size()), listed);
+    EXPECT_EQ(read_record(port.record), lines{});
 }
 
 // `cmake --install` lays out the tool and both libraries; the installed tool loads the hardware
@@ -345,7 +399,7 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     run_result hardware = run_program({tool.string()}, "200\n", hardware_env(port, nullptr));
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record.front(), "open /dev/parport0");
     EXPECT_EQ(record.back(), "close /dev/parport0");
 
@@ -358,7 +412,8 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     ASSERT_EQ(chip.status, 0) << chip.err;
     EXPECT_EQ(chip.out, hardware.out);
     EXPECT_EQ(read_record(port.record), lines{});
-    lines chip_writes = read_record(vchip_log);
+    lines chip_writes;
+    ASSERT_NO_FATAL_FAILURE(chip_writes = virtual_chip_writes(vchip_log));
     EXPECT_EQ(chip_writes.size(), 220u);
     EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
 

@@ -28,6 +28,10 @@ void encodings(wine_suite& suite);
 void console_ctrl_c(wine_suite& suite);
 void writes_per_entry(wine_suite& suite);
 
+// The port: a card's base, data lines found as inputs.
+void port_base(wine_suite& suite);
+void data_lines(wine_suite& suite);
+
 // The virtual chip's files: names outside the ANSI code page, the null device.
 void chip_outputs_in_wide_folder(wine_suite& suite);
 void chip_message_in_code_page(wine_suite& suite);
