@@ -80,6 +80,10 @@ struct chip_model_end {
     uint64_t time_ns;          // the waveform's closing stamp, after the last state's time
     uint64_t ignored_accesses; // the port's accesses to no register, for the log's summary (0
                                // for a capture)
+    // What the feeder adds to the summary right after the chip's anomalies, as it stands
+    // ("; timing below the limits: cl-high (3)"), so that the summary names everything that
+    // made the run's status; null for nothing.
+    const char* after_anomalies = nullptr;
 };
 
 // Closes what the chip still has open (logged as its record), writes the transfer log's

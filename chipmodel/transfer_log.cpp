@@ -90,7 +90,7 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     output_check(&log_file, true);
 }
 
-void transfer_log_close(uint64_t ignored_accesses) {
+void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) {
     if (log_file.stream == nullptr)
         return;
     const chip_memory& memory = chip_state();
@@ -103,6 +103,12 @@ void transfer_log_close(uint64_t ignored_accesses) {
     out = format_decimal(out, memory.latches);
     out = format_text(out, " latched; anomalies:");
     out = chip_put_anomaly_counts(out, memory.anomaly_count, in_summary);
+    if (after_anomalies != nullptr) {
+        // The feeder's words go between the anomalies and the rest of the line.
+        output_write(&log_file, line, static_cast<size_t>(out - line));
+        output_write(&log_file, after_anomalies, std::strlen(after_anomalies));
+        out = line;
+    }
     out = format_text(out, "; ignored accesses: ");
     out = format_decimal(out, ignored_accesses);
     *out++ = '\n';

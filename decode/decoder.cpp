@@ -123,26 +123,30 @@ uint64_t anomaly_sum(const chip_memory& memory) {
     return anomalies;
 }
 
-// "; timing below the limits: cl-high (12), di-setup (3)", when a limit was breached.
-void put_breach_counts(const timing_meter& timing) {
+// "; timing below the limits: cl-high (12), di-setup (3)" when a limit was breached, else "":
+// said after the chip's anomalies in the summary and in the transfer log's end line.
+std::string breach_counts(const timing_meter& timing) {
+    std::string text;
     if (timing_breaches(timing) == 0)
-        return;
-    std::fputs("; timing below the limits:", stderr);
+        return text;
+    text = "; timing below the limits:";
     const char* separator = " ";
     for (int name = 0; name < timing_names; ++name) {
         if (timing_breaches_of(timing, name) != 0) {
-            std::fprintf(stderr, "%s%s (%" PRIu64 ")", separator, timing_name_text(name),
-                         timing_breaches_of(timing, name));
+            text += separator;
+            text += timing_name_text(name);
+            text += " (" + std::to_string(timing_breaches_of(timing, name)) + ")";
             separator = ", ";
         }
     }
+    return text;
 }
 
 // The chip's anomalies, then the timing breaches: the two kinds that make the status 1.
 void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     if (anomaly_sum(memory) == 0) {
         std::fputs(timing_breaches(timing) == 0 ? "no anomalies" : "no chip anomalies", stderr);
-        put_breach_counts(timing);
+        std::fputs(breach_counts(timing).c_str(), stderr);
         return;
     }
     std::fprintf(stderr, "anomalies:");
@@ -154,7 +158,7 @@ void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
             separator = ", ";
         }
     }
-    put_breach_counts(timing);
+    std::fputs(breach_counts(timing).c_str(), stderr);
 }
 
 void put_narrowest(const timing_meter& timing) {
@@ -277,7 +281,8 @@ void capture_decoder::finish() {
     uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
     if (options_.json != "-")
         put_breaches(open_transfer, pending);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_}))
+    std::string breaches = breach_counts(timing_);
+    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()}))
         json_transfer(&json_, chip_last_transfer(), timing_, pending);
 }
 

@@ -8,7 +8,8 @@ need sigrok-cli
 "$make_capture" timing --vcd "$work/timing.vcd"
 run_decode plain "$work/timing.vcd"
 expect_status plain 0
-grep -v timing "$expected/timing-limits.log" >"$work/plain.expected"
+# Without limits: no timing lines, and the end line names no breaches.
+grep -v ', timing:' "$expected/timing-limits.log" | sed 's/; timing below the limits: [^;]*//' >"$work/plain.expected"
 same_file "$work/plain.expected" "$work/plain.out"
 cat >"$work/plain.err.expected" <<EOF2
 lc75824-decode: $work/timing.vcd: time stamps up to 754020 (1 ns each): 4 transfers, 4 latched, no anomalies
