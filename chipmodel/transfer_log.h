@@ -32,4 +32,4 @@ void transfer_log_transfer(const chip_transfer& transfer);
 
 // Writes the summary with `ignored_accesses`, the count of accesses to no register, and
 // closes. Harmless when the log is off.
-void transfer_log_close(uint64_t ignored_accesses);
+void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies);

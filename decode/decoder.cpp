@@ -123,9 +123,30 @@ uint64_t anomaly_sum(const chip_memory& memory) {
     return anomalies;
 }
 
-void put_anomalies(const chip_memory& memory) {
+// "; timing below the limits: cl-high (12), di-setup (3)" when a limit was breached, else "":
+// said after the chip's anomalies in the summary and in the transfer log's end line.
+std::string breach_counts(const timing_meter& timing) {
+    std::string text;
+    if (timing_breaches(timing) == 0)
+        return text;
+    text = "; timing below the limits:";
+    const char* separator = " ";
+    for (int name = 0; name < timing_names; ++name) {
+        if (timing_breaches_of(timing, name) != 0) {
+            text += separator;
+            text += timing_name_text(name);
+            text += " (" + std::to_string(timing_breaches_of(timing, name)) + ")";
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+// The chip's anomalies, then the timing breaches: the two kinds that make the status 1.
+void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     if (anomaly_sum(memory) == 0) {
-        std::fputs("no anomalies", stderr);
+        std::fputs(timing_breaches(timing) == 0 ? "no anomalies" : "no chip anomalies", stderr);
+        std::fputs(breach_counts(timing).c_str(), stderr);
         return;
     }
     std::fprintf(stderr, "anomalies:");
@@ -137,6 +158,7 @@ void put_anomalies(const chip_memory& memory) {
             separator = ", ";
         }
     }
+    std::fputs(breach_counts(timing).c_str(), stderr);
 }
 
 void put_narrowest(const timing_meter& timing) {
@@ -162,9 +184,7 @@ void capture_decoder::put_summary() const {
     std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
                  extent_text().c_str(), static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
-    put_anomalies(memory);
-    if (timing_breaches(timing_) != 0)
-        std::fprintf(stderr, "; timing below the limits: %" PRIu64, timing_breaches(timing_));
+    put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
         put_narrowest(timing_);
@@ -261,7 +281,8 @@ void capture_decoder::finish() {
     uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
     if (options_.json != "-")
         put_breaches(open_transfer, pending);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_}))
+    std::string breaches = breach_counts(timing_);
+    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()}))
         json_transfer(&json_, chip_last_transfer(), timing_, pending);
 }
 
