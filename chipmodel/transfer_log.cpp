@@ -10,9 +10,6 @@ namespace {
 
 output_file log_file;
 
-// Room for the longest line: the fixed texts, every number at its widest and every anomaly.
-constexpr size_t line_max = 1024;
-
 // The log's words for a transfer's fields and its anomalies.
 constexpr transfer_words fields = {
     ", DD ",
@@ -31,7 +28,9 @@ char* put_string(char* out, const char* text) {
     return format_bytes(out, text, std::strlen(text));
 }
 
-char* put_transfer(char* out, const chip_transfer& transfer) {
+} // namespace
+
+char* transfer_log_entry(char* out, const chip_transfer& transfer) {
     if (transfer.number == 0) {
         out = format_text(out, "no transfer, up to write ");
         out = format_decimal(out, transfer.last_write);
@@ -60,8 +59,6 @@ char* put_transfer(char* out, const chip_transfer& transfer) {
     return chip_put_anomalies(out, transfer.anomalies, after_result);
 }
 
-} // namespace
-
 bool transfer_log_open(const char* label, const char* path) {
     return output_open(&log_file, label, path, false);
 }
@@ -81,8 +78,8 @@ const char* transfer_log_path() {
 void transfer_log_transfer(const chip_transfer& transfer) {
     if (log_file.stream == nullptr)
         return;
-    char line[line_max];
-    char* end = put_transfer(line, transfer);
+    char line[transfer_log_line_max];
+    char* end = transfer_log_entry(line, transfer);
     *end++ = '\n';
     output_write(&log_file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
@@ -94,7 +91,7 @@ void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) 
     if (log_file.stream == nullptr)
         return;
     const chip_memory& memory = chip_state();
-    char line[line_max];
+    char line[transfer_log_line_max];
     char* out = format_text(line, "end after ");
     out = format_decimal(out, memory.last_number);
     out = format_text(out, " writes: ");

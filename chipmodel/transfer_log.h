@@ -14,6 +14,7 @@
 
 #include "chip.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,6 +30,11 @@ bool transfer_log_on();
 const char* transfer_log_path();
 
 void transfer_log_transfer(const chip_transfer& transfer);
+
+// Room for the longest line: the fixed texts, every number at its widest and every anomaly.
+constexpr size_t transfer_log_line_max = 1024;
+// The entry the log writes for `transfer`, without its line end, at `out`; returns its end.
+char* transfer_log_entry(char* out, const chip_transfer& transfer);
 
 // Writes the summary with `ignored_accesses`, the count of accesses to no register, and
 // closes. Harmless when the log is off.

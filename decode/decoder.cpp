@@ -3,6 +3,8 @@
 #include "access_log_reader.h"
 #include "capture.h"
 #include "chipmodel/model.h"
+#include "chipmodel/transfer_log.h"
+#include "expect.h"
 #include "json_output.h"
 #include "live_capture.h"
 #include "qemu_trace_reader.h"
@@ -39,6 +41,7 @@ class capture_decoder final : public capture_sink {
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
     std::string extent_text() const;
     void put_summary() const;
+    void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
     bool open_outputs(std::string* error);
     void finish();
@@ -57,6 +60,7 @@ class capture_decoder final : public capture_sink {
     uint64_t ignored_ = 0;
     timing_meter timing_ = {};
     json_output json_ = {};
+    expect_comparison expect_ = {};
 };
 
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
@@ -263,6 +267,15 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     if (!json_on(json_) || options_.json != "-")
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
+    compare(transfer);
+}
+
+void capture_decoder::compare(const chip_transfer& transfer) {
+    if (options_.expect.empty())
+        return;
+    char entry[transfer_log_line_max];
+    char* end = transfer_log_entry(entry, transfer);
+    expect_entry(&expect_, std::string(entry, end));
 }
 
 void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
@@ -282,19 +295,30 @@ void capture_decoder::finish() {
     if (options_.json != "-")
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()}))
+    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
         json_transfer(&json_, chip_last_transfer(), timing_, pending);
+        compare(chip_last_transfer());
+    }
+    expect_end(&expect_);
 }
 
 int capture_decoder::status(bool read, bool written) const {
     if (!read || !begun_ || refused_ || !written)
         return 2;
+    // Anomalies the log expects are no fault of the capture's.
+    if (!options_.expect.empty())
+        return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
     return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
 int capture_decoder::run() {
     chip_model_begin(program);
     std::string error;
+    if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
+        std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
+        chip_model_finish({0, 0});
+        return 2;
+    }
     if (!open_outputs(&error)) {
         if (!error.empty())
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
@@ -322,6 +346,8 @@ int capture_decoder::run() {
         put_summary();
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    else if (followed && !options_.expect.empty())
+        expect_report(expect_, program, stderr);
     return status(read, written);
 }
 
