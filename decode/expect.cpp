@@ -101,7 +101,7 @@ void expect_report(const expect_comparison& c, const char* program, std::FILE* o
     std::fprintf(out, "  capture:  %s\n",
                  c.captured_entry.empty() ? "(none: the capture ends)" : c.captured_entry.c_str());
     std::fprintf(out,
-                 "%s: %s: %" PRIu64 " transfer%s expected, %" PRIu64
-                 " in the capture, the first %" PRIu64 " the same\n",
+                 "%s: %s: %" PRIu64 " transfer%s expected, %" PRIu64 " in the capture, %" PRIu64
+                 " the same before the first difference\n",
                  program, path, expected, plural(expected), c.captured, c.same);
 }
