@@ -70,6 +70,29 @@ done
 grep -qx "lc75824-decode: $work/step.sr: 1757000 samples at 1 GHz: 8 transfers, 8 latched, no anomalies" \
   "$work/step.sr.err" || fail "summary of step.sr: $(cat "$work/step.sr.err")"
 
+# --expect: the capture against the virtual chip's own log, positions aside; then against a log
+# that expects another byte in transfer 3 and lacks the last transfer, and one it cannot read.
+run_decode expect --expect "$work/chip.log" "$work/step.sr"
+expect_status expect 0
+same_file "$work/chip.scaled" "$work/expect.out"
+[ "$(tail -n 1 "$work/expect.err")" = "lc75824-decode: $work/chip.log: all 8 transfers the same" ] ||
+  fail "--expect of the same log: $(cat "$work/expect.err")"
+sed '3s/display 05 /display 06 /; 8d' "$work/chip.log" >"$work/other.log"
+run_decode expect-other --expect "$work/other.log" "$work/step.sr"
+expect_status expect-other 1
+{
+  echo "lc75824-decode: $work/other.log: transfer 3 differs"
+  echo "  expected: $(sed -n 3p "$work/other.log")"
+  echo "  capture:  $(sed -n 3p "$work/chip.scaled")"
+  echo "lc75824-decode: $work/other.log: 7 transfers expected, 8 in the capture, 2 the same before the first difference"
+} >"$work/expect-other.wanted"
+tail -n 4 "$work/expect-other.err" >"$work/expect-other.said"
+same_file "$work/expect-other.wanted" "$work/expect-other.said"
+run_decode expect-none --expect "$work/none.log" "$work/step.sr"
+expect_status expect-none 2
+echo "lc75824-decode: --expect $work/none.log: No such file or directory" >"$work/expect-none.wanted"
+same_file "$work/expect-none.wanted" "$work/expect-none.err"
+
 # The JSON objects carry what the log lines say.
 run_decode json --json - "$work/step.sr"
 expect_status json 0
