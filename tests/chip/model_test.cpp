@@ -32,7 +32,7 @@ class Model : public testing::Test {
         chip_model_begin("test");
         log = std::tmpfile();
         ASSERT_NE(log, nullptr);
-        chip_model_use_transfer_log("--log", log, "(stream)");
+        chip_model_use_transfer_log("--log", log, "(stream)", transfer_log_writes);
     }
     void TearDown() override {
         chip_model_finish({0, 0});
