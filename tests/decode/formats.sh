@@ -45,6 +45,31 @@ for capture in step.vcd:ns step.sr:samples step.csv:samples exported.vcd:ns; do
   same_file "$work/chip.$units" "$work/$capture.out"
 done
 
+# The waveform in other time scales, the same instants: positions in ns where the scale is a
+# whole number of ns, in ps or fs where it is finer, every one exact; bare time stamps in a file
+# that gives no scale.
+# time scale | each stamp of step.vcd (ns) times | the log's units | its positions per ns
+time_scales=(
+  "10 ns|0.1|ns|1"
+  "1 us|0.001|ns|1"
+  "100 ps|10|ps|1000"
+  "1 ps|1000|ps|1000"
+  "10 fs|100000|fs|1000000"
+  "|1|time units|1"
+)
+for case in "${time_scales[@]}"; do
+  IFS='|' read -r scale stamps units per_ns <<<"$case"
+  name=scale-${scale// /}
+  awk -v scale="$scale" -v stamps="$stamps" '
+    /^\$timescale / { if (scale != "") print "$timescale " scale " $end"; next }
+    /^#[0-9]+$/ { printf "#%.0f\n", substr($0, 2) * stamps; next }
+    { print }' "$work/step.vcd" >"$work/$name.vcd"
+  scaled $((1000 * per_ns)) "$units" <"$work/chip.log" >"$work/$name.expected"
+  run_decode "$name" "$work/$name.vcd"
+  expect_status "$name" 0
+  same_file "$work/$name.expected" "$work/$name.out"
+done
+
 # The .sr as CSV in each form sigrok-cli and PulseView write: the same log, timed where the file
 # tells the rate (a Samplerate comment or a time column in nanoseconds). Without comments or
 # captions the channels are known by number only.

@@ -54,10 +54,10 @@ scaled() {
   awk -v step="$1" -v units="$2" '
     /^transfer [0-9]+, writes [0-9]+-[0-9]+:/ {
       split($4, range, "[-:]")
-      sub(/writes [0-9]+-[0-9]+:/, units " " range[1] * step "-" range[2] * step ":")
+      sub(/writes [0-9]+-[0-9]+:/, sprintf("%s %.0f-%.0f:", units, range[1] * step, range[2] * step))
     }
     /^end after [0-9]+ writes:/ {
-      sub(/after [0-9]+ writes/, "after " ($3 + 1) * step " " units)
+      sub(/after [0-9]+ writes/, sprintf("after %.0f %s", ($3 + 1) * step, units))
       sub(/; ignored accesses: [0-9]+$/, "")
     }
     { print }'
