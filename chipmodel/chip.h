@@ -55,10 +55,10 @@ struct chip_line_state {
     // waveform and the transfer records' times use it: a feeder with no clock and no waveform
     // may pass 0 throughout.
     uint64_t time_ns;
-    // What the logs call the state's "write": the virtual chip numbers its data-register writes
-    // from 1 at loading; a capture's feeder numbers by sample (or by time) as it chooses, only
-    // never decreasing. The transfer log shows it as "writes <first>-<last>" and "end after
-    // <last> writes".
+    // The state's position: the virtual chip numbers its data-register writes from 1 at
+    // loading; a capture's feeder numbers by sample (or by time) as it chooses, only never
+    // decreasing. The transfer log shows it in the feeder's units, as "writes <first>-<last>"
+    // and "end after <last> writes" for writes.
     uint64_t number;
     // chip_line_di | chip_line_cl | chip_line_ce; the decoder ignores bits 3..7, which the
     // waveform keeps in its "data" variable (the whole data register).

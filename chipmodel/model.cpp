@@ -30,12 +30,14 @@ bool chip_model_open_waveform(const char* label, const char* path) {
     return waveform;
 }
 
-bool chip_model_open_transfer_log(const char* label, const char* path) {
-    return transfer_log_open(label, path);
+bool chip_model_open_transfer_log(const char* label, const char* path,
+                                  const transfer_log_units& units) {
+    return transfer_log_open(label, path, units);
 }
 
-void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name) {
-    transfer_log_use(stream, label, name);
+void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name,
+                                 const transfer_log_units& units) {
+    transfer_log_use(stream, label, name, units);
 }
 
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,

@@ -33,13 +33,14 @@
 //   - chip_state() at any time: display memory, control byte, counts of transfers, latches and
 //     of each anomaly kind (chip_anomaly_text names them as the transfer log does).
 //
-// Numbering: each state carries the number the transfer log shows as its "write" (see
-// chip_line_state). The virtual chip numbers data-register writes from 1 at loading, so
-// "writes 27-220" are the 27th to 220th writes; a capture's feeder may number by sample (or by
-// time in ns), and the log's "writes" then mean those numbers.
+// Numbering: each state carries the number the transfer log shows as its position (see
+// chip_line_state), in the units the feeder names when it opens the log. The virtual chip
+// numbers data-register writes from 1 at loading, so "writes 27-220" are the 27th to 220th
+// writes; a capture's feeder numbers by sample ("samples 27000-220000") or by time ("ns ...").
 #pragma once
 
 #include "chip.h"
+#include "transfer_log.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +54,13 @@ void chip_model_begin(const char* program);
 
 // Waveform (vcd.h): one time stamp per state; the states' times must increase strictly.
 bool chip_model_open_waveform(const char* label, const char* path);
-// Transfer log (transfer_log.h), written anew, one line per transfer as it ends.
-bool chip_model_open_transfer_log(const char* label, const char* path);
+// Transfer log (transfer_log.h), written anew, one line per transfer as it ends, its positions
+// in `units` (transfer_log_writes for a port's data-register writes).
+bool chip_model_open_transfer_log(const char* label, const char* path,
+                                  const transfer_log_units& units);
 // The same on a stream already open (standard output), flushed but never closed by the model.
-void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name);
+void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name,
+                                 const transfer_log_units& units);
 // Panels (panel.h), SVG and text, each optional (null or empty path): the power-on panel at
 // chip_model_start, then rewritten after every latch.
 bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
@@ -78,8 +82,8 @@ bool chip_model_feed(const chip_line_state& state);
 // How the input ended.
 struct chip_model_end {
     uint64_t time_ns;          // the waveform's closing stamp, after the last state's time
-    uint64_t ignored_accesses; // the port's accesses to no register, for the log's summary (0
-                               // for a capture)
+    uint64_t ignored_accesses; // the port's accesses to no register, for the log's summary
+                               // (shown only in units that count them)
     // What the feeder adds to the summary right after the chip's anomalies, as it stands
     // ("; timing below the limits: cl-high (3)"), so that the summary names everything that
     // made the run's status; null for nothing.

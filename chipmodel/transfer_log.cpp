@@ -9,6 +9,7 @@
 namespace {
 
 output_file log_file;
+transfer_log_units log_units = transfer_log_writes;
 
 // The log's words for a transfer's fields and its anomalies.
 constexpr transfer_words fields = {
@@ -30,15 +31,20 @@ char* put_string(char* out, const char* text) {
 
 } // namespace
 
-char* transfer_log_entry(char* out, const chip_transfer& transfer) {
+char* transfer_log_entry(char* out, const chip_transfer& transfer,
+                         const transfer_log_units& units) {
     if (transfer.number == 0) {
-        out = format_text(out, "no transfer, up to write ");
+        out = format_text(out, "no transfer, up to ");
+        out = put_string(out, units.one);
+        *out++ = ' ';
         out = format_decimal(out, transfer.last_write);
         return chip_put_anomalies(out, transfer.anomalies, without_transfer);
     }
     out = format_text(out, "transfer ");
     out = format_decimal(out, transfer.number);
-    out = format_text(out, ", writes ");
+    out = format_text(out, ", ");
+    out = put_string(out, units.many);
+    *out++ = ' ';
     out = format_decimal(out, transfer.first_write);
     *out++ = '-';
     out = format_decimal(out, transfer.last_write);
@@ -59,11 +65,14 @@ char* transfer_log_entry(char* out, const chip_transfer& transfer) {
     return chip_put_anomalies(out, transfer.anomalies, after_result);
 }
 
-bool transfer_log_open(const char* label, const char* path) {
+bool transfer_log_open(const char* label, const char* path, const transfer_log_units& units) {
+    log_units = units;
     return output_open(&log_file, label, path, false);
 }
 
-void transfer_log_use(std::FILE* stream, const char* label, const char* name) {
+void transfer_log_use(std::FILE* stream, const char* label, const char* name,
+                      const transfer_log_units& units) {
+    log_units = units;
     output_use(&log_file, label, stream, name);
 }
 
@@ -79,7 +88,7 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     if (log_file.stream == nullptr)
         return;
     char line[transfer_log_line_max];
-    char* end = transfer_log_entry(line, transfer);
+    char* end = transfer_log_entry(line, transfer, log_units);
     *end++ = '\n';
     output_write(&log_file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
@@ -94,7 +103,9 @@ void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) 
     char line[transfer_log_line_max];
     char* out = format_text(line, "end after ");
     out = format_decimal(out, memory.last_number);
-    out = format_text(out, " writes: ");
+    *out++ = ' ';
+    out = put_string(out, log_units.many);
+    out = format_text(out, ": ");
     out = format_decimal(out, memory.transfers);
     out = format_text(out, " transfers, ");
     out = format_decimal(out, memory.latches);
@@ -106,8 +117,10 @@ void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) 
         output_write(&log_file, after_anomalies, std::strlen(after_anomalies));
         out = line;
     }
-    out = format_text(out, "; ignored accesses: ");
-    out = format_decimal(out, ignored_accesses);
+    if (log_units.ignored_accesses) {
+        out = format_text(out, "; ignored accesses: ");
+        out = format_decimal(out, ignored_accesses);
+    }
     *out++ = '\n';
     output_write(&log_file, line, static_cast<size_t>(out - line));
     output_close(&log_file);

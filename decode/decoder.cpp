@@ -22,6 +22,41 @@ const char program[] = "lc75824-decode";
 
 using wide = unsigned __int128;
 
+// How the transfer log shows a capture's positions: the reader's positions times `scale`, in
+// `units`.
+struct log_positions {
+    transfer_log_units units;
+    uint64_t scale;
+};
+
+// Writes as the virtual chip counts them; samples as they are; a VCD's time stamps in ns when
+// its time scale is a whole number of ns, else in the finer ps or fs it is a whole number of,
+// so that every position is exact; bare time stamps in a VCD that gives no time scale.
+log_positions log_positions_of(const capture_header& header) {
+    switch (header.unit) {
+    case capture_unit::writes: return {transfer_log_writes, 1};
+    case capture_unit::samples: return {{"samples", "sample", false}, 1};
+    case capture_unit::time: break;
+    }
+    if (header.period_num == 0)
+        return {{"time units", "time unit", false}, 1};
+    static const struct {
+        uint64_t per_second;
+        transfer_log_units units;
+    } times[] = {
+        {1000000000, {"ns", "ns", false}},
+        {1000000000000, {"ps", "ps", false}},
+        {1000000000000000, {"fs", "fs", false}},
+    };
+    for (const auto& time : times) {
+        wide steps = wide{header.period_num} * time.per_second;
+        if (steps % header.period_den == 0)
+            return {time.units, static_cast<uint64_t>(steps / header.period_den)};
+    }
+    // Finer than any unit above: no VCD time scale is.
+    return {{"time units", "time unit", false}, 1};
+}
+
 // One decode: the sink the capture's reader feeds, with what it has seen of the capture, the
 // timing measured on it and the JSON records.
 class capture_decoder final : public capture_sink {
@@ -38,6 +73,7 @@ class capture_decoder final : public capture_sink {
 
   private:
     uint64_t time_ns_of(uint64_t position) const;
+    uint64_t logged(uint64_t position) const;
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
     std::string extent_text() const;
     void put_summary() const;
@@ -52,6 +88,7 @@ class capture_decoder final : public capture_sink {
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
+    log_positions positions_ = {transfer_log_writes, 1};
     uint8_t inverted_ = 0;
     bool fed_ = false;
     uint64_t last_number_ = 0;
@@ -70,6 +107,11 @@ uint64_t capture_decoder::time_ns_of(uint64_t position) const {
                                  header_.period_den);
 }
 
+// Wraps as time_ns_of does, where a position in ns would pass 2^64.
+uint64_t capture_decoder::logged(uint64_t position) const {
+    return static_cast<uint64_t>(wide{position} * positions_.scale);
+}
+
 void capture_decoder::put_breaches(uint32_t transfer,
                                    const std::vector<timing_breach>& breaches) const {
     if (breaches.empty())
@@ -83,9 +125,9 @@ void capture_decoder::put_breaches(uint32_t transfer,
         std::printf("%s%s %s ns (min %" PRId64 " ns)", separator, timing_name_text(breach.name),
                     timing_ns(timing_, breach.positions).c_str(), options_.min_ns[breach.name]);
         if (breach.count == 1)
-            std::printf(" at %" PRIu64, breach.first_at);
+            std::printf(" at %" PRIu64, logged(breach.first_at));
         else
-            std::printf(", %" PRIu64 " times from %" PRIu64, breach.count, breach.first_at);
+            std::printf(", %" PRIu64 " times from %" PRIu64, breach.count, logged(breach.first_at));
         separator = ", ";
     }
     std::fputc('\n', stdout);
@@ -165,7 +207,8 @@ void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     std::fputs(breach_counts(timing).c_str(), stderr);
 }
 
-void put_narrowest(const timing_meter& timing) {
+// Its positions ("at 753005") in the log's, times `scale`.
+void put_narrowest(const timing_meter& timing, uint64_t scale) {
     std::fprintf(stderr, "%s: narrowest timing (resolution %s ns):", program,
                  timing_ns(timing, 1).c_str());
     const char* separator = " ";
@@ -175,7 +218,7 @@ void put_narrowest(const timing_meter& timing) {
         if (figure.seen)
             std::fprintf(stderr, "%s ns (transfer %u, at %" PRIu64 ")",
                          timing_ns(timing, figure.positions).c_str(),
-                         static_cast<unsigned>(figure.transfer), figure.at);
+                         static_cast<unsigned>(figure.transfer), figure.at * scale);
         else
             std::fputs("-", stderr);
         separator = ", ";
@@ -191,7 +234,7 @@ void capture_decoder::put_summary() const {
     put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
-        put_narrowest(timing_);
+        put_narrowest(timing_, positions_.scale);
 }
 
 bool capture_decoder::read_input(std::string* error) {
@@ -240,6 +283,7 @@ bool capture_decoder::open_outputs(std::string* error) {
 
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
+    positions_ = log_positions_of(header);
     begun_ = true;
     std::string error;
     if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {
@@ -250,7 +294,7 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
     // The log starts with the capture: input that cannot be followed gets no summary.
     if (options_.json != "-")
-        chip_model_use_transfer_log("standard output", stdout, "standard output");
+        chip_model_use_transfer_log("standard output", stdout, "standard output", positions_.units);
     return true;
 }
 
@@ -260,7 +304,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!chip_model_feed({time_ns_of(position), position, lines}))
+    if (!chip_model_feed({time_ns_of(position), logged(position), lines}))
         return;
     const chip_transfer& transfer = chip_last_transfer();
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
@@ -274,7 +318,7 @@ void capture_decoder::compare(const chip_transfer& transfer) {
     if (options_.expect.empty())
         return;
     char entry[transfer_log_line_max];
-    char* end = transfer_log_entry(entry, transfer);
+    char* end = transfer_log_entry(entry, transfer, positions_.units);
     expect_entry(&expect_, std::string(entry, end));
 }
 
@@ -285,7 +329,7 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
-        chip_model_feed({time_ns_of(end), end, last_lines_});
+        chip_model_feed({time_ns_of(end), logged(end), last_lines_});
 }
 
 // The breaches no transfer took and the chip model's end, for a capture it followed.

@@ -2,10 +2,12 @@
 // state, to the chip model, whose transfer log goes to standard output; the timing of the
 // lines is measured alongside; JSON and panels on request; a summary on standard error.
 //
-// The capture's positions are the numbers the log shows as "writes": sample numbers for
-// sampled captures (from 0, so sample n is at n / rate), time stamps in the VCD's time scale,
-// data-register writes for port traces. "end after N" is where the capture ends: the number
-// of samples, the last time stamp, the last write.
+// The log names the unit of the capture's positions: "samples 80-659" for sampled captures
+// (from 0, so sample n is at n / rate), "ns 27000-220000" for a VCD (its time stamps times its
+// time scale; ps or fs for a scale finer than a whole ns, bare "time units" without one),
+// "writes 27-220" for port traces, as the virtual chip counts them. "end after N" is where
+// the capture ends, in the same unit: the number of samples, the last time, the last write.
+// Only a port trace's end line counts ignored accesses.
 #pragma once
 
 #include "options.h"

@@ -1,7 +1,7 @@
 // --expect LOG: a capture's transfers against the transfer log the virtual chip wrote for the
 // same entries, entry by entry: what the chip received of each (address, bit count, DD,
 // display bytes, fixed bits, control byte), its result and its anomalies, but not where it lay
-// in the capture, which counts samples or time where the virtual chip counts writes. Entries
+// in the capture, which counts samples or ns where the virtual chip counts writes. Entries
 // that no transfer followed ("no transfer, up to ...: ...") are compared alike.
 #pragma once
 

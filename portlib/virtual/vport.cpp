@@ -143,7 +143,8 @@ bool open_outputs() {
     if (path != nullptr && !chip_model_open_waveform("VCHIP_VCD", path))
         return false;
     path = setting("VCHIP_TRANSFERS");
-    if (path != nullptr && !chip_model_open_transfer_log("VCHIP_TRANSFERS", path))
+    if (path != nullptr &&
+        !chip_model_open_transfer_log("VCHIP_TRANSFERS", path, transfer_log_writes))
         return false;
     transfers_path = path;
     if (!chip_model_open_panels("VCHIP_PANEL", setting("VCHIP_PANEL"), "VCHIP_PANEL_TEXT",

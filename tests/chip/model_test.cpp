@@ -32,7 +32,7 @@ class Model : public testing::Test {
         chip_model_begin("test");
         log = std::tmpfile();
         ASSERT_NE(log, nullptr);
-        chip_model_use_transfer_log("--log", log, "(stream)");
+        chip_model_use_transfer_log("--log", log, "(stream)", transfer_log_writes);
     }
     void TearDown() override {
         chip_model_finish({0, 0});
@@ -70,6 +70,47 @@ TEST_F(Model, TransfersCarryTheFeedersNumbersAndTimes) {
                              "DD 1, display 12 00 00 00 00 00 0, fixed 0, control 0x00: latched\n"
                              "end after 5000002180 writes: 1 transfers, 1 latched; anomalies: "
                              "none; ignored accesses: 0\n");
+}
+
+// The log names its positions in the feeder's units, in the entries, in a line of anomalies no
+// transfer followed and in the end line; only units that count ignored accesses show them.
+TEST_F(Model, TheLogNamesTheFeedersUnits) {
+    wire_writes values = tool_frame({0x12, 0, 0, 0, 0, 0, 0}, 1, 0);
+    // Then DI changes while CL is high with CE low: anomalies that no transfer follows.
+    values.insert(values.end(), {line_cl, line_cl | line_di, 0});
+    struct units_case {
+        transfer_log_units units;
+        const char* log;
+    } cases[] = {
+        {transfer_log_writes,
+         "transfer 1, writes 251-2181: address 0x41, 64 bits, DD 1, display 12 00 00 00 00 00 0, "
+         "fixed 0, control 0x00: latched\n"
+         "no transfer, up to write 2211: DI changed while CL high\n"
+         "end after 2211 writes: 1 transfers, 1 latched; anomalies: DI changed while CL high "
+         "(1); ignored accesses: 7\n"},
+        {{"samples", "sample", false},
+         "transfer 1, samples 251-2181: address 0x41, 64 bits, DD 1, display 12 00 00 00 00 00 "
+         "0, fixed 0, control 0x00: latched\n"
+         "no transfer, up to sample 2211: DI changed while CL high\n"
+         "end after 2211 samples: 1 transfers, 1 latched; anomalies: DI changed while CL high "
+         "(1)\n"},
+        {{"ns", "ns", false},
+         "transfer 1, ns 251-2181: address 0x41, 64 bits, DD 1, display 12 00 00 00 00 00 0, "
+         "fixed 0, control 0x00: latched\n"
+         "no transfer, up to ns 2211: DI changed while CL high\n"
+         "end after 2211 ns: 1 transfers, 1 latched; anomalies: DI changed while CL high (1)\n"},
+    };
+    for (const units_case& c : cases) {
+        SCOPED_TRACE(c.units.many);
+        chip_model_begin("test");
+        std::FILE* units_log = std::tmpfile();
+        ASSERT_NE(units_log, nullptr);
+        chip_model_use_transfer_log("--log", units_log, "(stream)", c.units);
+        EXPECT_EQ(feed(values, 1), 1);
+        EXPECT_TRUE(chip_model_finish({0, 7}));
+        EXPECT_EQ(contents(units_log), c.log);
+        std::fclose(units_log);
+    }
 }
 
 // One state is one instant: CE's rise comes before the CL rise in it, so the bit is data (and

@@ -9,15 +9,15 @@ for scenario in anomalies unfinished glitch; do
   run_decode "$scenario.log" "$work/$scenario.log"
   expect_status "$scenario.log" 1
   same_file "$expected/$scenario.log" "$work/$scenario.log.out"
-  # Its waveform: one state per µs, so write n at n µs.
-  scaled 1000 <"$expected/$scenario.log" >"$work/$scenario.scaled"
+  # Its waveform: one state per µs, so write n at n µs, that is n × 1000 ns.
+  scaled 1000 ns <"$expected/$scenario.log" >"$work/$scenario.scaled"
   run_decode "$scenario.vcd" "$work/$scenario.vcd"
   expect_status "$scenario.vcd" 1
   [ "$scenario" != anomalies ] || same_file "$work/$scenario.scaled" "$work/$scenario.vcd.out"
 done
 
 # A transfer open at the end lasts to the end of the capture: the waveform's closing stamp.
-grep -q '^transfer 2, writes 245000-306000: address 0x41, 20 bits: not latched; CE still high at release$' \
+grep -q '^transfer 2, ns 245000-306000: address 0x41, 20 bits: not latched; CE still high at release$' \
   "$work/unfinished.vcd.out" || fail "unfinished: $(cat "$work/unfinished.vcd.out")"
 
 # The open transfer's JSON record says so too.
@@ -32,8 +32,10 @@ same_file "$work/json.expected" "$work/json.last"
 sigrok-cli -i "$work/glitch.vcd" -o "$work/glitch.sr"
 run_decode glitch.sr "$work/glitch.sr"
 expect_status glitch.sr 1
-same_file "$work/glitch.vcd.out" "$work/glitch.sr.out"
-grep -q '^transfer 2, writes 245000-439001: address 0x41, 65 bits: not latched; bit count not 64$' \
+sed -E 's/^(transfer [0-9]+), ns /\1, samples /; s/^(end after [0-9]+) ns:/\1 samples:/' \
+  "$work/glitch.vcd.out" >"$work/glitch.vcd.as-samples"
+same_file "$work/glitch.vcd.as-samples" "$work/glitch.sr.out"
+grep -q '^transfer 2, samples 245000-439001: address 0x41, 65 bits: not latched; bit count not 64$' \
   "$work/glitch.sr.out" || fail "glitch: $(cat "$work/glitch.sr.out")"
 grep -q 'cl-high 1 ns (transfer 2, at 336001)' "$work/glitch.sr.err" ||
   fail "glitch width not reported: $(cat "$work/glitch.sr.err")"

@@ -29,16 +29,45 @@ run_decode qemu "$work/qemu.trace"
 expect_status qemu 0
 same_file "$work/chip.log" "$work/qemu.out"
 
-# Waveform and its conversions: positions are nanoseconds (1 GHz samples), write n at n µs.
-scaled 1000 <"$work/chip.log" >"$work/chip.scaled"
+# Waveform and its conversions: write n at n µs, so at n × 1000 ns in a waveform, at sample
+# n × 1000 once sampled at 1 GHz; each log says which.
+scaled 1000 ns <"$work/chip.log" >"$work/chip.ns"
+scaled 1000 samples <"$work/chip.log" >"$work/chip.samples"
 sigrok-cli -i "$work/step.vcd" -o "$work/step.sr"
 sigrok-cli -i "$work/step.vcd" -O csv -o "$work/step.csv"
 # And back from .sr to VCD, as PulseView exports it (libsigrok's VCD output).
 sigrok-cli -i "$work/step.sr" -O vcd -o "$work/exported.vcd"
-for capture in step.vcd step.sr step.csv exported.vcd; do
+for capture in step.vcd:ns step.sr:samples step.csv:samples exported.vcd:ns; do
+  units=${capture#*:}
+  capture=${capture%:*}
   run_decode "$capture" "$work/$capture"
   expect_status "$capture" 0
-  same_file "$work/chip.scaled" "$work/$capture.out"
+  same_file "$work/chip.$units" "$work/$capture.out"
+done
+
+# The waveform in other time scales, the same instants: positions in ns where the scale is a
+# whole number of ns, in ps or fs where it is finer, every one exact; bare time stamps in a file
+# that gives no scale.
+# time scale | each stamp of step.vcd (ns) times | the log's units | its positions per ns
+time_scales=(
+  "10 ns|0.1|ns|1"
+  "1 us|0.001|ns|1"
+  "100 ps|10|ps|1000"
+  "1 ps|1000|ps|1000"
+  "10 fs|100000|fs|1000000"
+  "|1|time units|1"
+)
+for case in "${time_scales[@]}"; do
+  IFS='|' read -r scale stamps units per_ns <<<"$case"
+  name=scale-${scale// /}
+  awk -v scale="$scale" -v stamps="$stamps" '
+    /^\$timescale / { if (scale != "") print "$timescale " scale " $end"; next }
+    /^#[0-9]+$/ { printf "#%.0f\n", substr($0, 2) * stamps; next }
+    { print }' "$work/step.vcd" >"$work/$name.vcd"
+  scaled $((1000 * per_ns)) "$units" <"$work/chip.log" >"$work/$name.expected"
+  run_decode "$name" "$work/$name.vcd"
+  expect_status "$name" 0
+  same_file "$work/$name.expected" "$work/$name.out"
 done
 
 # The .sr as CSV in each form sigrok-cli and PulseView write: the same log, timed where the file
@@ -63,7 +92,7 @@ for form in "${csv_forms[@]}"; do
   # shellcheck disable=SC2086 # the options are words
   run_decode "$name" $options "$work/$name.csv"
   expect_status "$name" 0
-  same_file "$work/chip.scaled" "$work/$name.out"
+  same_file "$work/chip.samples" "$work/$name.out"
   grep -q "^lc75824-decode: $work/$name.csv: $extent: " "$work/$name.err" ||
     fail "CSV $name: summary $(head -n 1 "$work/$name.err"), not $extent"
 done
@@ -74,7 +103,7 @@ grep -qx "lc75824-decode: $work/step.sr: 1757000 samples at 1 GHz: 8 transfers, 
 # that expects another byte in transfer 3 and lacks the last transfer, and one it cannot read.
 run_decode expect --expect "$work/chip.log" "$work/step.sr"
 expect_status expect 0
-same_file "$work/chip.scaled" "$work/expect.out"
+same_file "$work/chip.samples" "$work/expect.out"
 [ "$(tail -n 1 "$work/expect.err")" = "lc75824-decode: $work/chip.log: all 8 transfers the same" ] ||
   fail "--expect of the same log: $(cat "$work/expect.err")"
 sed '3s/display 05 /display 06 /; 8d' "$work/chip.log" >"$work/other.log"
@@ -83,7 +112,7 @@ expect_status expect-other 1
 {
   echo "lc75824-decode: $work/other.log: transfer 3 differs"
   echo "  expected: $(sed -n 3p "$work/other.log")"
-  echo "  capture:  $(sed -n 3p "$work/chip.scaled")"
+  echo "  capture:  $(sed -n 3p "$work/chip.samples")"
   echo "lc75824-decode: $work/other.log: 7 transfers expected, 8 in the capture, 2 the same before the first difference"
 } >"$work/expect-other.wanted"
 tail -n 4 "$work/expect-other.err" >"$work/expect-other.said"
@@ -96,7 +125,7 @@ same_file "$work/expect-none.wanted" "$work/expect-none.err"
 # The JSON objects carry what the log lines say.
 run_decode json --json - "$work/step.sr"
 expect_status json 0
-"$json_check" transfers "$work/json.out" "$work/chip.scaled" 8 || fail "JSON records of step.sr"
+"$json_check" transfers "$work/json.out" "$work/chip.samples" 8 || fail "JSON records of step.sr"
 
 # Real time: the waveform's stamps are the tool's own pace, so only the positions differ.
 run_tool "$session" VCHIP_VCD="$work/real.vcd" VCHIP_TRANSFERS="$work/real-chip.log"
@@ -108,6 +137,8 @@ for capture in real.vcd real.sr; do
   unnumbered <"$work/$capture.out" >"$work/$capture.unnumbered"
   same_file "$work/real-chip.unnumbered" "$work/$capture.unnumbered"
 done
-# Both readers see the same instants: VCD stamps and .sr sample numbers agree.
-same_file "$work/real.vcd.out" "$work/real.sr.out"
+# Both readers see the same instants: VCD stamps and .sr sample numbers agree, each in its units.
+sed -E 's/^(transfer [0-9]+), ns /\1, samples /; s/^(end after [0-9]+) ns:/\1 samples:/' \
+  "$work/real.vcd.out" >"$work/real.vcd.as-samples"
+same_file "$work/real.vcd.as-samples" "$work/real.sr.out"
 echo "access log, qemu trace, VCD, .sr and CSV decoded as the virtual chip logged"

@@ -4,7 +4,8 @@
 //   json_check transfers JSON LOG COUNT
 //     JSON has COUNT records and LOG COUNT transfer lines; each record, written out as a log line,
 //     is its line, and it has no anomaly, no timing breach and its positions in nanoseconds
-//     (first_ns) equal to its sample positions (the capture is sampled at 1 GHz).
+//     (first_ns) equal to its sample positions (the capture is sampled at 1 GHz, so its log
+//     counts samples).
 //   json_check timing-breaches JSON
 //     the records of the timing capture (make_capture timing) decoded with timing.sh's limits:
 //     transfer 1 has no breach, transfer 2 the narrow clock of every bit, and transfer 4, in this
@@ -60,7 +61,7 @@ std::string printed(const char* format, long long value) {
 
 // The record as the transfer log writes its line.
 std::string log_line(const json& r) {
-    std::string text = "transfer " + printed("%lld", number(r, "transfer")) + ", writes " +
+    std::string text = "transfer " + printed("%lld", number(r, "transfer")) + ", samples " +
                        printed("%lld", number(r, "first")) + "-" +
                        printed("%lld", number(r, "last")) + ": address " +
                        printed("0x%02llx", number(r, "address")) + ", " +

@@ -46,20 +46,25 @@ expect_status() {
   [ "$status" -eq "$2" ] || fail "$1: exit status $status, not $2: $(cat "$work/$1.err")"
 }
 
-# scaled STEP < LOG: a virtual chip's transfer log with write n shown as the time n × STEP of
-# its waveform, and the end where the waveform ends, one step after the last write.
+# scaled STEP UNITS < LOG: a virtual chip's transfer log as a capture's: write n shown as the
+# position n × STEP of its waveform in UNITS ("ns" for the waveform, "samples" once sampled),
+# the end where the waveform ends, one step after the last write, and no count of ignored
+# accesses, which a capture has not.
 scaled() {
-  awk -v step="$1" '
+  awk -v step="$1" -v units="$2" '
     /^transfer [0-9]+, writes [0-9]+-[0-9]+:/ {
       split($4, range, "[-:]")
-      sub(/writes [0-9]+-[0-9]+:/, "writes " range[1] * step "-" range[2] * step ":")
+      sub(/writes [0-9]+-[0-9]+:/, sprintf("%s %.0f-%.0f:", units, range[1] * step, range[2] * step))
     }
-    /^end after [0-9]+ writes:/ { sub(/after [0-9]+ writes/, "after " ($3 + 1) * step " writes") }
+    /^end after [0-9]+ writes:/ {
+      sub(/after [0-9]+ writes/, sprintf("after %.0f %s", ($3 + 1) * step, units))
+      sub(/; ignored accesses: [0-9]+$/, "")
+    }
     { print }'
 }
 
-# unnumbered < LOG: the log's transfer lines without their positions, for captures whose
-# numbering differs (real time); the summary without its end.
+# unnumbered < LOG: the log's transfer lines without their positions, whatever their units, for
+# captures whose numbering differs (real time); the summary without its end.
 unnumbered() {
-  sed -E 's/^(transfer [0-9]+), writes [0-9]+-[0-9]+:/\1:/; s/^end after [0-9]+ writes:/end:/'
+  sed -E 's/^(transfer [0-9]+), [a-z ]+ [0-9]+-[0-9]+:/\1:/; s/^end after [0-9]+ [a-z ]+:/end:/; s/; ignored accesses: [0-9]+$//'
 }

@@ -15,7 +15,7 @@ head -n 1 "$work/count.err" | grep -qx 'lc75824-decode: driver demo: 64 samples 
 # A duration: at least that long, and what came in is decoded to its end.
 run_decode timed --driver demo:pattern=incremental --duration 0.2 --samplerate 100k "${lines[@]}"
 expect_status timed 1
-tail -n 1 "$work/timed.out" | grep -q '^end after [0-9]* writes: ' || fail "timed: no summary"
+tail -n 1 "$work/timed.out" | grep -q '^end after [0-9]* samples: ' || fail "timed: no summary"
 
 # Ctrl+C: the capture stops, the log and summary are complete.
 "$decode" --driver demo:pattern=incremental "${lines[@]}" >"$work/int.out" 2>"$work/int.err" &
@@ -38,7 +38,7 @@ fi
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 1 ] || fail "after Ctrl+C: exit status $status: $(cat "$work/int.err")"
-tail -n 1 "$work/int.out" | grep -q '^end after [0-9]* writes: [0-9]* transfers' || fail "after Ctrl+C: no summary"
+tail -n 1 "$work/int.out" | grep -q '^end after [0-9]* samples: [0-9]* transfers' || fail "after Ctrl+C: no summary"
 grep -q '^lc75824-decode: driver demo: [0-9]* samples at 200 kHz: ' "$work/int.err" ||
   fail "after Ctrl+C: $(cat "$work/int.err")"
 

@@ -30,7 +30,7 @@ texts() {
 
 # log_lines < LOG: the transfer lines of a log, as the decoder shows them.
 log_lines() {
-  grep '^transfer ' | sed -E 's/^(transfer [0-9]+), writes [0-9]+-[0-9]+:/\1:/'
+  grep '^transfer ' | sed -E 's/^(transfer [0-9]+), [a-z ]+ [0-9]+-[0-9]+:/\1:/'
 }
 
 # log_row ROW < LINES: what the decoder's row ROW holds for the transfer lines of a log (as
