@@ -36,8 +36,9 @@ void print_usage() {
                "  VCHIP_PANEL_TEXT   the display memory as text\n"
                "\n"
                "Documentation: the manual page (man lc75824-test) and README.md\n"
-               "(/usr/share/doc/lc75824-test on Linux, beside the tool in the Windows ZIP,\n"
-               "where README.txt is too).\n",
+               "(on Linux in share/doc/lc75824-test under the install's prefix: /usr for the\n"
+               "Debian package, /usr/local for cmake --install; in the Windows ZIP beside the\n"
+               "tool, where README.txt is too).\n",
                stdout);
 }
 
