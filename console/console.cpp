@@ -1,11 +1,11 @@
 #include "console.h"
 
-#include "lc75824/lc75824.h"
-#include "port/port.h"
 #include "ending.h"
 #include "entry.h"
+#include "lc75824/lc75824.h"
 #include "menu.h"
 #include "output.h"
+#include "port/port.h"
 #include "streams.h"
 
 #include <cstdint>

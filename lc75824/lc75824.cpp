@@ -1,7 +1,7 @@
 #include "lc75824.h"
 
-#include "port/port.h"
 #include "lines.h"
+#include "port/port.h"
 
 #include <cstddef>
 #include <cstdio>

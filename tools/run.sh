@@ -51,10 +51,13 @@ fi
 if [ -n "$VCHIP_VCD" ]; then
   show "$VCHIP_VCD" "CE, CL, DI and the data byte over time, complete once the tool ends:"
   more "gtkwave $VCHIP_VCD portlib/virtual/waveform.gtkw"
-  more "pulseview -I vcd -i $VCHIP_VCD"
-  more "(PulseView: its import option \"compress\" shortens the pauses between commands)"
   if [ -n "${VCHIP_VCD_STEP:-}" ]; then
+    more "pulseview -I vcd -i $VCHIP_VCD"
     more "one data write every $VCHIP_VCD_STEP ns (VCHIP_VCD_STEP), the same from run to run"
+  else
+    # In real time every nanosecond of the pauses between commands would be a sample: compress
+    # keeps PulseView to seconds instead of hours.
+    more "pulseview -I vcd:compress=10000 -i $VCHIP_VCD"
   fi
 fi
 if [ -n "${VCHIP_LOG:-}" ]; then

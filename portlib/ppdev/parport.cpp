@@ -15,10 +15,11 @@
 #include <linux/major.h>
 #include <linux/ppdev.h>
 
+const char parport_modules_remedy[] =
+    "load the kernel modules ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)";
+
 namespace {
 
-const char load_modules[] =
-    "load the kernel modules ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)";
 const char join_group[] = "join the group that owns the device, usually lp "
                           "(sudo usermod -aG lp $USER, then log in again)";
 const char port_held[] = "another program or driver holds the port";
@@ -34,8 +35,12 @@ struct remedy {
 
 // What usually cures a failed open.
 constexpr remedy open_remedies[] = {
-    {ENOENT, load_modules}, {ENODEV, load_modules}, {ENXIO, load_modules},
-    {EACCES, join_group},   {EPERM, join_group},    {EBUSY, port_held},
+    {ENOENT, parport_modules_remedy},
+    {ENODEV, parport_modules_remedy},
+    {ENXIO, parport_modules_remedy},
+    {EACCES, join_group},
+    {EPERM, join_group},
+    {EBUSY, port_held},
 };
 
 // What a failed claim means. ppdev answers ENXIO when another client registered for the port
@@ -117,11 +122,11 @@ void parport_close(parport_device* device) {
     device->fd = -1;
 }
 
-void parport_write(const parport_device* device, uint16_t offset, uint8_t value) {
+int parport_write(const parport_device* device, uint16_t offset, uint8_t value) {
     if (offset >= parport_registers || requests[offset].write == 0)
-        return;
+        return 0;
     unsigned char byte = value;
-    ioctl(device->fd, requests[offset].write, &byte);
+    return ioctl(device->fd, requests[offset].write, &byte) == 0 ? 0 : errno;
 }
 
 uint8_t parport_read(const parport_device* device, uint16_t offset) {

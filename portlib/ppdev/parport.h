@@ -10,6 +10,8 @@
 // (/proc/sys/dev/parport/parportN/devices/active) until it reads "none", then claims.
 #pragma once
 
+#include "portmap/port_map.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -29,11 +31,16 @@ bool parport_open(parport_device* device);
 // Releases the port and closes the device. Nothing happens when it is not open.
 void parport_close(parport_device* device);
 
-// Register offsets from the port's base.
-enum : uint16_t { parport_data = 0, parport_status = 1, parport_control = 2, parport_registers };
+// The registers from the port's base (portmap/port_map.h names them): data, status, control.
+constexpr uint16_t parport_registers = control_register + 1;
+
+// What cures a missing device or driver, for every message that meets one.
+extern const char parport_modules_remedy[];
 
 // Writes the data or control register; the status register cannot be written and is left alone.
-void parport_write(const parport_device* device, uint16_t offset, uint8_t value);
+// Returns 0, or the system's reason (an errno value) when the driver refused the write: the port
+// gone, the driver unloaded.
+int parport_write(const parport_device* device, uint16_t offset, uint8_t value);
 
 // Reads the data, status or control register; 0xFF when the read fails.
 uint8_t parport_read(const parport_device* device, uint16_t offset);

@@ -62,9 +62,56 @@ void plan_numbered_device(parport_device* device, unsigned number, uint16_t kern
     plan_device(device, path, static_cast<int>(number), kernel_base);
 }
 
+// The first port's base: LC75824_PORT_BASE's, or the standard one when it is unset. False, after a
+// line on standard error, for a value that is no base (the tool refuses it before loading this
+// library, so only another loader gets here with one).
+bool first_base(uint16_t* base, bool* set) {
+    const char* text = std::getenv(port_base_setting);
+    *base = first_port_base;
+    switch (port_base_read(text, base)) {
+    case port_base_unset: *set = false; return true;
+    case port_base_valid: *set = true; return true;
+    case port_base_invalid: break;
+    }
+    std::fprintf(stderr, "inpout32: %s=\"%s\" is not a port base: %s\n", port_base_setting, text,
+                 port_base_form);
+    return false;
+}
+
+// Refuses a base no port of the kernel's has, listing the ports it has so that the user can pick
+// the card's base or device.
+void refuse_base(uint16_t base, const uint16_t kernel_bases[PARPORT_MAX]) {
+    char list[PARPORT_MAX * 32] = "";
+    size_t used = 0;
+    for (unsigned number = 0; number < PARPORT_MAX; ++number) {
+        if (kernel_bases[number] == 0)
+            continue;
+        int length =
+            std::snprintf(list + used, sizeof list - used, "%s%s%u at 0x%X", used == 0 ? "" : ", ",
+                          numbered_prefix, number, static_cast<unsigned>(kernel_bases[number]));
+        used += static_cast<size_t>(length);
+    }
+    if (used == 0)
+        std::fprintf(stderr,
+                     "inpout32: no parallel port at 0x%X (%s): the kernel reports no parallel "
+                     "port; %s\n",
+                     static_cast<unsigned>(base), port_base_setting, parport_modules_remedy);
+    else
+        std::fprintf(stderr,
+                     "inpout32: no parallel port at 0x%X (%s); the kernel's ports: %s; set %s to "
+                     "one of their bases, or %s to the card's device\n",
+                     static_cast<unsigned>(base), port_base_setting, list, port_base_setting,
+                     port_setting_name);
+}
+
 } // namespace
 
 bool port_plan_make(port_plan* plan) {
+    bool base_set = false;
+    if (!first_base(&plan->base[0], &base_set))
+        return false;
+    plan->base[1] = second_port_base;
+
     const char* named = std::getenv(port_setting_name);
     if (named != nullptr && *named != '\0') {
         if (std::strlen(named) >= sizeof plan->devices[0].path) {
@@ -88,11 +135,15 @@ bool port_plan_make(port_plan* plan) {
     for (unsigned number = 0; number < PARPORT_MAX; ++number) {
         kernel_bases[number] = kernel_base_of(number);
         for (int which = 0; which < 2; ++which) {
-            if (!reported[which] && kernel_bases[number] == standard_base[which]) {
+            if (!reported[which] && kernel_bases[number] == plan->base[which]) {
                 number_at[which] = number;
                 reported[which] = true;
             }
         }
+    }
+    if (base_set && !reported[0]) {
+        refuse_base(plan->base[0], kernel_bases);
+        return false;
     }
 
     plan_numbered_device(&plan->devices[0], number_at[0], kernel_bases[number_at[0]]);

@@ -1,9 +1,12 @@
 // Which ppdev device answers which I/O address on this machine.
 //
-// The tool addresses the first parallel port at base 0x378 and the second at 0x278. Each of the
-// two bases goes to the device whose port the kernel reports at that base (the first number in
+// The tool addresses the first parallel port at base 0x378, or at the base LC75824_PORT_BASE
+// sets for a port card, and the second port at 0x278 (portmap/port_map.h). Each of the two bases
+// goes to the device whose port the kernel reports at that base (the first number in
 // /proc/sys/dev/parport/parportN/base-addr), else to /dev/parport0 for 0x378 and /dev/parport1
-// for 0x278; when both come to the same device, that device answers both bases.
+// for 0x278; when both come to the same device, that device answers both bases. A base that
+// LC75824_PORT_BASE sets has no such fallback: it is the address of one card, and a device at
+// another address would not be that card.
 //
 // The environment setting LC75824_PARPORT (a device path such as /dev/parport2) names the one
 // device that answers both bases instead, for a port the kernel has elsewhere, such as a PCI
@@ -17,15 +20,15 @@
 
 constexpr char port_setting_name[] = "LC75824_PARPORT";
 
-// The bases of the first and second port, as the tool uses them.
-constexpr uint16_t standard_base[2] = {0x378, 0x278};
-
 struct port_plan {
     parport_device devices[2]; // all closed when the plan is made
     uint8_t device_count;      // 1 or 2
-    uint8_t device_of_base[2]; // index into devices for standard_base[0] and standard_base[1]
+    uint16_t base[2];          // the bases the tool addresses: the first port's, the second's
+    uint8_t device_of_base[2]; // index into devices for base[0] and base[1]
 };
 
-// Makes the plan from the setting and the kernel's reports. Returns false, after a line on
-// standard error, when the setting is too long to be a device path.
+// Makes the plan from the settings and the kernel's reports. Returns false, after one line on
+// standard error, when LC75824_PARPORT is too long to be a device path, when LC75824_PORT_BASE
+// is not a base, or when no port of the kernel's is at the base it sets (the line then lists
+// the kernel's ports and their bases).
 bool port_plan_make(port_plan* plan);

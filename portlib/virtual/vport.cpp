@@ -1,8 +1,8 @@
 #include "vport.h"
 
+#include "access_log.h"
 #include "chipmodel/model.h"
 #include "chipmodel/output_file.h"
-#include "access_log.h"
 #include "monotonic_clock.h"
 #include "settings.h"
 

@@ -2,10 +2,10 @@
 // a transfer's echo that meets the end of the buffer part-way through.
 #include "console/menu.h"
 #include "console/output.h"
+#include "fake_port.h"
 #include "lc75824/lc75824.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/stdout_file.h"
-#include "fake_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The serial transfer against a recording fake port: the exact line-byte sequences, the echo,
 // and what a chip would decode from them.
-#include "lc75824/lc75824.h"
 #include "fake_port.h"
+#include "lc75824/lc75824.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The built tool run as the operator runs it, over its real standard input and output, on the
 // virtual port: whole transcripts compared byte for byte, the exit status, and the port
 // library's access log.
+#include "expected.h"
 #include "tests/common/files.h"
 #include "tests/common/process.h"
-#include "expected.h"
 
 #include <gtest/gtest.h>
 

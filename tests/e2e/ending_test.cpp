@@ -5,9 +5,9 @@
 // the run of the same entries that ends at the end of its input: the same text (less the
 // status line and menu an ending leaves out), and the virtual chip's outputs, all of them
 // complete, byte for byte.
+#include "expected.h"
 #include "tests/common/files.h"
 #include "tests/common/process.h"
-#include "expected.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The outputs' formatting by table, where the sessions' outputs do not reach: numbers of every
 // width (time stamps past 32 bits), every byte value and every combination of line changes in
 // the waveform, and the panel's cells drawn in runs that start and end anywhere in a row.
-#include "chipmodel/number_format.h"
 #include "chipmodel/model.h"
+#include "chipmodel/number_format.h"
 #include "tests/chip/wires.h"
 
 #include <gtest/gtest.h>

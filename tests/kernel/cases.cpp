@@ -1,8 +1,9 @@
 #include "cases.h"
 
+#include "port_trace.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/process.h"
-#include "port_trace.h"
+#include "tests/ppdev/library_texts.h"
 #include "text.h"
 
 #include <cstdio>
@@ -43,9 +44,10 @@ const std::vector<std::string> guest_modules = {"parport", "parport_pc", "ppdev"
 
 namespace {
 
+using library_texts::claimed;
+using library_texts::load_modules;
+
 const std::string open_failed = operator_texts::open_failed;
-const std::string load_modules =
-    "load the kernel modules ppdev and parport_pc (sudo modprobe -a parport_pc ppdev)";
 const std::string join_group = "join the group that owns the device, usually lp "
                                "(sudo usermod -aG lp $USER, then log in again)";
 const std::string no_device_node =
@@ -155,7 +157,7 @@ faults check_ran(const boot_result& r, const kernel_case& c) {
 }
 
 faults check_session(const boot_result& r, const kernel_case&) {
-    faults f = session_ran(r, "hardware");
+    faults f = session_ran(r, "hardware", claimed());
     std::vector<unsigned> chip = access_log_writes(guest_text(r, "vchip.log"), 0x378);
     std::vector<unsigned> trace = echoed(r, "hardware");
     expect(f, chip == trace,
@@ -188,7 +190,7 @@ faults check_session(const boot_result& r, const kernel_case&) {
 }
 
 faults check_two_ports(const boot_result& r, const kernel_case&) {
-    faults f = session_ran(r, "hardware");
+    faults f = session_ran(r, "hardware", claimed("/dev/parport1"));
     // The port at 0x378 holds the tool's last write; the one at 0x278 still holds its marker.
     std::vector<unsigned> trace = echoed(r, "hardware");
     std::string at_0x378 = guest_text(r, "peek.0x378"), at_0x278 = guest_text(r, "peek.0x278");
@@ -201,7 +203,7 @@ faults check_two_ports(const boot_result& r, const kernel_case&) {
 }
 
 faults check_lp(const boot_result& r, const kernel_case&) {
-    faults f = session_ran(r, "hardware");
+    faults f = session_ran(r, "hardware", claimed());
     expect(f, guest_text(r, "dmesg").find("lp0: using parport0") != std::string::npos,
            "lp did not take parport0");
     return f;
@@ -211,12 +213,12 @@ faults check_group(const boot_result& r, const kernel_case&) {
     faults f =
         refused(r, "visitor",
                 "inpout32: cannot open /dev/parport0: Permission denied; " + join_group + "\n");
-    append(f, session_ran(r, "operator", "", 2));
+    append(f, session_ran(r, "operator", claimed(), 2));
     return f;
 }
 
 faults check_waits_for_holder(const boot_result& r, const kernel_case&) {
-    faults f = session_ran(r, "hardware", wait_message);
+    faults f = session_ran(r, "hardware", wait_message + claimed());
     std::string holder = guest_text(r, "holder.out");
     expect(f, holder == holder_released,
            "the holder said " + shown_text(holder) + ": its release did not go through");
@@ -271,6 +273,77 @@ faults check_signals(const boot_result& r, const kernel_case&) {
     return f;
 }
 
+// The data lines left as inputs by another client: its claim turned them around (a control write
+// with bit 5 set, else the case proves nothing), the tool's claim turned them forward again
+// before its first data write, and at the end the port's data register reads back the tool's last
+// write, which it would not with the lines still inputs.
+faults check_data_lines_forward(const boot_result& r, const kernel_case&) {
+    faults f = session_ran(r, "hardware", claimed());
+    std::string reverser = guest_text(r, "reverser.out");
+    expect(f, reverser == "claimed\nreversed\nreleased\nclosed\n",
+           "the other client said " + shown_text(reverser));
+    constexpr unsigned reversed_bit = 0x20;
+    bool turned_around = false;
+    std::optional<unsigned> control_at_first_write;
+    std::optional<unsigned> control;
+    for (const register_write& w : step_register_writes(r.trace_lines, 1)) {
+        if (w.offset == 2) {
+            control = w.value;
+            turned_around = turned_around || (w.value & reversed_bit) != 0;
+        } else if (w.offset == 0 && !control_at_first_write) {
+            control_at_first_write = control;
+        }
+    }
+    expect(f, turned_around,
+           "no control write with bit 5 set before the tool: the other client did not reverse "
+           "the data lines, so the case shows nothing");
+    expect(f, control_at_first_write && (*control_at_first_write & reversed_bit) == 0,
+           "the control register before the tool's first data write was " +
+               (control_at_first_write ? hex_byte(*control_at_first_write) : "never written") +
+               ", not with bit 5 clear");
+    std::vector<unsigned> trace = echoed(r, "hardware");
+    std::string at_0x378 = guest_text(r, "peek.0x378");
+    expect(f, !trace.empty() && at_0x378 == hex_byte(trace.back()),
+           "the data register reads " + shown_text(at_0x378) + ", not the tool's last write");
+    return f;
+}
+
+// Standard error ends with `tail`: with LC75824_PORT_BASE set the tool may say first which base
+// it drives, and only the library's own line is checked here.
+void expect_err_ends_with(faults& f, const boot_result& r, const std::string& name,
+                          const std::string& tail) {
+    std::string err = guest_text(r, name + ".err");
+    expect(f, err.size() >= tail.size() && err.ends_with(tail),
+           name + ": standard error " + shown_text(err) + ", expected it to end with " +
+               shown_text(tail));
+}
+
+// LC75824_PORT_BASE=0x378 given explicitly: the session runs on the port the kernel has there.
+// A base no port has is refused, naming the kernel's port, with nothing written.
+faults check_base_setting(const boot_result& r, const kernel_case&) {
+    faults f;
+    std::optional<int> status = guest_status(r, "explicit");
+    expect(f, status == 0, "explicit: status " + shown(status) + ", not 0");
+    expect_err_ends_with(f, r, "explicit", claimed());
+    std::vector<unsigned> trace = echoed(r, "explicit");
+    std::vector<unsigned> writes = step_writes(r.trace_lines, 1);
+    expect(f, trace.size() == transfer_with_control && writes == trace,
+           "explicit: the port saw " + std::to_string(writes.size()) +
+               " data writes, the tool echoed " + std::to_string(trace.size()) +
+               first_difference(writes, trace));
+
+    status = guest_status(r, "elsewhere");
+    expect(f, status == 255, "elsewhere: status " + shown(status) + ", not 255");
+    std::optional<std::string> out = guest_file(r, "elsewhere.out");
+    expect(f, out == open_failed, "elsewhere: standard output " + shown_text(out));
+    expect_err_ends_with(f, r, "elsewhere",
+                         library_texts::no_port_at(0xD010, "/dev/parport0 at 0x378"));
+    writes = step_writes(r.trace_lines, 2);
+    expect(f, writes.empty(),
+           "elsewhere: " + std::to_string(writes.size()) + " data writes reached the port");
+    return f;
+}
+
 std::string signal_run_script(const std::string& name, const std::string& signal, unsigned step) {
     return (step > 1 ? "mark " + std::to_string(step) + "\n" : "") + "start_tool " + name +
            " long.in\nwait_for /r/" + name + ".out choix\nusleep 300000\nkill -" + signal +
@@ -313,7 +386,7 @@ const std::vector<kernel_case> kernel_cases = {
      {"ppdev"},
      "run_tool hardware session.in",
      check_ran,
-     ""},
+     claimed("/dev/parport0", 0x378, 0x278)},
     {"two_ports",
      "with parport0 at 0x278 and parport1 at 0x378, base 0x378 goes to parport1 and the port "
      "at 0x278 is left alone",
@@ -382,7 +455,7 @@ const std::vector<kernel_case> kernel_cases = {
      "mknod /dev/lcport c 99 0\n" + hold_script("shared", "2") +
          "run_tool hardware session.in LC75824_PARPORT=/dev/lcport\nwait $holder",
      check_ran,
-     replaced(wait_message, "/dev/parport0", "/dev/lcport")},
+     replaced(wait_message, "/dev/parport0", "/dev/lcport") + claimed("/dev/lcport")},
     {"held_shared_interrupted",
      "Ctrl+C during the wait ends the tool with nothing written, and the holder can still "
      "release",
@@ -424,6 +497,26 @@ const std::vector<kernel_case> kernel_cases = {
      "inpout32: cannot claim /dev/null: Inappropriate ioctl for device; it is not a parallel "
      "port the kernel's ppdev driver serves (USB printer adapters cannot drive the lines one by "
      "one)\n"},
+    {"data_lines_reversed",
+     "after another client turned the data lines into inputs (PPDATADIR 1) and released the "
+     "port, the tool's claim gives them forward: its writes reach the port",
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     "/opt/test/guest_helper reverse /dev/parport0 >/r/reverser.out 2>&1\n"
+     "run_tool hardware session.in\npeek 0x378",
+     check_data_lines_forward,
+     ""},
+    {"base_setting",
+     "LC75824_PORT_BASE=0x378 runs on the port the kernel has there; a base no port has "
+     "(0xD010) is refused with the kernel's ports, nothing written",
+     {0x378},
+     "0x378",
+     {"ppdev"},
+     "run_tool explicit start.in LC75824_PORT_BASE=0x378\nmark 2\n"
+     "run_tool elsewhere start.in LC75824_PORT_BASE=0xD010",
+     check_base_setting,
+     ""},
 };
 
 faults case_faults(const kernel_case& c, const boot_result& r) {

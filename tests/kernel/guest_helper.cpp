@@ -9,6 +9,11 @@
 //     driver's request lock held by a client asleep in its own claim) shows as a missing "released"
 //     line.
 //
+//   guest_helper reverse DEVICE
+//     A program that leaves the port's data lines as inputs: opens DEVICE, claims the port, turns
+//     the data lines around (PPDATADIR 1), releases the port and closes the device, printing
+//     "claimed", "reversed", "released" and "closed"; a failure as for hold.
+//
 //   guest_helper run PROGRAM [ARGUMENT...]
 //     Runs PROGRAM with SIGINT and SIGTERM at their default actions: a shell without job
 //     control starts its background commands with SIGINT ignored, and a case that interrupts
@@ -65,6 +70,26 @@ int hold(const char* device, bool exclusive, double seconds, double open_seconds
     return 0;
 }
 
+int reverse(const char* device) {
+    int fd = open(device, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return failed("open");
+    if (ioctl(fd, PPCLAIM) != 0)
+        return failed("PPCLAIM");
+    say("claimed");
+    int reversed = 1;
+    if (ioctl(fd, PPDATADIR, &reversed) != 0)
+        return failed("PPDATADIR");
+    say("reversed");
+    if (ioctl(fd, PPRELEASE) != 0)
+        return failed("PPRELEASE");
+    say("released");
+    if (close(fd) != 0)
+        return failed("close");
+    say("closed");
+    return 0;
+}
+
 int run(char** command) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -75,6 +100,7 @@ int run(char** command) {
 
 int usage() {
     std::fprintf(stderr, "usage: guest_helper hold DEVICE shared|exclusive SECONDS [OPEN_SECONDS]\n"
+                         "       guest_helper reverse DEVICE\n"
                          "       guest_helper run PROGRAM [ARGUMENT...]\n");
     return 2;
 }
@@ -84,6 +110,8 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
         return run(argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], "reverse") == 0)
+        return reverse(argv[2]);
     if ((argc != 5 && argc != 6) || std::strcmp(argv[1], "hold") != 0)
         return usage();
     bool exclusive = std::strcmp(argv[3], "exclusive") == 0;

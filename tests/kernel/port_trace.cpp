@@ -74,6 +74,22 @@ std::vector<unsigned> step_writes(const std::vector<std::string>& trace_lines, u
     return writes;
 }
 
+std::vector<register_write> step_register_writes(const std::vector<std::string>& trace_lines,
+                                                 unsigned step) {
+    std::vector<register_write> writes;
+    unsigned current = 0;
+    for (const std::string& line : trace_lines) {
+        std::optional<register_write> w = parse_write(line);
+        if (!w)
+            continue;
+        if (w->offset == 0 && marker_step(w->value) != 0)
+            current = marker_step(w->value);
+        else if (current == step)
+            writes.push_back(*w);
+    }
+    return writes;
+}
+
 std::vector<std::string> step_trace(const std::vector<std::string>& trace_lines, unsigned step) {
     std::vector<std::string> lines;
     unsigned current = 0;

@@ -33,6 +33,10 @@ std::optional<register_write> parse_write(std::string_view line);
 // The data-register writes after step's markers and before the next step's.
 std::vector<unsigned> step_writes(const std::vector<std::string>& trace_lines, unsigned step);
 
+// Every register write after step's markers and before the next step's, in order.
+std::vector<register_write> step_register_writes(const std::vector<std::string>& trace_lines,
+                                                 unsigned step);
+
 // The trace's lines of step's own accesses, from its first data write on.
 std::vector<std::string> step_trace(const std::vector<std::string>& trace_lines, unsigned step);
 

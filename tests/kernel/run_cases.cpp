@@ -8,10 +8,10 @@
 // case's boot leaves its console, results and trace in a folder named after the case. --init
 // is tests/kernel/guest-init.sh of the working directory unless told. Prints a line per case
 // and its faults, then a summary; exits 1 when a case failed.
-#include "tests/common/process.h"
 #include "boot.h"
 #include "cases.h"
 #include "initramfs.h"
+#include "tests/common/process.h"
 
 #include <chrono>
 #include <csignal>

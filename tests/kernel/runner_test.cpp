@@ -81,6 +81,16 @@ TEST(KernelTrace, WritesAreCutAtTheMarkers) {
     EXPECT_EQ(step_writes(trace_fixture, 1), (std::vector<unsigned>{0x00, 0x05}));
     EXPECT_EQ(step_writes(trace_fixture, 2), (std::vector<unsigned>{0x07}));
     EXPECT_EQ(step_writes(trace_fixture, 3), std::vector<unsigned>{});
+    // Every register of the step, for the checks on the control register.
+    using written = std::vector<std::pair<unsigned, unsigned>>;
+    auto registers = [](unsigned step) {
+        written all;
+        for (const register_write& w : step_register_writes(trace_fixture, step))
+            all.emplace_back(w.offset, w.value);
+        return all;
+    };
+    EXPECT_EQ(registers(1), (written{{2, 0x04}, {0, 0x00}, {2, 0x0c}, {0, 0x05}}));
+    EXPECT_EQ(registers(2), (written{{0, 0x07}}));
     EXPECT_EQ(step_trace(trace_fixture, 1),
               (std::vector<std::string>{trace_fixture[5], trace_fixture[6], trace_fixture[7],
                                         trace_fixture[8]}));

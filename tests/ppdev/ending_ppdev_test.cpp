@@ -2,10 +2,11 @@
 // a terminal sends it, to the tool's own process group: at a prompt and in the middle of a
 // transfer. The chip must be left deselected (the last data write with CE low, after whole
 // transfers only) and the port released and closed, as at the end of a session.
+#include "library_texts.h"
+#include "record.h"
 #include "tests/common/claimed_session.h"
 #include "tests/common/process.h"
 #include "tests/e2e/expected.h"
-#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_P(HardwareEnding, AtAPromptReleasesThePortWithTheChipDeselected) {
     EXPECT_TRUE(ended) << "still waiting for input after the signal";
     EXPECT_EQ(status, 128 + signal);
     EXPECT_EQ(s.signal, signal) << "the tool exited instead of ending by the signal";
-    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(s.err, library_texts::claimed());
     expect_left_deselected(dir / "record", 1);
 }
 
@@ -81,7 +82,7 @@ TEST_P(HardwareEnding, InATransferFinishesItThenReleasesThePort) {
     run_result r = run_program({TOOL_PATH}, "5\n1\n255\n5\n2\n255\n200\n", options);
     EXPECT_EQ(r.status, 128 + signal);
     EXPECT_EQ(r.signal, signal) << "the tool exited instead of ending by the signal";
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, library_texts::claimed());
     expect_left_deselected(dir / "record", 1);
 }
 

@@ -13,14 +13,17 @@
 //   open /dev/parport0              open /dev/parport1 ENOENT
 //   PPCLAIM /dev/parport0           PPCLAIM /dev/parport0 ENXIO
 //   PPWDATA /dev/parport0 0x05      PPRSTATUS /dev/parport0 0x7f
+//   PPWDATA /dev/parport0 0x05 ENODEV  (a refused write: the register keeps its value)
 //   PPRELEASE /dev/parport0         close /dev/parport0   ("close ... claimed" without release)
 //
 // Settings, read at every call so a test can change them between loads:
 //   FAKE_PPDEV_RECORD   file the record is appended to (none: nothing is recorded)
 //   FAKE_PPDEV_DEVICES  colon-separated device paths that exist (default /dev/parport0); any
 //                       other /dev/parport* path is missing (ENOENT)
-//   FAKE_PPDEV_FAULT    "open:ERRNO" or "claim:ERRNO", optionally ":PATH" to hit one device
-//                       only; ERRNO is one of the names in errno_names below
+//   FAKE_PPDEV_FAULT    "open:ERRNO", "claim:ERRNO" or "write:ERRNO" (every PPWDATA and
+//                       PPWCONTROL of a claimed port, as when the port is gone), optionally
+//                       ":PATH" to hit one device only; ERRNO is one of the names in
+//                       errno_names below
 //   FAKE_PPDEV_PROC     directory that stands in for /proc/sys/dev/parport
 //
 // Plain C library calls only: the interposed functions run inside the dynamic loader's and the
@@ -60,7 +63,7 @@ struct errno_name {
 constexpr errno_name errno_names[] = {
     {ENOENT, "ENOENT"}, {ENODEV, "ENODEV"},   {ENXIO, "ENXIO"},   {EACCES, "EACCES"},
     {EPERM, "EPERM"},   {EBUSY, "EBUSY"},     {EINVAL, "EINVAL"}, {EINTR, "EINTR"},
-    {ENOTTY, "ENOTTY"}, {EDEADLK, "EDEADLK"},
+    {ENOTTY, "ENOTTY"}, {EDEADLK, "EDEADLK"}, {EIO, "EIO"},
 };
 
 const char* name_of(int value) {
@@ -331,6 +334,13 @@ int fake_ioctl(open_file* file, unsigned int request, void* argument) {
         return fail(EINVAL);
     }
     auto* byte = static_cast<unsigned char*>(argument);
+    if (request == PPWDATA || request == PPWCONTROL) {
+        int error = injected_fault("write", path);
+        if (error != 0) {
+            record("%s %s 0x%02x %s", name, path, *byte, name_of(error));
+            return fail(error);
+        }
+    }
     switch (request) {
     case PPRELEASE:
         file->claimed = false;

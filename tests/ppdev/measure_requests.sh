@@ -25,7 +25,7 @@ run_on_fake_driver() {
     LD_LIBRARY_PATH="$build/bin/hardware" "$@"
 }
 
-printf '%s' "$session" | run_on_fake_driver "$build/bin/lc75824-test" >"$scratch/out"
+printf '%s' "$session" | run_on_fake_driver "$build/bin/lc75824-test" >"$scratch/out" 2>"$scratch/err"
 trace=$(grep -oE '([0-7] ){100,}' "$scratch/out" | tr -cd '0-7' | wc -c)
 requests=$(wc -l <"$scratch/record")
 writes=$(grep -c '^PPWDATA ' "$scratch/record")

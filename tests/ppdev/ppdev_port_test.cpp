@@ -1,8 +1,10 @@
 // The hardware port library loaded as the tool loads it (the project's LoadLibraryA, which asks
 // the library whether it accepts the load), in a process running over the fake ppdev driver:
 // what the library asks of the driver at load, for each register access, and at release.
+#include "library_texts.h"
 #include "platform/loader.h"
 #include "portlib/inpout32.h"
+#include "portmap/port_map.h"
 #include "record.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +45,14 @@ class HardwarePort : public testing::Test {
         setenv("FAKE_PPDEV_DEVICES", "/dev/parport0", 1);
         unsetenv("FAKE_PPDEV_FAULT");
         unsetenv("LC75824_PARPORT");
+        unsetenv("LC75824_PORT_BASE");
     }
 
     void TearDown() override {
         if (handle != nullptr)
             FreeLibrary(handle);
         for (const char* name : {"FAKE_PPDEV_RECORD", "FAKE_PPDEV_PROC", "FAKE_PPDEV_DEVICES",
-                                 "FAKE_PPDEV_FAULT", "LC75824_PARPORT"})
+                                 "FAKE_PPDEV_FAULT", "LC75824_PARPORT", "LC75824_PORT_BASE"})
             unsetenv(name);
     }
 
@@ -137,9 +140,11 @@ struct routing_case {
     std::vector<std::pair<int, unsigned>> kernel_bases; // port number, reported base
     const char* devices;                                // the devices that exist
     const char* setting;                                // LC75824_PARPORT, or null
+    const char* base;                                   // LC75824_PORT_BASE, or null
     std::vector<access> accesses;
-    lines record;       // everything from the load to FreeLibrary
-    std::string errors; // standard error during the accesses
+    lines record;             // everything from the load to FreeLibrary
+    std::string announcement; // standard error at the load
+    std::string errors;       // standard error during the accesses
 };
 
 const std::string late_open_missing =
@@ -150,6 +155,7 @@ const routing_case routing_cases[] = {
     {"first_port_registers_and_nothing_else",
      {},
      "/dev/parport0",
+     nullptr,
      nullptr,
      {{'w', 0x378, 0x1234},
       {'r', 0x378, 0x34},
@@ -166,38 +172,46 @@ const routing_case routing_cases[] = {
       "PPRDATA /dev/parport0 0x34", "PPWCONTROL /dev/parport0 0x0b",
       "PPRCONTROL /dev/parport0 0x0b", "PPRSTATUS /dev/parport0 0x7f", "PPWDATA /dev/parport0 0x80",
       "PPRELEASE /dev/parport0", "close /dev/parport0"},
+     library_texts::claimed(),
      ""},
     {"second_port_opened_at_its_first_access",
      {},
      "/dev/parport0:/dev/parport1",
+     nullptr,
      nullptr,
      {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0x27A, 3}, {'r', 0x279, 0x7F}},
      {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
       "open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x02",
       "PPWCONTROL /dev/parport1 0x03", "PPRSTATUS /dev/parport1 0x7f", "PPRELEASE /dev/parport0",
       "close /dev/parport0", "PPRELEASE /dev/parport1", "close /dev/parport1"},
+     library_texts::claimed(),
      ""},
     {"bases_follow_the_kernel_reports",
      {{0, 0x278}, {1, 0x378}},
      "/dev/parport0:/dev/parport1",
+     nullptr,
      nullptr,
      {{'w', 0x378, 1}, {'w', 0x278, 2}},
      {"open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x01",
       "open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x02",
       "PPRELEASE /dev/parport1", "close /dev/parport1", "PPRELEASE /dev/parport0",
       "close /dev/parport0"},
+     library_texts::claimed("/dev/parport1"),
      ""},
     {"a_lone_port_at_0x278_answers_both_bases",
      {{0, 0x278}},
      "/dev/parport0:/dev/parport1",
      nullptr,
+     nullptr,
      {{'w', 0x378, 1}, {'w', 0x278, 2}},
      {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
       "PPWDATA /dev/parport0 0x02", "PPRELEASE /dev/parport0", "close /dev/parport0"},
+     library_texts::claimed("/dev/parport0", 0x378, 0x278),
      ""},
     {"card_above_0x8000_answers_at_its_own_base",
      {{0, 0xE010}},
      "/dev/parport0",
+     nullptr,
      nullptr,
      {{'w', 0xE010, 5},
       {'w', 0xE012, 0x0C},
@@ -211,23 +225,70 @@ const routing_case routing_cases[] = {
       "PPWCONTROL /dev/parport0 0x0c", "PPRSTATUS /dev/parport0 0x7f", "PPRDATA /dev/parport0 0x05",
       "PPWDATA /dev/parport0 0x06", "open /dev/parport1 ENOENT", "PPRELEASE /dev/parport0",
       "close /dev/parport0"},
+     library_texts::claimed("/dev/parport0", 0x378, 0xE010),
      late_open_missing},
     {"setting_names_the_device_for_both_bases_and_its_own",
      {{0, 0x378}, {2, 0xD000}},
      "/dev/parport0:/dev/parport2",
      "/dev/parport2",
+     nullptr,
      {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0xD000, 3}, {'w', 0xD002, 4}, {'r', 0xD001, 0x7F}},
      {"open /dev/parport2", "PPCLAIM /dev/parport2", "PPWDATA /dev/parport2 0x01",
       "PPWDATA /dev/parport2 0x02", "PPWDATA /dev/parport2 0x03", "PPWCONTROL /dev/parport2 0x04",
       "PPRSTATUS /dev/parport2 0x7f", "PPRELEASE /dev/parport2", "close /dev/parport2"},
+     library_texts::claimed("/dev/parport2", 0x378, 0xD000),
      ""},
     {"setting_with_another_name_answers_the_two_bases",
      {{0, 0xD000}},
      "/dev/parport0:/dev/lc75824-port",
      "/dev/lc75824-port",
+     nullptr,
      {{'w', 0x378, 1}, {'w', 0x278, 2}, {'w', 0xD000, 3}},
      {"open /dev/lc75824-port", "PPCLAIM /dev/lc75824-port", "PPWDATA /dev/lc75824-port 0x01",
       "PPWDATA /dev/lc75824-port 0x02", "PPRELEASE /dev/lc75824-port", "close /dev/lc75824-port"},
+     library_texts::claimed("/dev/lc75824-port"),
+     ""},
+    {"base_setting_moves_the_first_port_to_the_card_at_that_base",
+     {{0, 0x378}, {1, 0xD010}},
+     "/dev/parport0:/dev/parport1",
+     nullptr,
+     "0xD010",
+     {{'w', 0xD010, 1}, {'w', 0xD012, 0x0C}, {'r', 0xD011, 0x7F}, {'w', 0x378, 2}},
+     {"open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x01",
+      "PPWCONTROL /dev/parport1 0x0c", "PPRSTATUS /dev/parport1 0x7f", "PPRELEASE /dev/parport1",
+      "close /dev/parport1"},
+     library_texts::claimed("/dev/parport1", 0xD010),
+     ""},
+    {"base_setting_in_decimal_served_by_the_named_device",
+     {{0, 0x378}, {2, 0xD000}},
+     "/dev/parport0:/dev/parport2",
+     "/dev/parport2",
+     "53264",
+     {{'w', 0xD010, 1}, {'w', 0xD000, 2}, {'w', 0x278, 3}},
+     {"open /dev/parport2", "PPCLAIM /dev/parport2", "PPWDATA /dev/parport2 0x01",
+      "PPWDATA /dev/parport2 0x02", "PPWDATA /dev/parport2 0x03", "PPRELEASE /dev/parport2",
+      "close /dev/parport2"},
+     library_texts::claimed("/dev/parport2", 0xD010, 0xD000),
+     ""},
+    {"base_setting_at_the_standard_base",
+     {{0, 0x278}, {1, 0x378}},
+     "/dev/parport0:/dev/parport1",
+     nullptr,
+     "0x378",
+     {{'w', 0x378, 1}},
+     {"open /dev/parport1", "PPCLAIM /dev/parport1", "PPWDATA /dev/parport1 0x01",
+      "PPRELEASE /dev/parport1", "close /dev/parport1"},
+     library_texts::claimed("/dev/parport1"),
+     ""},
+    {"empty_base_setting_is_unset",
+     {},
+     "/dev/parport0",
+     nullptr,
+     "",
+     {{'w', 0x378, 1}},
+     {"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
+      "PPRELEASE /dev/parport0", "close /dev/parport0"},
+     library_texts::claimed(),
      ""},
 };
 
@@ -245,8 +306,13 @@ TEST_P(HardwarePortRouting, SendsEachAddressToItsDeviceRegister) {
     setenv("FAKE_PPDEV_DEVICES", c.devices, 1);
     if (c.setting != nullptr)
         setenv("LC75824_PARPORT", c.setting, 1);
+    if (c.base != nullptr)
+        setenv("LC75824_PORT_BASE", c.base, 1);
 
-    ASSERT_TRUE(load());
+    testing::internal::CaptureStderr();
+    bool loaded = load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.announcement);
+    ASSERT_TRUE(loaded);
     testing::internal::CaptureStderr();
     for (const access& a : c.accesses) {
         auto address = static_cast<int16_t>(a.address);
@@ -265,6 +331,117 @@ INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortRouting, testing::ValuesIn(routing_c
                          [](const testing::TestParamInfo<routing_case>& info) {
                              return std::string(info.param.name);
                          });
+
+struct base_refusal_case {
+    const char* name;
+    std::vector<std::pair<int, unsigned>> kernel_bases; // port number, reported base
+    const char* base;                                   // LC75824_PORT_BASE
+    std::string message;
+};
+
+const std::string not_a_base = std::string(" is not a port base: ") + port_base_form + "\n";
+
+const base_refusal_case base_refusal_cases[] = {
+    {"no_port_at_the_base_lists_the_kernels_ports",
+     {{0, 0x378}, {1, 0x278}, {3, 0xE800}},
+     "0xD010",
+     library_texts::no_port_at(0xD010,
+                               "/dev/parport0 at 0x378, /dev/parport1 at 0x278, /dev/parport3 at "
+                               "0xE800")},
+    {"no_port_at_all", {}, "0xD010", library_texts::no_port_at(0xD010, "")},
+    // Set, the base is that of one card: no fallback to parport0 at another base.
+    {"standard_base_set_but_the_port_is_elsewhere",
+     {{0, 0x278}},
+     "888",
+     library_texts::no_port_at(0x378, "/dev/parport0 at 0x278")},
+    // The tool refuses these before loading the library; another loader gets the same answer.
+    {"not_a_multiple_of_4",
+     {{0, 0xD011}},
+     "0xD011",
+     "inpout32: LC75824_PORT_BASE=\"0xD011\"" + not_a_base},
+    {"below_0x100", {{0, 0x80}}, "0x80", "inpout32: LC75824_PORT_BASE=\"0x80\"" + not_a_base},
+    {"trailing_text",
+     {{0, 0xD010}},
+     "0xD010 ",
+     "inpout32: LC75824_PORT_BASE=\"0xD010 \"" + not_a_base},
+};
+
+void PrintTo(const base_refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HardwarePortBaseRefusal : public HardwarePort,
+                                public testing::WithParamInterface<base_refusal_case> {};
+
+TEST_P(HardwarePortBaseRefusal, RefusesTheLoadWithoutOpeningAnyDevice) {
+    const base_refusal_case& c = GetParam();
+    std::string devices;
+    for (const auto& [number, base] : c.kernel_bases) {
+        write_kernel_base(proc, number, base);
+        devices += (devices.empty() ? "/dev/parport" : ":/dev/parport") + std::to_string(number);
+    }
+    setenv("FAKE_PPDEV_DEVICES", devices.c_str(), 1);
+    setenv("LC75824_PORT_BASE", c.base, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(record(), lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortBaseRefusal, testing::ValuesIn(base_refusal_cases),
+                         [](const testing::TestParamInfo<base_refusal_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The port goes away after the first write: every later write is refused by the driver. The
+// user hears of it at the first failure, with the reason, and of how many failed at the end;
+// the writes that follow a recovery go through again and count as sent.
+TEST_F(HardwarePort, FailedWritesAreToldOnceAndCountedAtRelease) {
+    ASSERT_TRUE(load());
+    testing::internal::CaptureStderr();
+    out(0x378, 1);
+    setenv("FAKE_PPDEV_FAULT", "write:ENODEV", 1);
+    out(0x378, 2);
+    out(0x37A, 3);
+    out(0x378, 4);
+    std::string during = testing::internal::GetCapturedStderr();
+    unsetenv("FAKE_PPDEV_FAULT");
+    out(0x378, 5);
+    // Neither a status write (no such register) nor an address nothing answers is a write.
+    out(0x379, 6);
+    out(0x3BC, 7);
+    testing::internal::CaptureStderr();
+    release();
+    std::string at_release = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(during, library_texts::write_failed("No such device"));
+    EXPECT_EQ(at_release, library_texts::writes_failed(3, 5));
+    EXPECT_EQ(record(),
+              (lines{"open /dev/parport0", "PPCLAIM /dev/parport0", "PPWDATA /dev/parport0 0x01",
+                     "PPWDATA /dev/parport0 0x02 ENODEV", "PPWCONTROL /dev/parport0 0x03 ENODEV",
+                     "PPWDATA /dev/parport0 0x04 ENODEV", "PPWDATA /dev/parport0 0x05",
+                     "PPRELEASE /dev/parport0", "close /dev/parport0"}));
+
+    // A new load starts its own count: a clean run says nothing at its release.
+    ASSERT_TRUE(load());
+    out(0x378, 8);
+    testing::internal::CaptureStderr();
+    release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A failure on the control register names that register.
+TEST_F(HardwarePort, FailedControlWriteNamesItsRegister) {
+    ASSERT_TRUE(load());
+    setenv("FAKE_PPDEV_FAULT", "write:EIO", 1);
+    testing::internal::CaptureStderr();
+    out(0x37A, 0x0C);
+    out(0x378, 1);
+    release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              library_texts::write_failed("Input/output error", "/dev/parport0", "control") +
+                  library_texts::writes_failed(2, 2));
+}
 
 } // namespace
 

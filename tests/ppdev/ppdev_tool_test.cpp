@@ -1,11 +1,12 @@
 // The real tool over the hardware port library and the fake ppdev driver, run as the operator
 // runs it: the same session on the virtual port for comparison, the refusals the operator sees
 // when the port cannot be had, and the installed tool choosing its port library.
+#include "background.h"
+#include "library_texts.h"
+#include "record.h"
 #include "tests/common/claimed_session.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/process.h"
-#include "background.h"
-#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
 
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     ASSERT_EQ(chip.status, 0) << chip.err;
-    EXPECT_EQ(hardware.err, "");
+    EXPECT_EQ(hardware.err, library_texts::claimed());
     EXPECT_EQ(hardware.out, chip.out);
 
     std::vector<unsigned> trace = trace_of(hardware.out);
@@ -240,8 +241,8 @@ void write_holder(const fake_port& port, const char* holder) {
     std::ofstream(devices / "active") << holder << '\n';
 }
 
-const char wait_message[] = "inpout32: /dev/parport0 is held by ppdev0; waiting for it to be "
-                            "released (Ctrl+C ends the wait)\n";
+const std::string wait_message = "inpout32: /dev/parport0 is held by ppdev0; waiting for it to be "
+                                 "released (Ctrl+C ends the wait)\n";
 
 // Claiming a held port would put the tool to sleep in the driver with its request lock held, so
 // the holder could not release: the fake driver fails such a claim and records it.
@@ -258,7 +259,7 @@ TEST(HardwareToolWait, WaitsUntilTheHolderReleasesThenClaims) {
     ending end = wait_for_end(run, 20);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(file_text(run.err), wait_message); // said once
+    EXPECT_EQ(file_text(run.err), wait_message + library_texts::claimed()); // said once
     lines record = read_record(port.record);
     ASSERT_EQ(record.size(), 4u + 220u);
     EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
@@ -271,7 +272,7 @@ TEST(HardwareToolWait, NoteOfAFreePortMeansNoWait) {
     write_holder(port, "none");
     run_result run = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, library_texts::claimed());
     EXPECT_EQ(read_record(port.record).size(), 4u + 220u);
 }
 
@@ -324,6 +325,42 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     for (const std::string& line : record)
         EXPECT_NE(line.find("/dev/parport3"), std::string::npos) << line;
+}
+
+// A port that refuses every write (gone, or its driver unloaded) still lets the session run as
+// the operator sees it; standard error says once why the chip may not follow, and how many
+// writes failed when the tool ends.
+TEST(HardwareTool, RefusedWritesAreToldOnceAndCountedAtTheEnd) {
+    fake_port port = make_fake_port("refused-writes");
+    run_result normal = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR, {"FAKE_PPDEV_FAULT=write:EIO"}));
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, normal.out);
+    EXPECT_EQ(run.err, library_texts::claimed() +
+                           library_texts::write_failed("Input/output error") +
+                           library_texts::writes_failed(220, 220));
+}
+
+// A card's base that no port of the kernel's has refuses the start, with the kernel's ports and
+// their bases for the user to choose from. Only the last line is the library's: the tool may say
+// first which base it drives.
+TEST(HardwareTool, BaseSettingWithNoPortThereListsTheKernelsPorts) {
+    fake_port port = make_fake_port("base-refused");
+    write_kernel_base(port.proc, 0, 0x378);
+    write_kernel_base(port.proc, 1, 0xD000);
+    run_result run = run_program({TOOL_PATH}, "200\n",
+                                 hardware_env(port, HARDWARE_DIR,
+                                              {"FAKE_PPDEV_DEVICES=/dev/parport0:/dev/parport1",
+                                               "LC75824_PORT_BASE=0xD010"}));
+    EXPECT_EQ(run.out, open_failed);
+    EXPECT_EQ(run.status, 255);
+    std::string listed =
+        library_texts::no_port_at(0xD010, "/dev/parport0 at 0x378, /dev/parport1 at 0xD000");
+    ASSERT_GE(run.err.size(), listed.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - listed.size()), listed);
+    EXPECT_EQ(read_record(port.record), lines{});
 }
 
 // `cmake --install` lays out the tool and both libraries; the installed tool loads the hardware
