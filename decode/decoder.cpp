@@ -2,6 +2,7 @@
 
 #include "access_log_reader.h"
 #include "capture.h"
+#include "capture_input.h"
 #include "chipmodel/model.h"
 #include "json_output.h"
 #include "live_capture.h"
@@ -10,9 +11,14 @@
 #include "timing.h"
 #include "vcd_reader.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,9 @@ class capture_decoder final : public capture_sink {
     explicit capture_decoder(const decode_options& options)
         : options_(options),
           input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
+    ~capture_decoder() { capture_input_close(&file_); }
+    capture_decoder(const capture_decoder&) = delete;
+    capture_decoder& operator=(const capture_decoder&) = delete;
 
     int run();
 
@@ -40,12 +49,15 @@ class capture_decoder final : public capture_sink {
     std::string extent_text() const;
     void put_summary() const;
     bool read_input(std::string* error);
+    bool read_session(std::string* error);
+    bool open_input(std::string* error);
     bool open_outputs(std::string* error);
     void finish();
     int status(bool read, bool written) const;
 
     const decode_options& options_;
     std::string input_; // for messages
+    capture_input file_ = {};
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
@@ -170,12 +182,43 @@ void capture_decoder::put_summary() const {
         put_narrowest(timing_);
 }
 
+// libsigrok opens a session by name and reads it as an archive, moving about in it: a session
+// that comes down a pipe is copied into a temporary file first.
+bool capture_decoder::read_session(std::string* error) {
+    capture_input_rewind(&file_, true);
+    if (capture_input_is_regular(file_) && options_.input != "-")
+        return sigrok_session_read(options_.input.c_str(), this, error);
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        *error = "cannot make a temporary file for " + file_.name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    size_t got = 0;
+    bool copied = true;
+    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), file_.file)) > 0)
+        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
+    copied = copied && std::ferror(file_.file) == 0 && std::fflush(copy) == 0;
+    if (!copied) {
+        *error = file_.name + ": " + std::strerror(errno);
+        std::fclose(copy);
+        return false;
+    }
+    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
+    bool ok = sigrok_session_read(name.c_str(), this, error);
+    std::fclose(copy);
+    // Messages name the input, not the copy.
+    if (!ok && error->compare(0, name.size(), name) == 0)
+        error->replace(0, name.size(), file_.name);
+    return ok;
+}
+
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
-    if (!options_.format_given && !format_detect(options_.input.c_str(), &format, error))
+    if (!options_.format_given && !format_detect(&file_, &format, error))
         return false;
     std::vector<sigrok_option> sigrok_options = options_.format_options;
-    const char* path = options_.input.c_str();
+    const char* path = file_.name.c_str();
     bool takes_rate = format == capture_format::csv || format == capture_format::binary ||
                       format == capture_format::sigrok;
     if (options_.samplerate != 0 && !takes_rate) {
@@ -191,18 +234,58 @@ bool capture_decoder::read_input(std::string* error) {
         if (!given)
             sigrok_options.push_back({"samplerate", std::to_string(options_.samplerate)});
     }
+    bool own_reader = format == capture_format::vcd || format == capture_format::access_log ||
+                      format == capture_format::qemu_trace;
+    if (own_reader)
+        capture_input_rewind(&file_, true);
     switch (format) {
-    case capture_format::vcd: return vcd_read(path, this, error);
-    case capture_format::sr: return sigrok_session_read(path, this, error);
-    case capture_format::access_log: return access_log_read(path, this, error);
-    case capture_format::qemu_trace: return qemu_trace_read(path, this, error);
-    case capture_format::csv: return sigrok_input_read(path, "csv", sigrok_options, this, error);
+    case capture_format::vcd: return vcd_read(file_.file, path, this, error);
+    case capture_format::sr: return read_session(error);
+    case capture_format::access_log: return access_log_read(file_.file, path, this, error);
+    case capture_format::qemu_trace: return qemu_trace_read(file_.file, path, this, error);
+    case capture_format::csv: return sigrok_input_read(&file_, "csv", sigrok_options, this, error);
     case capture_format::binary:
-        return sigrok_input_read(path, "binary", sigrok_options, this, error);
+        return sigrok_input_read(&file_, "binary", sigrok_options, this, error);
     case capture_format::sigrok:
-        return sigrok_input_read(path, options_.sigrok_format, sigrok_options, this, error);
+        return sigrok_input_read(&file_, options_.sigrok_format, sigrok_options, this, error);
     }
     return false;
+}
+
+// The capture, opened before any output: an output that is the capture itself (under any
+// name, or standard output sent to it) would empty it before it is read.
+bool capture_decoder::open_input(std::string* error) {
+    if (!capture_input_open(&file_, options_.input, error))
+        return false;
+    input_ = file_.name;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (!capture_input_identity(file_, &device, &inode))
+        return true;
+    auto is_input = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == device &&
+               static_cast<uint64_t>(st.st_ino) == inode;
+    };
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {
+        {"--json", options_.json}, {"--svg", options_.svg_panel}, {"--text", options_.text_panel}};
+    for (const auto& output : outputs) {
+        struct stat st {};
+        if (!output.path.empty() && output.path != "-" && stat(output.path.c_str(), &st) == 0 &&
+            is_input(st)) {
+            *error = std::string(output.option) + " " + output.path + " is the capture " +
+                     file_.name + " itself: give another file";
+            return false;
+        }
+    }
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && is_input(out)) {
+        *error = "standard output is the capture " + file_.name + " itself: send it elsewhere";
+        return false;
+    }
+    return true;
 }
 
 bool capture_decoder::open_outputs(std::string* error) {
@@ -274,6 +357,11 @@ int capture_decoder::status(bool read, bool written) const {
 int capture_decoder::run() {
     chip_model_begin(program);
     std::string error;
+    if (options_.driver.empty() && !open_input(&error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        chip_model_finish({0, 0});
+        return 2;
+    }
     if (!open_outputs(&error)) {
         if (!error.empty())
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());

@@ -312,11 +312,10 @@ bool generic_captions(const std::string& text, size_t* columns) {
 // The META line is no comment to it, so it would be taken for the column captions: the data
 // then start after it, and its rate is the sample rate unless one is given. With the default
 // captions ("logic" in every column) the channels' names come from the Channels comment.
-void csv_preamble(const char* path, std::vector<sigrok_option>* options,
-                  std::vector<std::string>* renamed) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return;
+} // namespace
+
+void sigrok_csv_preamble(std::FILE* file, std::vector<sigrok_option>* options,
+                         std::vector<std::string>* renamed) {
     static const char channels_tag[] = "; Channels (";
     static const char meta_tag[] = "META samplerate: ";
     char line[4096];
@@ -344,8 +343,9 @@ void csv_preamble(const char* path, std::vector<sigrok_option>* options,
             break;
         }
     }
-    std::fclose(file);
 }
+
+namespace {
 
 // `options` as libsigrok's values for `input_format`.
 bool input_values(const std::shared_ptr<sigrok::InputFormat>& input_format,
@@ -478,9 +478,10 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
     return feed_end(&r, path, error);
 }
 
-bool sigrok_input_read(const char* path, const std::string& format,
+bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error) {
+    const char* path = input->name.c_str();
     sigrok_reading r(sink);
     auto formats = r.context->input_formats();
     auto found = formats.find(format);
@@ -490,18 +491,12 @@ bool sigrok_input_read(const char* path, const std::string& format,
     }
     std::vector<sigrok_option> all_options = options;
     if (format == "csv")
-        csv_preamble(path, &all_options, &r.renamed);
+        sigrok_csv_preamble(input->file, &all_options, &r.renamed);
+    capture_input_rewind(input, true);
     std::map<std::string, Glib::VariantBase> values;
     if (!input_values(found->second, format, all_options, &values, error))
         return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = read_input(&r, path, file, format == "csv", found->second, values, error);
-    std::fclose(file);
-    return ok;
+    return read_input(&r, path, input->file, format == "csv", found->second, values, error);
 }
 
 namespace {

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "capture.h"
+#include "capture_input.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,17 @@ struct sigrok_option {
 // cannot read it; what it delivered before the fault has been reported.
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error);
 
-// `path` through libsigrok's input format `format` with `options` into `sink`. Returns false
-// with "<path>: ..." in `error` for an unknown format or option, or what libsigrok refused.
-bool sigrok_input_read(const char* path, const std::string& format,
+// `input` through libsigrok's input format `format` with `options` into `sink`. Returns false
+// with "<name>: ..." in `error` for an unknown format or option, or what libsigrok refused.
+bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error);
+
+// What libsigrok's CSV input cannot take from sigrok-cli's own CSV output, read from the start
+// of `file` (which the caller then rewinds): the options it needs added to `options`, and the
+// channels' names from its comment in `renamed` when the column captions are generic.
+void sigrok_csv_preamble(std::FILE* file, std::vector<sigrok_option>* options,
+                         std::vector<std::string>* renamed);
 
 // A live acquisition: the first device `driver` finds (its scan options, such as conn, and
 // device options, such as pattern for the demo driver, among `options`), at `samplerate` when

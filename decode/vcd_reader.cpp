@@ -395,23 +395,14 @@ bool read_changes(dump* d) {
 
 } // namespace
 
-bool vcd_read(const char* path, capture_sink* sink, std::string* error) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
     scanner in = {file, path, std::string(), 0, 0, false, 1, error};
     definitions defs;
-    if (!read_definitions(&in, &defs)) {
-        std::fclose(file);
+    if (!read_definitions(&in, &defs))
         return false;
-    }
     capture_lines wanted = {};
-    if (!sink->begin(defs.header, &wanted)) {
-        std::fclose(file);
+    if (!sink->begin(defs.header, &wanted))
         return true;
-    }
     dump d = {};
     d.in = &in;
     d.defs = &defs;
@@ -420,6 +411,5 @@ bool vcd_read(const char* path, capture_sink* sink, std::string* error) {
     bool ok = read_changes(&d);
     report(&d);
     sink->end(d.now, 0);
-    std::fclose(file);
     return ok;
 }

@@ -13,9 +13,12 @@
 
 #include "capture.h"
 
+#include <cstdio>
+
 #include <string>
 
-// Reads `path` and feeds it to `sink`. Returns false with a message "<path>:<line>: ..." in
-// `error` when the file is not a readable VCD; what came before the fault has been reported,
-// and the capture is ended in any case once the header is read and the sink follows it.
-bool vcd_read(const char* path, capture_sink* sink, std::string* error);
+// Reads `file` (named `path` in messages) and feeds it to `sink`. Returns false with a message
+// "<path>:<line>: ..." in `error` when the file is not a readable VCD; what came before the fault
+// has been reported, and the capture is ended in any case once the header is read and the sink
+// follows it.
+bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error);

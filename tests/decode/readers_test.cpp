@@ -1,6 +1,7 @@
 // Each capture reader on small hand-made files: the line changes it reports, at which
 // positions, with what clock, and where it stops on a fault and what it says.
 #include "decode/access_log_reader.h"
+#include "decode/capture_input.h"
 #include "decode/qemu_trace_reader.h"
 #include "decode/sigrok_reader.h"
 #include "decode/vcd_reader.h"
@@ -25,6 +26,29 @@ std::string write_file(const std::string& name, const std::string& content) {
     std::string path = testing::TempDir() + "decode_" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
+}
+
+// A reader on the file at `path`, opened as the decoder opens its input.
+template <typename reader>
+bool read_path(reader read, const std::string& path, capture_sink* sink, std::string* error) {
+    capture_input input;
+    if (!capture_input_open(&input, path, error))
+        return false;
+    capture_input_rewind(&input, true);
+    bool ok = read(input.file, input.name.c_str(), sink, error);
+    capture_input_close(&input);
+    return ok;
+}
+
+bool sigrok_path(const std::string& path, const std::string& format,
+                 const std::vector<sigrok_option>& options, capture_sink* sink,
+                 std::string* error) {
+    capture_input input;
+    if (!capture_input_open(&input, path, error))
+        return false;
+    bool ok = sigrok_input_read(&input, format, options, sink, error);
+    capture_input_close(&input);
+    return ok;
 }
 
 channel_map named(const char* ce_name, const char* cl_name, const char* di_name) {
@@ -55,7 +79,7 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
                                                         "#6000\n"));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels,
               (std::vector<std::string>{"lc75824.CE", "lc75824.CL", "lc75824.DI"}));
@@ -86,7 +110,7 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
                                                 "#12 0bb\n");
     recorder rec(named("top.probe.enable", "2", "data"));
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels.size(), 4u);
     EXPECT_EQ(r.header.period_num, 10u);
@@ -101,7 +125,7 @@ TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
                                            "#30\nbx !\n"));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
 }
 
@@ -120,7 +144,7 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     std::string path = write_file("long.vcd", chip_vcd(body));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, expected);
 }
 
@@ -170,7 +194,7 @@ TEST(VcdReader, StopsAtAFaultWithTheLineAndWhatWasExpected) {
         std::string path = write_file(std::string(fault.name) + ".vcd", fault.content);
         recorder rec;
         std::string error;
-        EXPECT_FALSE(vcd_read(path.c_str(), &rec, &error));
+        EXPECT_FALSE(read_path(vcd_read, path, &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
         if (!fault.reported.empty()) {
             // The state at the fault is reported and the capture ended there.
@@ -185,7 +209,7 @@ TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
                                                "$enddefinitions $end\n#0\n0!\n");
     recorder rec;
     std::string error;
-    EXPECT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().refusal, "--ce CE: no channel of that name (channels: 0 clk)");
     EXPECT_TRUE(rec.recorded().changes.empty());
 }
@@ -204,7 +228,7 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
                                                 "out 0x0378 0x0005\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.unit, capture_unit::writes);
     EXPECT_EQ(r.header.channels.size(), 8u);
@@ -218,7 +242,7 @@ TEST(AccessLogReader, FollowsTheNamedDataBits) {
     std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
     recorder rec({{"D5", false}, {"7", false}, {"D0", false}});
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
 }
 
@@ -227,7 +251,7 @@ TEST(AccessLogReader, StopsAtALineThatIsNoAccess) {
         write_file("bad.log", "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(access_log_read(path.c_str(), &rec, &error));
+    EXPECT_FALSE(read_path(access_log_read, path, &rec, &error));
     EXPECT_EQ(error, path + ":2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 "
                             "0x007f\", not \"out 0x0378 5\"");
     EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
@@ -249,7 +273,7 @@ TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
                                  "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(qemu_trace_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(qemu_trace_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.changes, (changes{{1, cl}, {2, ce}, {3, ce | cl}}));
     EXPECT_EQ(r.end_position, 3u);
@@ -279,7 +303,7 @@ TEST(QemuTraceReader, StopsAtALineThatIsNoTraceEvent) {
                                         std::string(fault.line) + "\n");
         recorder rec;
         std::string error;
-        EXPECT_FALSE(qemu_trace_read(path.c_str(), &rec, &error));
+        EXPECT_FALSE(read_path(qemu_trace_read, path, &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
         EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
     }
@@ -289,8 +313,7 @@ TEST(SigrokReader, ReadsCsvWithChannelNamesAndItsSampleRate) {
     std::string path = write_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", {{"samplerate", "2000000"}}, &rec, &error))
-        << error;
+    ASSERT_TRUE(sigrok_path(path, "csv", {{"samplerate", "2000000"}}, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels, (std::vector<std::string>{"CE", "CL", "DI"}));
     EXPECT_EQ(r.header.unit, capture_unit::samples);
@@ -311,8 +334,8 @@ TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
     std::string path = write_file("lines.bin", samples);
     recorder rec(named("9", "1", "0"));
     std::string error;
-    ASSERT_TRUE(sigrok_input_read(path.c_str(), "binary",
-                                  {{"numchannels", "16"}, {"samplerate", "1000"}}, &rec, &error))
+    ASSERT_TRUE(
+        sigrok_path(path, "binary", {{"numchannels", "16"}, {"samplerate", "1000"}}, &rec, &error))
         << error;
     EXPECT_EQ(rec.recorded().changes,
               (changes{{0, 0}, {1, di}, {2, ce | cl | di}, {3, ce | cl}, {4, ce}, {5, 0}}));
@@ -323,9 +346,9 @@ TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
     std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "nosuch", {}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "nosuch", {}, &rec, &error));
     EXPECT_EQ(error, path + ": libsigrok has no input format \"nosuch\"");
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"speed", "1"}}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "binary", {{"speed", "1"}}, &rec, &error));
     EXPECT_EQ(error,
               "input format binary has no option \"speed\" (it has: numchannels, samplerate)");
 }
@@ -334,7 +357,7 @@ TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
     std::string path = write_file("empty.bin", "");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "binary", {{"samplerate", "1000"}}, &rec, &error));
     EXPECT_EQ(error.rfind(path + ": no samples", 0), 0u) << error;
     EXPECT_FALSE(sigrok_session_read(path.c_str(), &rec, &error));
     EXPECT_EQ(error.rfind(path + ": libsigrok cannot read it as a sigrok session (.sr): ", 0), 0u)
