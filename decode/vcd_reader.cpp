@@ -13,8 +13,9 @@
 
 namespace {
 
-// Large reads keep the cost per value change to the scanning alone.
-constexpr size_t chunk_size = 1 << 20;
+// Reads of the input stream's own buffer size keep the cost per value change to the scanning
+// alone, without a large buffer to fill for a small file.
+constexpr size_t chunk_size = 1 << 16;
 
 struct scanner {
     std::FILE* file;
