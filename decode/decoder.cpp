@@ -4,6 +4,7 @@
 #include "capture.h"
 #include "capture_input.h"
 #include "chipmodel/model.h"
+#include "chipmodel/output_file.h"
 #include "json_output.h"
 #include "live_capture.h"
 #include "qemu_trace_reader.h"
@@ -45,6 +46,7 @@ class capture_decoder final : public capture_sink {
 
   private:
     uint64_t time_ns_of(uint64_t position) const;
+    bool timeable(uint64_t position) const;
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
     std::string extent_text() const;
     void put_summary() const;
@@ -66,6 +68,9 @@ class capture_decoder final : public capture_sink {
     uint64_t last_number_ = 0;
     uint8_t last_lines_ = 0; // after inversion
     uint64_t end_position_ = 0;
+    // A position too far from the start to be timed in nanoseconds: the decode stops before it.
+    bool beyond_ = false;
+    uint64_t beyond_at_ = 0;
     uint64_t ignored_ = 0;
     timing_meter timing_ = {};
     json_output json_ = {};
@@ -76,6 +81,13 @@ uint64_t capture_decoder::time_ns_of(uint64_t position) const {
         return 0;
     return static_cast<uint64_t>(wide{position} * header_.period_num * 1000000000u /
                                  header_.period_den);
+}
+
+// Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
+// some 584 years: a VCD with a time scale of 100 s reaches past them.
+bool capture_decoder::timeable(uint64_t position) const {
+    return header_.period_num == 0 ||
+           wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
 }
 
 void capture_decoder::put_breaches(uint32_t transfer,
@@ -151,17 +163,25 @@ void put_anomalies(const chip_memory& memory) {
     }
 }
 
-void put_narrowest(const timing_meter& timing) {
+// A measurement completed with CE low belongs to the next transfer, which may never come.
+void put_narrowest(const timing_meter& timing, uint32_t transfers) {
     std::fprintf(stderr, "%s: narrowest timing (resolution %s ns):", program,
                  timing_ns(timing, 1).c_str());
     const char* separator = " ";
     for (int name = 0; name < timing_names; ++name) {
         const timing_figure& figure = timing_narrowest(timing, name);
         std::fprintf(stderr, "%s%s ", separator, timing_name_text(name));
-        if (figure.seen)
+        if (figure.seen && figure.transfer <= transfers)
             std::fprintf(stderr, "%s ns (transfer %u, at %" PRIu64 ")",
                          timing_ns(timing, figure.positions).c_str(),
                          static_cast<unsigned>(figure.transfer), figure.at);
+        else if (figure.seen && transfers == 0)
+            std::fprintf(stderr, "%s ns (no transfer, at %" PRIu64 ")",
+                         timing_ns(timing, figure.positions).c_str(), figure.at);
+        else if (figure.seen)
+            std::fprintf(stderr, "%s ns (after transfer %u, at %" PRIu64 ")",
+                         timing_ns(timing, figure.positions).c_str(),
+                         static_cast<unsigned>(transfers), figure.at);
         else
             std::fputs("-", stderr);
         separator = ", ";
@@ -179,7 +199,7 @@ void capture_decoder::put_summary() const {
         std::fprintf(stderr, "; timing below the limits: %" PRIu64, timing_breaches(timing_));
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
-        put_narrowest(timing_);
+        put_narrowest(timing_, memory.transfers);
 }
 
 // libsigrok opens a session by name and reads it as an archive, moving about in it: a session
@@ -307,6 +327,16 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
         return false;
     }
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
+    bool limited = false;
+    for (int64_t limit : options_.min_ns)
+        limited = limited || limit >= 0;
+    if (limited && !timing_timed(timing_))
+        std::fprintf(stderr, "%s: %s: the capture has no time base (%s): --min-ns is not checked\n",
+                     program, input_.c_str(),
+                     header.unit == capture_unit::writes ? "its positions count port writes"
+                     : header.unit == capture_unit::time ? "no $timescale"
+                                                         : "no sample rate; give --samplerate");
+
     // The log starts with the capture: input that cannot be followed gets no summary.
     if (options_.json != "-")
         chip_model_use_transfer_log("standard output", stdout, "standard output");
@@ -314,6 +344,13 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
 }
 
 void capture_decoder::change(uint64_t position, uint8_t lines) {
+    if (beyond_)
+        return;
+    if (!timeable(position)) {
+        beyond_ = true;
+        beyond_at_ = position;
+        return;
+    }
     lines ^= inverted_;
     timing_lines(&timing_, position, lines);
     fed_ = true;
@@ -331,6 +368,12 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
 void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     // Samples end one past the last sample's number, where the capture's time ends.
     uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
+    if (!beyond_ && !timeable(end)) {
+        beyond_ = true;
+        beyond_at_ = end;
+    }
+    if (beyond_)
+        end = last_number_;
     end_position_ = end;
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
@@ -349,7 +392,7 @@ void capture_decoder::finish() {
 }
 
 int capture_decoder::status(bool read, bool written) const {
-    if (!read || !begun_ || refused_ || !written)
+    if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
     return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
@@ -380,13 +423,19 @@ int capture_decoder::run() {
     if (!json_written)
         std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
     std::fflush(stdout);
-    bool written = json_written && std::ferror(stdout) == 0;
+    // A panel that failed has said so when it did.
+    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed();
     // Said once: by the chip model when the log was its output, by the JSON output when that was.
     bool said = (followed && options_.json != "-") || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
     if (followed)
         put_summary();
+    if (beyond_)
+        std::fprintf(stderr,
+                     "%s: %s: position %" PRIu64 " is 2^64 ns or more after the start, too far "
+                     "to time (%s ns each): decoded up to the one before\n",
+                     program, input_.c_str(), beyond_at_, timing_ns(timing_, 1).c_str());
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return status(read, written);

@@ -191,7 +191,9 @@ void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
         if (!feed.begun) {
             feed.begun = true;
             if (!feed_begin(r, device)) {
+                // A live capture has nothing more to wait for.
                 feed.refused = true;
+                feed.full = true;
                 return;
             }
         }

@@ -134,8 +134,8 @@ class recorder final : public capture_sink {
                  ended ? "after the end" : "of a capture not followed");
         if ((lines & ~(capture_ce | capture_cl | capture_di)) != 0)
             fail("line byte 0x%02x at %llu", lines, static_cast<unsigned long long>(position));
-        if (!changes.empty() && (position <= changes.back().position ||
-                                 lines == changes.back().lines))
+        if (!changes.empty() &&
+            (position <= changes.back().position || lines == changes.back().lines))
             fail("change to 0x%02x at %llu after 0x%02x at %llu", lines,
                  static_cast<unsigned long long>(position), changes.back().lines,
                  static_cast<unsigned long long>(changes.back().position));
