@@ -1,5 +1,6 @@
 #include "sigrok_reader.h"
 
+#include "session_check.h"
 #include "watched_run.h"
 
 #include <libsigrokcxx/libsigrokcxx.hpp>
@@ -55,6 +56,8 @@ struct sigrok_reading {
     // Channel names to use in place of libsigrok's (see csv_preamble), by channel number.
     std::vector<std::string> renamed;
     logic_feed feed{};
+    // A line the samples do not carry, found when they arrive: the capture ends there.
+    std::string fault;
 
     explicit sigrok_reading(capture_sink* to) : sink(to), context(library()) {
         context->set_log_callback([this](const sigrok::LogLevel* level, std::string message) {
@@ -140,10 +143,20 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
             feed.full = true;
         }
     }
-    // A channel beyond the sample's width reads as low.
+    // A channel the samples are too narrow to hold would read as always low.
+    static const char* const names[3] = {"DI", "CL", "CE"};
+    for (int line = 0; line < 3; ++line) {
+        if (feed.byte[line] >= unit) {
+            unsigned channel = feed.byte[line] * 8;
+            for (uint8_t mask = feed.mask[line]; mask > 1; mask = static_cast<uint8_t>(mask >> 1))
+                ++channel;
+            r->fault = std::string(names[line]) + " is channel " + std::to_string(channel) +
+                       ", beyond the samples' " + std::to_string(unit * 8) + " channels";
+            feed.full = true;
+            return;
+        }
+    }
     bool fits = true;
-    for (int line = 0; line < 3; ++line)
-        fits = fits && feed.byte[line] < unit;
     capture_sink* sink = r->sink;
     uint64_t position = feed.samples;
     uint8_t last = feed.lines;
@@ -221,6 +234,10 @@ bool feed_end(sigrok_reading* r, const char* path, std::string* error) {
         return false;
     }
     end_feed(r);
+    if (!r->fault.empty()) {
+        *error = std::string(path) + ": " + r->fault;
+        return false;
+    }
     return true;
 }
 
@@ -460,6 +477,8 @@ bool read_input(sigrok_reading* r, const char* path, std::FILE* file, bool by_li
 } // namespace
 
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error) {
+    if (!session_check(path, path, error))
+        return false;
     sigrok_reading r(sink);
     try {
         std::shared_ptr<sigrok::Session> session;
