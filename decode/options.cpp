@@ -20,7 +20,7 @@ const char usage[] =
     "output, a summary on standard error. Exit status 0 when no anomaly was seen, 1 when\n"
     "some were, 2 for unreadable input or wrong options.\n"
     "\n"
-    "Input (the format is told from the file's content unless given):\n"
+    "Input (FILE - is standard input; the format is told from the content unless given):\n"
     "  -I, --format NAME[:KEY=VALUE]...\n"
     "                       vcd, sr (sigrok session), csv, binary, access-log (the virtual\n"
     "                       chip's), qemu-trace (-trace parallel_ioport_write), or another of\n"
