@@ -6,7 +6,7 @@
 // (37 * i + 11) % 256 in LED zone 0, then 200. bench/speed.sh compares the output with the
 // tool's byte for byte before timing either.
 //   floor TRANSFERS
-#include "platform/loader.h"
+#include "port/library.h"
 #include "portlib/inpout32.h"
 
 #include <cstdint>
@@ -84,7 +84,7 @@ void status_and_menu(const uint8_t data[8]) {
 
 int main(int argc, char** argv) {
     long transfers = argc > 1 ? std::atol(argv[1]) : 0;
-    HMODULE library = load_library_safely("inpout32.dll");
+    HMODULE library = port_library_load("inpout32.dll");
     if (library == nullptr)
         return 1;
     auto entry = [&](const char* name) {

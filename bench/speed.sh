@@ -38,8 +38,8 @@ timed_runs=$bin/timed_runs
 
 # The floor with the release flags the tool has, and the same loader code and RUNPATH.
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-"${cxx:-c++}" -std=c++20 -O3 -DNDEBUG -o "$floor" bench/floor.cpp platform/loader_posix.cpp \
-  -ldl -Wl,-rpath,'$ORIGIN' -Wl,--enable-new-dtags
+"${cxx:-c++}" -std=c++20 -O3 -DNDEBUG -I. -o "$floor" bench/floor.cpp port/library.cpp \
+  platform/loader_posix.cpp -ldl -Wl,-rpath,'$ORIGIN' -Wl,--enable-new-dtags
 # The timing runs (bench/timed_runs.cpp).
 "${cxx:-c++}" -std=c++20 -O2 -Wall -Wextra -o "$timed_runs" bench/timed_runs.cpp
 

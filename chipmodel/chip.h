@@ -95,14 +95,15 @@ inline uint8_t chip_dd_of(uint64_t received) {
     return static_cast<uint8_t>((received >> 62) & 0x3);
 }
 
-// Fields of the control byte.
+// Fields of the control byte: port count in bits 1..4, bit 5, flag6 in bit 6 (the logs and the
+// panel call it the "second flag"), osc stop in bit 7.
 inline uint8_t chip_port_count_of(uint8_t control) {
     return static_cast<uint8_t>((control >> 1) & 0xF);
 }
 inline uint8_t chip_bit5_of(uint8_t control) {
     return static_cast<uint8_t>((control >> 5) & 1);
 }
-inline uint8_t chip_second_flag_of(uint8_t control) {
+inline uint8_t chip_flag6_of(uint8_t control) {
     return static_cast<uint8_t>((control >> 6) & 1);
 }
 inline uint8_t chip_osc_stop_of(uint8_t control) {

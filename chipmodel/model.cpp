@@ -1,6 +1,6 @@
 #include "model.h"
 
-#include "output_file.h"
+#include "outputs/output_file.h"
 #include "panel.h"
 #include "transfer_log.h"
 #include "vcd.h"
@@ -94,7 +94,7 @@ bool chip_model_finish(const chip_model_end& end) {
         transfer_log_transfer(chip_last_transfer());
     running = false;
     waveform = false;
-    transfer_log_close(end.ignored_accesses);
+    transfer_log_close(end.ignored_accesses, end.after_anomalies);
     vcd_close(end.time_ns);
     panel_close();
     return closed;

@@ -13,12 +13,12 @@
 //   4. chip_model_feed(state) per line state       returns true when a transfer ended
 //   5. chip_model_finish(end)                      closes what is open, completes the outputs
 // Other outputs of the same run (the port library's access log) may be opened between 1 and 3
-// with output_file.h: start and abandon take them along.
+// with outputs/output_file.h: start and abandon take them along.
 //
 // Files: a symbolic link is followed, never replaced; a device, FIFO or terminal is written in
 // place (so a panel or the transfer log can go to /dev/stdout); a write that fails (a full
 // disk) is reported on standard error when it happens, that output stops and the others carry
-// on; outputs_report_failures (output_file.h) repeats each failure at the end.
+// on; outputs_report_failures (outputs/output_file.h) repeats each failure at the end.
 //
 // The rules the states are decoded by (chip.h has them in full): DI is sampled on each rising
 // edge of CL; a CE change takes effect before a CL edge in the same state; a DI or CE change in a
@@ -80,6 +80,10 @@ struct chip_model_end {
     uint64_t time_ns;          // the waveform's closing stamp, after the last state's time
     uint64_t ignored_accesses; // the port's accesses to no register, for the log's summary (0
                                // for a capture)
+    // What the feeder adds to the summary right after the chip's anomalies, as it stands
+    // ("; timing below the limits: cl-high (3)"), so that the summary names everything that
+    // made the run's status; null for nothing.
+    const char* after_anomalies = nullptr;
 };
 
 // Closes what the chip still has open (logged as its record), writes the transfer log's

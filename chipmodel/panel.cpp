@@ -1,7 +1,7 @@
 #include "panel.h"
 
-#include "files.h"
-#include "output_file.h"
+#include "outputs/files.h"
+#include "outputs/output_file.h"
 #include "panel_draw.h"
 
 #include <cerrno>

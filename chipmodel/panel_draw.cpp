@@ -1,7 +1,8 @@
 #include "panel_draw.h"
 
 #include "chip.h"
-#include "number_format.h"
+#include "outputs/number_format.h"
+#include "transfer_text.h"
 
 #include <bit>
 #include <cstdint>
@@ -59,24 +60,22 @@ void put_number(text* t, unsigned number) {
     put_formatted(t, scratch, format_decimal(scratch, number));
 }
 
-void put_hex2(text* t, uint8_t value) {
-    char scratch[2];
-    put_formatted(t, scratch, format_hex2(scratch, value));
-}
-
 int cell_x(int bit) {
     return grid_left + bit * (cell_width + cell_gap) + (bit / 8) * byte_gap;
 }
 
+// The panel's words for a row's bytes and the control fields.
+constexpr display_words row_bytes = {"", " ", "", number_form::hex};
+constexpr control_words control_fields = {
+    "control 0x",
+    number_form::hex,
+    {": port count ", ", bit 5 ", ", second flag ", ", osc stop "},
+    "",
+};
+
 void put_row_bytes(text* t, int dd) {
-    uint64_t display = chip_state().display[dd];
-    char scratch[6 * 3 + 1];
-    char* out = scratch;
-    for (int byte = 0; byte < 6; ++byte) {
-        out = format_hex2(out, static_cast<uint8_t>(display >> (8 * byte)));
-        *out++ = ' ';
-    }
-    put_formatted(t, scratch, format_hex1(out, static_cast<unsigned>(display >> 48)));
+    char scratch[transfer_text_max];
+    put_formatted(t, scratch, chip_put_display(scratch, chip_state().display[dd], row_bytes));
 }
 
 void put_control(text* t) {
@@ -85,17 +84,8 @@ void put_control(text* t) {
         put(t, "control: none latched yet");
         return;
     }
-    uint8_t control = memory.control;
-    put(t, "control 0x");
-    put_hex2(t, control);
-    put(t, ": port count ");
-    put_number(t, chip_port_count_of(control));
-    put(t, ", bit 5 ");
-    put_number(t, chip_bit5_of(control));
-    put(t, ", second flag ");
-    put_number(t, chip_second_flag_of(control));
-    put(t, ", osc stop ");
-    put_number(t, chip_osc_stop_of(control));
+    char scratch[transfer_text_max];
+    put_formatted(t, scratch, chip_put_control(scratch, memory.control, true, control_fields));
 }
 
 const char title_before_count[] = "LC75824 virtual chip: display memory after ";
@@ -189,9 +179,31 @@ void put_row_label(text* t, int dd) {
     put(t, "</text>\n");
 }
 
+void prepare_row(text* whole, int dd) {
+    // A row's dark cells one after the other, then its lit cells: a run of cells in one state is
+    // then one piece of the template.
+    for (int on = 0; on < 2; ++on)
+        for (int bit = 0; bit < chip_display_bits; ++bit)
+            svg.cell[dd][bit][on] = prepare(whole, [&](text* t) { put_cell(t, dd, bit, on != 0); });
+    svg.before_bytes[dd] = prepare(whole, [&](text* t) {
+        put_attribute(t, "<text x=\"", bytes_left);
+        put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
+        put(t, " fill=\"#a0a0a0\">");
+    });
+    svg.after_bytes[dd] = prepare(whole, [&](text* t) {
+        put(t, "</text>\n");
+        if (dd + 1 < chip_blocks) {
+            put_row_label(t, dd + 1);
+        } else {
+            put_attribute(t, "<text x=\"8\" y=\"", footer_top);
+            put(t, " fill=\"#e0e0e0\">");
+        }
+    });
+}
+
 void prepare_svg() {
-    text t = {svg.text, 0, sizeof svg.text};
-    svg.before_count = prepare(&t, [](text* t) {
+    text whole = {svg.text, 0, sizeof svg.text};
+    svg.before_count = prepare(&whole, [](text* t) {
         put(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
                "xmlns=\"http://www.w3.org/2000/svg\"");
         put_attribute(t, " width=\"", svg_width);
@@ -205,7 +217,7 @@ void prepare_svg() {
                "<text x=\"8\" y=\"20\" fill=\"#e0e0e0\" font-size=\"14\">");
         put(t, title_before_count);
     });
-    svg.after_count = prepare(&t, [](text* t) {
+    svg.after_count = prepare(&whole, [](text* t) {
         put(t, title_after_count);
         put(t, "</text>\n<g fill=\"#a0a0a0\" font-size=\"9\">\n");
         for (int bit = 0; bit < chip_display_bits; ++bit)
@@ -213,29 +225,9 @@ void prepare_svg() {
         put(t, "</g>\n");
         put_row_label(t, 0);
     });
-    for (int dd = 0; dd < chip_blocks; ++dd) {
-        // A row's dark cells one after the other, then its lit cells: a run of cells in one
-        // state is then one piece of the template.
-        for (int on = 0; on < 2; ++on)
-            for (int bit = 0; bit < chip_display_bits; ++bit)
-                svg.cell[dd][bit][on] =
-                    prepare(&t, [&](text* t) { put_cell(t, dd, bit, on != 0); });
-        svg.before_bytes[dd] = prepare(&t, [&](text* t) {
-            put_attribute(t, "<text x=\"", bytes_left);
-            put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
-            put(t, " fill=\"#a0a0a0\">");
-        });
-        svg.after_bytes[dd] = prepare(&t, [&](text* t) {
-            put(t, "</text>\n");
-            if (dd + 1 < chip_blocks) {
-                put_row_label(t, dd + 1);
-            } else {
-                put_attribute(t, "<text x=\"8\" y=\"", footer_top);
-                put(t, " fill=\"#e0e0e0\">");
-            }
-        });
-    }
-    svg.end = prepare(&t, [](text* t) { put(t, "</text>\n</svg>\n"); });
+    for (int dd = 0; dd < chip_blocks; ++dd)
+        prepare_row(&whole, dd);
+    svg.end = prepare(&whole, [](text* t) { put(t, "</text>\n</svg>\n"); });
     svg.ready = true;
 }
 

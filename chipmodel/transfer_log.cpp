@@ -1,71 +1,40 @@
 #include "transfer_log.h"
 
-#include "number_format.h"
-#include "output_file.h"
+#include "outputs/number_format.h"
+#include "outputs/output_file.h"
+#include "transfer_text.h"
 
-#include <cinttypes>
 #include <cstring>
 
 namespace {
 
 output_file log_file;
 
-// Room for the longest line: the fixed texts, every number at its widest and every anomaly.
-constexpr size_t line_max = 1024;
+// The log's words for a transfer's fields and its anomalies.
+constexpr transfer_words fields = {
+    ", DD ",
+    {", display ", " ", "", number_form::hex},
+    ", fixed ",
+    {", control 0x",
+     number_form::hex,
+     {" (port count ", ", bit 5 ", ", second flag ", ", osc stop "},
+     ")"},
+};
+constexpr anomaly_words after_result = {"; ", ", ", "", ""};
+constexpr anomaly_words without_transfer = {": ", ", ", "", ""};
+constexpr anomaly_words in_summary = {" ", ", ", "", " none"};
 
 char* put_string(char* out, const char* text) {
     return format_bytes(out, text, std::strlen(text));
 }
 
-char* put_fields(char* out, const chip_transfer& transfer) {
-    uint64_t received = transfer.received;
-    uint8_t dd = chip_dd_of(received);
-    uint64_t display = chip_display_of(received);
-    out = format_text(out, ", DD ");
-    out = format_decimal(out, dd);
-    out = format_text(out, ", display");
-    for (int byte = 0; byte < 6; ++byte) {
-        *out++ = ' ';
-        out = format_hex2(out, static_cast<uint8_t>(display >> (8 * byte)));
-    }
-    *out++ = ' ';
-    out = format_hex1(out, static_cast<unsigned>(display >> 48));
-    out = format_text(out, ", fixed ");
-    out = format_decimal(out, chip_fixed_of(received));
-    uint8_t control = chip_control_of(received);
-    out = format_text(out, ", control 0x");
-    out = format_hex2(out, control);
-    if (dd == 0) {
-        out = format_text(out, " (port count ");
-        out = format_decimal(out, chip_port_count_of(control));
-        out = format_text(out, ", bit 5 ");
-        out = format_decimal(out, chip_bit5_of(control));
-        out = format_text(out, ", second flag ");
-        out = format_decimal(out, chip_second_flag_of(control));
-        out = format_text(out, ", osc stop ");
-        out = format_decimal(out, chip_osc_stop_of(control));
-        *out++ = ')';
-    }
-    return out;
-}
+} // namespace
 
-// Lists the anomaly kinds in `anomalies`, each after `separator` and then ", ".
-char* put_anomalies(char* out, uint16_t anomalies, const char* separator) {
-    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
-        if ((anomalies & (1u << kind)) != 0) {
-            out = put_string(out, separator);
-            out = put_string(out, chip_anomaly_text(kind));
-            separator = ", ";
-        }
-    }
-    return out;
-}
-
-char* put_transfer(char* out, const chip_transfer& transfer) {
+char* transfer_log_entry(char* out, const chip_transfer& transfer) {
     if (transfer.number == 0) {
         out = format_text(out, "no transfer, up to write ");
         out = format_decimal(out, transfer.last_write);
-        return put_anomalies(out, transfer.anomalies, ": ");
+        return chip_put_anomalies(out, transfer.anomalies, without_transfer);
     }
     out = format_text(out, "transfer ");
     out = format_decimal(out, transfer.number);
@@ -83,14 +52,12 @@ char* put_transfer(char* out, const chip_transfer& transfer) {
     out = format_text(out, ", ");
     out = format_decimal(out, transfer.bits);
     out = format_text(out, " bits");
-    if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0)
-        out = put_fields(out, transfer);
+    if (chip_has_fields(transfer))
+        out = chip_put_fields(out, transfer.received, fields);
     out = format_text(out, ": ");
     out = put_string(out, chip_result_text(transfer));
-    return put_anomalies(out, transfer.anomalies, "; ");
+    return chip_put_anomalies(out, transfer.anomalies, after_result);
 }
-
-} // namespace
 
 bool transfer_log_open(const char* label, const char* path) {
     return output_open(&log_file, label, path, false);
@@ -111,8 +78,8 @@ const char* transfer_log_path() {
 void transfer_log_transfer(const chip_transfer& transfer) {
     if (log_file.stream == nullptr)
         return;
-    char line[line_max];
-    char* end = put_transfer(line, transfer);
+    char line[transfer_log_line_max];
+    char* end = transfer_log_entry(line, transfer);
     *end++ = '\n';
     output_write(&log_file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
@@ -120,24 +87,28 @@ void transfer_log_transfer(const chip_transfer& transfer) {
     output_check(&log_file, true);
 }
 
-void transfer_log_close(uint64_t ignored_accesses) {
-    std::FILE* out = log_file.stream;
-    if (out == nullptr)
+void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) {
+    if (log_file.stream == nullptr)
         return;
     const chip_memory& memory = chip_state();
-    std::fprintf(out, "end after %" PRIu64 " writes: %u transfers, %u latched; anomalies:",
-                 memory.last_number, static_cast<unsigned>(memory.transfers),
-                 static_cast<unsigned>(memory.latches));
-    const char* separator = " ";
-    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
-        if (memory.anomaly_count[kind] != 0) {
-            std::fprintf(out, "%s%s (%u)", separator, chip_anomaly_text(kind),
-                         static_cast<unsigned>(memory.anomaly_count[kind]));
-            separator = ", ";
-        }
+    char line[transfer_log_line_max];
+    char* out = format_text(line, "end after ");
+    out = format_decimal(out, memory.last_number);
+    out = format_text(out, " writes: ");
+    out = format_decimal(out, memory.transfers);
+    out = format_text(out, " transfers, ");
+    out = format_decimal(out, memory.latches);
+    out = format_text(out, " latched; anomalies:");
+    out = chip_put_anomaly_counts(out, memory.anomaly_count, in_summary);
+    if (after_anomalies != nullptr) {
+        // The feeder's words go between the anomalies and the rest of the line.
+        output_write(&log_file, line, static_cast<size_t>(out - line));
+        output_write(&log_file, after_anomalies, std::strlen(after_anomalies));
+        out = line;
     }
-    if (separator[0] == ' ')
-        std::fprintf(out, " none");
-    std::fprintf(out, "; ignored accesses: %" PRIu64 "\n", ignored_accesses);
+    out = format_text(out, "; ignored accesses: ");
+    out = format_decimal(out, ignored_accesses);
+    *out++ = '\n';
+    output_write(&log_file, line, static_cast<size_t>(out - line));
     output_close(&log_file);
 }

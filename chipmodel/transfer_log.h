@@ -14,6 +14,7 @@
 
 #include "chip.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -30,6 +31,11 @@ const char* transfer_log_path();
 
 void transfer_log_transfer(const chip_transfer& transfer);
 
+// Room for the longest line: the fixed texts, every number at its widest and every anomaly.
+constexpr size_t transfer_log_line_max = 1024;
+// The entry the log writes for `transfer`, without its line end, at `out`; returns its end.
+char* transfer_log_entry(char* out, const chip_transfer& transfer);
+
 // Writes the summary with `ignored_accesses`, the count of accesses to no register, and
 // closes. Harmless when the log is off.
-void transfer_log_close(uint64_t ignored_accesses);
+void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies);

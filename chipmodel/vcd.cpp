@@ -1,8 +1,8 @@
 #include "vcd.h"
 
-#include "number_format.h"
-#include "output_file.h"
-#include "record_buffer.h"
+#include "outputs/number_format.h"
+#include "outputs/output_file.h"
+#include "outputs/record_buffer.h"
 
 #include <cstring>
 

@@ -5,7 +5,10 @@
 // Being killed on the spot could leave the chip selected (CE high: it would take whatever the
 // lines do next as data) and the port library's files incomplete. So the handler only notes the
 // ending; the console lets the transfer under way finish, stops before it reads the next entry,
-// releases the port library and ends with ending_status(). A wait for input is cut short.
+// releases the port library and ends with ending_status(). A wait for input is cut short on
+// POSIX. On Windows, where a read cannot be cut short everywhere, an ending that comes while the
+// tool waits for an entry is carried out by the handler itself: nothing is under way then, so it
+// releases the port library and ends the process with ending_status().
 #pragma once
 
 // Starts catching the endings. Any the process was started with ignored (as under nohup) stay
@@ -34,8 +37,14 @@ void ending_finish();
 bool ending_from_write_error(int error);
 
 // Waits until descriptor `fd` has bytes to read (or its end, or an error, for the read to
-// report). Returns false, at once or as soon as it comes, when an ending is noted.
+// report). Returns false, at once or as soon as it comes, when an ending is noted. On true, call
+// ending_wait_over once the read that follows has returned: on Windows the wait lasts until then,
+// and an ending in it ends the process.
 bool ending_wait_readable(int fd);
+
+// The read after ending_wait_readable has returned: a command may run again. On Windows, when an
+// ending came during the read, the handler is ending the process and this never returns.
+void ending_wait_over();
 
 // Call when a read of descriptor `fd` gave nothing (its end, or an error). A console read that
 // Ctrl+C cuts short returns before Windows has run the handler, in a thread of its own; this

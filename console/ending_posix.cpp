@@ -99,6 +99,8 @@ bool ending_wait_readable(int fd) {
     return noted_signal == 0;
 }
 
+void ending_wait_over() {}
+
 void ending_settle(int) {}
 
 void ending_reset() {

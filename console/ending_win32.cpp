@@ -1,28 +1,46 @@
 #include "ending.h"
 
+#include "port/port.h"
+
 #include <io.h>
 #include <windows.h>
 
 namespace {
 
-// The console runs the handler in a thread of its own, so the flag is all it touches.
+// Where the main flow is, as the console-control handler (in a thread of its own) finds it.
+// Only the main flow enters the wait and leaves it; only the handler takes it to `ending`, and
+// only from the wait, so the two agree on who ends the session.
+enum : LONG {
+    running = 0, // a command, a transfer, a write: the handler only notes the ending
+    waiting = 1, // in the read of an entry: nothing is under way, the handler may end it all
+    ending = 2,  // the handler is releasing the port library and ending the process
+};
+volatile LONG flow = running;
+
 volatile LONG noted_event = 0;
 bool begun = false;
 
+// A read of standard input, from a pipe kept open or from a console that Ctrl+C does not cut
+// short (Windows XP has no CancelSynchronousIo, Wine's console does not return), can wait for
+// ever. Nothing is under way then but that read: the port library is released (completing the
+// virtual chip's files) and the process ends here. Everything printed went out before the read.
+void end_from_the_wait() {
+    port_close();
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
 BOOL WINAPI note(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        InterlockedCompareExchange(&noted_event, static_cast<LONG>(event) + 1, 0);
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-        InterlockedCompareExchange(&noted_event, static_cast<LONG>(event) + 1, 0);
-        // Returning would end the process at once; the main thread ends it instead, once the
-        // port library is released (the system allows 5 seconds).
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    InterlockedCompareExchange(&noted_event, static_cast<LONG>(event) + 1, 0);
+    if (InterlockedCompareExchange(&flow, ending, waiting) == waiting)
+        end_from_the_wait();
+    // Returning from the close event would end the process at once; the main flow ends it
+    // instead, once the port library is released (the system allows 5 seconds). The same wait
+    // while another event's handler ends it.
+    if (event == CTRL_CLOSE_EVENT || flow == ending)
         Sleep(INFINITE);
-        return TRUE;
-    default: return FALSE;
-    }
+    return TRUE;
 }
 
 } // namespace
@@ -51,9 +69,20 @@ bool ending_from_write_error(int) {
 }
 
 bool ending_wait_readable(int) {
-    // A console read returns when Ctrl+C is pressed; a pipe's read cannot be cut short here
-    // without calls Windows XP lacks, so it ends when input comes or the pipe closes.
-    return noted_event == 0;
+    // The read itself is the wait: the handler ends the process while it lasts. An ending
+    // noted before it began is the main flow's to carry out.
+    InterlockedExchange(&flow, waiting);
+    if (noted_event == 0)
+        return true;
+    ending_wait_over();
+    return false;
+}
+
+void ending_wait_over() {
+    // The handler has taken the wait to `ending`: the process ends in its thread, nothing more
+    // may touch the port here.
+    if (InterlockedCompareExchange(&flow, running, waiting) != waiting)
+        Sleep(INFINITE);
 }
 
 void ending_settle(int fd) {
@@ -69,4 +98,5 @@ void ending_reset() {
         SetConsoleCtrlHandler(note, FALSE);
     begun = false;
     noted_event = 0;
+    flow = running;
 }

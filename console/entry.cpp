@@ -50,6 +50,7 @@ int next_byte(std::FILE* in) {
             return EOF;
         }
         int n = static_cast<int>(read(fd, block, block_size));
+        ending_wait_over();
         if (n > 0) {
             block_next = 1;
             block_end = n;

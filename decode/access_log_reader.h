@@ -1,5 +1,5 @@
 // A reader of the virtual chip's access log: one register access per line,
-//   out 0x0378 0x0005   a write of 5 to I/O address 0x378
+//   out 0x0378 0x0005   a write of 5 to the first port's data register
 //   in 0x0379 0x007f    a read of 0x379 that gave 0x7f
 // Positions count data-register writes as the virtual chip does, so a decoded log gives the
 // virtual chip's own transfer log; accesses to no port register are counted as ignored.

@@ -34,9 +34,20 @@ bool ends_with_part(const std::string& channel, const std::string& name) {
            channel.compare(channel.size() - name.size(), name.size(), name) == 0;
 }
 
-// Finds `name`; returns false with the reason.
+// Finds `name`; returns false with the reason. A number always means the channel of that
+// number, whatever the channels are called ("0" may well be another channel's name).
 bool find(const std::string& name, const char* option, const capture_header& header,
           uint32_t* channel, std::string* error) {
+    if (is_number(name)) {
+        unsigned long number = std::stoul(name);
+        if (number < header.channels.size() && !header.channels[number].empty()) {
+            *channel = static_cast<uint32_t>(number);
+            return true;
+        }
+        *error = std::string(option) + " " + name +
+                 ": no channel with that number (channels: " + listing(header) + ")";
+        return false;
+    }
     std::vector<uint32_t> exact;
     std::vector<uint32_t> by_part;
     for (size_t i = 0; i < header.channels.size(); ++i) {
@@ -54,16 +65,6 @@ bool find(const std::string& name, const char* option, const capture_header& hea
         *error = std::string(option) + " " + name + ": several channels have that name (" +
                  header.channels[found[0]] + " and " + header.channels[found[1]] +
                  "); give its number";
-        return false;
-    }
-    if (is_number(name)) {
-        unsigned long number = std::stoul(name);
-        if (number < header.channels.size() && !header.channels[number].empty()) {
-            *channel = static_cast<uint32_t>(number);
-            return true;
-        }
-        *error = std::string(option) + " " + name +
-                 ": no channel with that number (channels: " + listing(header) + ")";
         return false;
     }
     *error = std::string(option) + " " + name +

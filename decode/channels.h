@@ -24,9 +24,9 @@ struct channel_map {
     channel_choice di;
 };
 
-// Finds the three lines among `header`'s channels. A name matches a channel of that name, or,
-// for VCD, the last part of its scope path ("CE" for "top.lc75824.CE"); failing that a number
-// is a channel number. Two lines on one channel are refused. On success `lines` holds the
+// Finds the three lines among `header`'s channels. A number is the channel of that number; a
+// name matches a channel of that name, or, for VCD, the last part of its scope path ("CE" for
+// "top.lc75824.CE"). Two lines on one channel are refused. On success `lines` holds the
 // channel numbers and `inverted` the capture_* bits of the inverted lines; otherwise `error`
 // says what is missing and lists the capture's channels.
 bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,

@@ -4,9 +4,11 @@
 #include "capture.h"
 #include "capture_input.h"
 #include "chipmodel/model.h"
-#include "chipmodel/output_file.h"
+#include "chipmodel/transfer_log.h"
+#include "expect.h"
 #include "json_output.h"
 #include "live_capture.h"
+#include "outputs/output_file.h"
 #include "qemu_trace_reader.h"
 #include "sigrok_reader.h"
 #include "timing.h"
@@ -50,6 +52,7 @@ class capture_decoder final : public capture_sink {
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
     std::string extent_text() const;
     void put_summary() const;
+    void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
     bool read_session(std::string* error);
     bool open_input(std::string* error);
@@ -74,6 +77,7 @@ class capture_decoder final : public capture_sink {
     uint64_t ignored_ = 0;
     timing_meter timing_ = {};
     json_output json_ = {};
+    expect_comparison expect_ = {};
 };
 
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
@@ -147,9 +151,30 @@ uint64_t anomaly_sum(const chip_memory& memory) {
     return anomalies;
 }
 
-void put_anomalies(const chip_memory& memory) {
+// "; timing below the limits: cl-high (12), di-setup (3)" when a limit was breached, else "":
+// said after the chip's anomalies in the summary and in the transfer log's end line.
+std::string breach_counts(const timing_meter& timing) {
+    std::string text;
+    if (timing_breaches(timing) == 0)
+        return text;
+    text = "; timing below the limits:";
+    const char* separator = " ";
+    for (int name = 0; name < timing_names; ++name) {
+        if (timing_breaches_of(timing, name) != 0) {
+            text += separator;
+            text += timing_name_text(name);
+            text += " (" + std::to_string(timing_breaches_of(timing, name)) + ")";
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+// The chip's anomalies, then the timing breaches: the two kinds that make the status 1.
+void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     if (anomaly_sum(memory) == 0) {
-        std::fputs("no anomalies", stderr);
+        std::fputs(timing_breaches(timing) == 0 ? "no anomalies" : "no chip anomalies", stderr);
+        std::fputs(breach_counts(timing).c_str(), stderr);
         return;
     }
     std::fprintf(stderr, "anomalies:");
@@ -161,6 +186,7 @@ void put_anomalies(const chip_memory& memory) {
             separator = ", ";
         }
     }
+    std::fputs(breach_counts(timing).c_str(), stderr);
 }
 
 // A measurement completed with CE low belongs to the next transfer, which may never come.
@@ -194,9 +220,7 @@ void capture_decoder::put_summary() const {
     std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
                  extent_text().c_str(), static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
-    put_anomalies(memory);
-    if (timing_breaches(timing_) != 0)
-        std::fprintf(stderr, "; timing below the limits: %" PRIu64, timing_breaches(timing_));
+    put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
         put_narrowest(timing_, memory.transfers);
@@ -363,6 +387,15 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     if (!json_on(json_) || options_.json != "-")
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
+    compare(transfer);
+}
+
+void capture_decoder::compare(const chip_transfer& transfer) {
+    if (options_.expect.empty())
+        return;
+    char entry[transfer_log_line_max];
+    char* end = transfer_log_entry(entry, transfer);
+    expect_entry(&expect_, std::string(entry, end));
 }
 
 void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
@@ -387,19 +420,31 @@ void capture_decoder::finish() {
     uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
     if (options_.json != "-")
         put_breaches(open_transfer, pending);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_}))
+    std::string breaches = breach_counts(timing_);
+    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
         json_transfer(&json_, chip_last_transfer(), timing_, pending);
+        compare(chip_last_transfer());
+    }
+    expect_end(&expect_);
 }
 
 int capture_decoder::status(bool read, bool written) const {
     if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
+    // Anomalies the log expects are no fault of the capture's.
+    if (!options_.expect.empty())
+        return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
     return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
 int capture_decoder::run() {
     chip_model_begin(program);
     std::string error;
+    if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
+        std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
+        chip_model_finish({0, 0});
+        return 2;
+    }
     if (options_.driver.empty() && !open_input(&error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         chip_model_finish({0, 0});
@@ -438,6 +483,8 @@ int capture_decoder::run() {
                      program, input_.c_str(), beyond_at_, timing_ns(timing_, 1).c_str());
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    else if (followed && !options_.expect.empty())
+        expect_report(expect_, program, stderr);
     return status(read, written);
 }
 

@@ -1,9 +1,60 @@
 #include "json_output.h"
 
+#include "chipmodel/transfer_text.h"
+#include "outputs/number_format.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Room for a record up to its timing list: the numbers at their widest, the fields, every
+// anomaly.
+constexpr size_t line_max = 2 * transfer_text_max;
+
+// The JSON's names for a transfer's fields and its anomalies.
+constexpr transfer_words fields = {
+    ",\"dd\":",
+    {",\"display\":[", ",", "]", number_form::decimal},
+    ",\"fixed\":",
+    {",\"control\":",
+     number_form::decimal,
+     {",\"port_count\":", ",\"bit5\":", ",\"second_flag\":", ",\"osc_stop\":"},
+     ""},
+};
+constexpr anomaly_words anomaly_list = {"", ",", "\"", ""};
+
+// put_number(out, ",\"bits\":", 64) gives ,"bits":64
+template <size_t size> char* put_number(char* out, const char (&name)[size], uint64_t value) {
+    return format_decimal(format_text(out, name), value);
+}
+
+// The record's numbers, then the result and fields for a transfer (not for number 0).
+char* put_transfer(char* out, const chip_transfer& transfer, bool timed) {
+    out = put_number(out, "{\"transfer\":", transfer.number);
+    out = put_number(out, ",\"first\":", transfer.first_write);
+    out = put_number(out, ",\"last\":", transfer.last_write);
+    if (timed) {
+        out = put_number(out, ",\"first_ns\":", transfer.first_time_ns);
+        out = put_number(out, ",\"last_ns\":", transfer.last_time_ns);
+    }
+    if (transfer.number == 0)
+        return out;
+    out = put_number(out, ",\"address\":", transfer.address);
+    out = put_number(out, ",\"address_bits\":", transfer.address_bits);
+    out = put_number(out, ",\"bits\":", transfer.bits);
+    out = format_text(out, ",\"result\":\"");
+    const char* result = chip_result_text(transfer);
+    out = format_bytes(out, result, std::strlen(result));
+    *out++ = '"';
+    if (chip_has_fields(transfer))
+        out = chip_put_fields(out, transfer.received, fields);
+    return out;
+}
+
+} // namespace
 
 bool json_open(json_output* json, const std::string& path, std::string* error) {
     if (path == "-") {
@@ -28,43 +79,13 @@ void json_transfer(json_output* json, const chip_transfer& transfer, const timin
     std::FILE* out = json->out;
     if (out == nullptr)
         return;
-    bool timed = timing_timed(timing);
-    std::fprintf(out, "{\"transfer\":%u,\"first\":%" PRIu64 ",\"last\":%" PRIu64,
-                 static_cast<unsigned>(transfer.number), transfer.first_write, transfer.last_write);
-    if (timed)
-        std::fprintf(out, ",\"first_ns\":%" PRIu64 ",\"last_ns\":%" PRIu64, transfer.first_time_ns,
-                     transfer.last_time_ns);
-    if (transfer.number != 0) {
-        std::fprintf(out, ",\"address\":%u,\"address_bits\":%u,\"bits\":%u,\"result\":\"%s\"",
-                     transfer.address, transfer.address_bits, static_cast<unsigned>(transfer.bits),
-                     chip_result_text(transfer));
-        if (transfer.bits == chip_transfer_bits && (transfer.anomalies & anomaly_address) == 0) {
-            uint64_t display = chip_display_of(transfer.received);
-            uint8_t dd = chip_dd_of(transfer.received);
-            uint8_t control = chip_control_of(transfer.received);
-            std::fprintf(out, ",\"dd\":%u,\"display\":[", dd);
-            for (int byte = 0; byte < 7; ++byte)
-                std::fprintf(out, "%s%u", byte == 0 ? "" : ",",
-                             static_cast<unsigned>((display >> (8 * byte)) & 0xFF));
-            std::fprintf(out, "],\"fixed\":%u,\"control\":%u", chip_fixed_of(transfer.received),
-                         control);
-            if (dd == 0)
-                std::fprintf(out,
-                             ",\"port_count\":%u,\"bit5\":%u,\"second_flag\":%u,\"osc_stop\":%u",
-                             chip_port_count_of(control), chip_bit5_of(control),
-                             chip_second_flag_of(control), chip_osc_stop_of(control));
-        }
-    }
-    std::fputs(",\"anomalies\":[", out);
+    char line[line_max];
+    char* end = put_transfer(line, transfer, timing_timed(timing));
+    end = format_text(end, ",\"anomalies\":[");
+    end = chip_put_anomalies(end, transfer.anomalies, anomaly_list);
+    end = format_text(end, "],\"timing\":[");
+    std::fwrite(line, 1, static_cast<size_t>(end - line), out);
     const char* separator = "";
-    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
-        if ((transfer.anomalies & (1u << kind)) != 0) {
-            std::fprintf(out, "%s\"%s\"", separator, chip_anomaly_text(kind));
-            separator = ",";
-        }
-    }
-    std::fputs("],\"timing\":[", out);
-    separator = "";
     for (const timing_breach& breach : breaches) {
         std::fprintf(out,
                      "%s{\"name\":\"%s\",\"ns\":%s,\"count\":%" PRIu64 ",\"first\":%" PRIu64 "}",

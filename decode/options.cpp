@@ -46,6 +46,9 @@ const char usage[] =
     "  --text FILE          the same as text\n"
     "  --json FILE          one JSON object per transfer; - for standard output, in place of\n"
     "                       the transfer log\n"
+    "  --expect LOG         compare the transfers with LOG, the virtual chip's transfer log\n"
+    "                       (VCHIP_TRANSFERS) for the same entries, positions aside; the\n"
+    "                       exit status is then 0 when they are the same, 1 when not\n"
     "\n"
     "Live capture:\n"
     "  --driver NAME[:KEY=VALUE]...\n"
@@ -204,6 +207,11 @@ bool take_json(const std::string& path, decode_options* options, std::string*) {
     return true;
 }
 
+bool take_expect(const std::string& path, decode_options* options, std::string*) {
+    options->expect = path;
+    return true;
+}
+
 bool take_driver(const std::string& text, decode_options* options, std::string* error) {
     return split_name_and_options(text, "--driver", &options->driver, &options->driver_options,
                                   error);
@@ -232,19 +240,13 @@ struct option_entry {
 };
 
 const option_entry option_table[] = {
-    {"help", 'h', false, take_help},
-    {"version", 0, false, take_version},
-    {"format", 'I', true, take_format},
-    {"samplerate", 'r', true, take_rate},
-    {"ce", 0, true, take_ce},
-    {"cl", 0, true, take_cl},
-    {"di", 0, true, take_di},
-    {"min-ns", 0, true, parse_limit},
-    {"svg", 0, true, take_svg},
-    {"text", 0, true, take_text},
-    {"json", 0, true, take_json},
-    {"driver", 0, true, take_driver},
-    {"duration", 0, true, take_duration},
+    {"help", 'h', false, take_help},    {"version", 0, false, take_version},
+    {"format", 'I', true, take_format}, {"samplerate", 'r', true, take_rate},
+    {"ce", 0, true, take_ce},           {"cl", 0, true, take_cl},
+    {"di", 0, true, take_di},           {"min-ns", 0, true, parse_limit},
+    {"svg", 0, true, take_svg},         {"text", 0, true, take_text},
+    {"json", 0, true, take_json},       {"expect", 0, true, take_expect},
+    {"driver", 0, true, take_driver},   {"duration", 0, true, take_duration},
     {"samples", 0, true, take_samples},
 };
 

@@ -36,6 +36,7 @@ struct decode_options {
     std::string svg_panel;
     std::string text_panel;
     std::string json;   // "-": standard output, in place of the transfer log
+    std::string expect; // the virtual chip's transfer log to compare the capture with
     std::string driver; // live capture
     std::vector<sigrok_option> driver_options;
     uint64_t duration_ms; // 0: until stopped

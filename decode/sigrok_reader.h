@@ -32,12 +32,6 @@ bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error);
 
-// What libsigrok's CSV input cannot take from sigrok-cli's own CSV output, read from the start
-// of `file` (which the caller then rewinds): the options it needs added to `options`, and the
-// channels' names from its comment in `renamed` when the column captions are generic.
-void sigrok_csv_preamble(std::FILE* file, std::vector<sigrok_option>* options,
-                         std::vector<std::string>* renamed);
-
 // A live acquisition: the first device `driver` finds (its scan options, such as conn, and
 // device options, such as pattern for the demo driver, among `options`), at `samplerate` when
 // not 0, for `limit_samples` samples or `limit_ms` milliseconds when not 0, and until `*stop`

@@ -28,6 +28,7 @@ void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
             breach.positions = positions;
         ++breach.count;
         ++m->breaches;
+        ++m->breaches_of[name];
     }
 }
 
@@ -148,6 +149,10 @@ const timing_figure& timing_narrowest(const timing_meter& meter, int name) {
 
 uint64_t timing_breaches(const timing_meter& meter) {
     return meter.breaches;
+}
+
+uint64_t timing_breaches_of(const timing_meter& meter, int name) {
+    return meter.breaches_of[name];
 }
 
 std::string timing_ns(const timing_meter& meter, uint64_t positions) {

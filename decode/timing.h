@@ -49,6 +49,7 @@ struct timing_meter {
     timing_breach pending[timing_names];
     timing_breach ended[timing_names];
     uint64_t breaches;
+    uint64_t breaches_of[timing_names];
 };
 
 // Starts measuring, with `period_num`/`period_den` seconds per position (0/1: no time base,
@@ -68,7 +69,9 @@ std::vector<timing_breach> timing_take_ended(timing_meter* meter);
 std::vector<timing_breach> timing_take_pending(timing_meter* meter);
 
 const timing_figure& timing_narrowest(const timing_meter& meter, int name);
+// Breaches of all limits, and of the limit of `name`.
 uint64_t timing_breaches(const timing_meter& meter);
+uint64_t timing_breaches_of(const timing_meter& meter, int name);
 
 // `positions` in nanoseconds, to the capture's resolution: "4000", "41.667".
 std::string timing_ns(const timing_meter& meter, uint64_t positions);

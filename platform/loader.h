@@ -6,8 +6,8 @@
 //   - LoadLibraryA("name.dll") opens "libname.so", found along the executable's library search
 //     (LD_LIBRARY_PATH, then the executable's RUNPATH, then the system's default directories;
 //     never the current directory, so relative entries are skipped; the loader cache of
-//     /etc/ld.so.conf is not consulted). A library exporting INPOUT32_ATTACH_NAME is asked whether
-//     it accepts the load, as DllMain is asked on Windows. Returns null on failure.
+//     /etc/ld.so.conf is not consulted). Returns null on failure. What Windows does besides,
+//     asking DllMain whether the library accepts the load, is the caller's (port/library.h).
 //   - GetProcAddress returns the address of an export, or null.
 //   - FreeLibrary releases a handle; a null handle is refused (FALSE) without a crash.
 #pragma once

@@ -1,8 +1,6 @@
 // The Win32 loading calls over dlopen/dlsym/dlclose.
 #include "loader.h"
 
-#include "portlib/inpout32.h"
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -109,15 +107,7 @@ HMODULE LoadLibraryA(const char* file_name) {
     bool searched = std::strchr(name, '/') == nullptr;
     if (searched)
         warn_of_relative_entries();
-    void* handle = searched ? open_from_search(name) : dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        return nullptr;
-    auto attach = reinterpret_cast<inpout32_attach_entry>(dlsym(handle, INPOUT32_ATTACH_NAME));
-    if (attach != nullptr && attach() == 0) {
-        dlclose(handle);
-        return nullptr;
-    }
-    return handle;
+    return searched ? open_from_search(name) : dlopen(name, RTLD_NOW | RTLD_LOCAL);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* proc_name) {

@@ -1,13 +1,12 @@
 #include "port.h"
 
-#include "platform/loader.h"
+#include "base_setting.h"
+#include "data_direction.h"
+#include "library.h"
 #include "portlib/inpout32.h"
 #include "portmap/port_map.h"
 
 namespace {
-
-// I/O bases of the two standard parallel ports, indexed by "is the second port selected".
-constexpr uint16_t port_base[2] = {first_port_base, second_port_base};
 
 // What a register operation uses, fixed when the port opens: the entry points and the
 // registers' addresses. A closed port has entries that do nothing, so an operation needs no test.
@@ -33,7 +32,11 @@ template <typename Entry> Entry resolve(const char* name) {
 } // namespace
 
 int port_open(uint8_t selection) {
-    library_handle = load_library_safely("inpout32.dll");
+    uint16_t base = selection != 0 ? second_port_base : first_port_base;
+    port_base_reading setting = selection != 0 ? port_base_unset : port_base_from_setting(&base);
+    if (setting == port_base_invalid)
+        return -1;
+    library_handle = port_library_load("inpout32.dll");
     if (library_handle == nullptr)
         return -1;
     inp32_entry read = resolve<inp32_entry>("Inp32");
@@ -42,12 +45,14 @@ int port_open(uint8_t selection) {
         port_close();
         return -1;
     }
-    uint16_t base = port_base[selection != 0];
     data_address = static_cast<int16_t>(base + data_register);
     status_address = static_cast<int16_t>(base + status_register);
     control_address = static_cast<int16_t>(base + control_register);
     read_entry = read;
     write_entry = write;
+    if (setting == port_base_valid)
+        port_base_announce(base);
+    port_make_data_lines_drive();
     return 0;
 }
 
@@ -68,6 +73,9 @@ int port_read_data() {
 }
 void port_write_control(int value) {
     write_entry(control_address, static_cast<int16_t>(value));
+}
+int port_read_control() {
+    return read_entry(control_address);
 }
 int port_read_status() {
     return read_entry(status_address);

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
-// Selects the first (0, base 0x378) or second (non-zero, base 0x278) parallel port and loads the
-// library with its exports Inp32 and Out32. Returns 0 on success, -1 when the library cannot be
-// loaded or lacks either export (it is released again then).
+// Selects the first (0) or second (non-zero, base 0x278) parallel port and loads the library
+// with its exports Inp32 and Out32. The first port's base is 0x378, or the one LC75824_PORT_BASE
+// sets (base_setting.h), which standard error then names once. Once the library is resolved the
+// data lines are made to drive (data_direction.h).
+// Returns 0 on success, -1 when the setting is refused (the library is not even loaded), when
+// the library cannot be loaded or when it lacks either export (it is released again then).
 int port_open(uint8_t second_port);
 
 // Releases the library. Always returns 0.
@@ -19,8 +22,9 @@ int port_close();
 void port_write_data(int value);
 int port_read_data();
 
-// Control register (write): base + 2.
+// Control register: base + 2. Reads sign-extend 16 bits.
 void port_write_control(int value);
+int port_read_control();
 
 // Status register (read): base + 1.
 int port_read_status();

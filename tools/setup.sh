@@ -2,24 +2,34 @@
 # Installs what the project needs on a fresh Debian 12 machine (run as root, or with sudo
 # available). Each file in tools/setup.d adds what one part of the project needs; running this
 # again installs only what is missing.
-#   bash tools/setup.sh [test|run]
+#   bash tools/setup.sh [test|run|windows]
 # "test" (the default) installs everything the tests need; "run" only what building and running
-# the tool needs. A setup.d file whose packages only the tests need starts with
-#   [ "${setup_scope:-test}" = run ] && return 0
+# the tool needs; "windows" only what tools/package-windows.sh needs (the cross compiler and
+# CMake with cpack). Each setup.d file puts its packages after the scopes they belong to:
+#   in_scope test || return 0
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 setup_scope=${1:-test}
 case $setup_scope in
-  run | test) ;;
+  run | test | windows) ;;
   *)
-    echo "usage: bash tools/setup.sh [test|run]" >&2
+    echo "usage: bash tools/setup.sh [test|run|windows]" >&2
     exit 2
     ;;
 esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# in_scope SCOPE...: the scope asked for is one of these.
+in_scope() {
+  local scope
+  for scope in "$@"; do
+    [ "$scope" = "$setup_scope" ] && return 0
+  done
+  return 1
 }
 
 # Other installs may hold the package manager's lock for a while: wait for it, up to 15 minutes.

@@ -8,18 +8,19 @@ bash tools/setup.sh
 
 jobs=$(nproc)
 
+# The builds are the presets of CMakePresets.json, so that `cmake --workflow --preset werror`
+# (or sanitize) gives anyone the same build.
 run_build() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
 }
 
 echo "== warnings build"
-run_build build/ci-werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON
+run_build werror
 echo "== sanitizer build"
-run_build build/ci-sanitize -DCMAKE_BUILD_TYPE=Debug -DLC_WERROR=ON -DLC_SANITIZE=ON
+run_build sanitize
 
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

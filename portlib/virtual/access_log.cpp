@@ -1,8 +1,8 @@
 #include "access_log.h"
 
-#include "chipmodel/number_format.h"
-#include "chipmodel/output_file.h"
-#include "chipmodel/record_buffer.h"
+#include "outputs/number_format.h"
+#include "outputs/output_file.h"
+#include "outputs/record_buffer.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include "access_log.h"
 #include "chipmodel/model.h"
-#include "chipmodel/output_file.h"
 #include "monotonic_clock.h"
+#include "outputs/output_file.h"
+#include "portmap/port_map.h"
 #include "settings.h"
 
 #include <cstdio>
@@ -11,12 +12,9 @@
 
 namespace {
 
-// Register offsets from a port's base.
-enum : uint16_t { data_offset = 0, status_offset = 1, control_offset = 2 };
-
 constexpr uint16_t status_idle = 0x7F;
 constexpr uint16_t unmapped_value = 0xFF;
-constexpr uint16_t chip_data_address = 0x378;
+constexpr uint16_t lines_reversed = 0x20;     // control bit 5: the data lines are inputs
 constexpr uint32_t max_vcd_step = 1000000000; // one second per write
 
 struct port_registers {
@@ -25,8 +23,11 @@ struct port_registers {
     uint16_t control;
 };
 
-port_registers ports[2] = {{0x378, 0, 0}, {0x278, 0, 0}};
+// ports[0] is the first port, the one wired to the chip.
+port_registers ports[2] = {{first_port_base, 0, 0}, {second_port_base, 0, 0}};
 uint32_t ignored_accesses = 0;
+// Data writes to the chip's port while its lines were inputs.
+uint32_t undriven_writes = 0;
 bool attached = false;
 // Whether the access log is on, so that with it off a write calls into none of it.
 bool logging = false;
@@ -51,7 +52,7 @@ uint64_t next_time() {
 
 port_registers* port_at(uint16_t address, uint16_t* offset) {
     for (port_registers& port : ports) {
-        if (address >= port.base && address <= port.base + control_offset) {
+        if (address >= port.base && address <= port.base + control_register) {
             *offset = static_cast<uint16_t>(address - port.base);
             return &port;
         }
@@ -60,8 +61,8 @@ port_registers* port_at(uint16_t address, uint16_t* offset) {
 }
 
 // VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
-bool read_vcd_step(uint32_t* step) {
-    *step = 0;
+bool read_vcd_step(uint32_t* vcd_step) {
+    *vcd_step = 0;
     const char* text = setting("VCHIP_VCD_STEP");
     if (text == nullptr)
         return true;
@@ -78,11 +79,61 @@ bool read_vcd_step(uint32_t* step) {
                    static_cast<unsigned>(max_vcd_step), text);
         return false;
     }
-    *step = static_cast<uint32_t>(value);
+    *vcd_step = static_cast<uint32_t>(value);
+    return true;
+}
+
+// LC75824_PORT_BASE moves the first port, and the chip with it, as it moves the tool's.
+bool read_port_base(uint16_t* base) {
+    *base = first_port_base;
+    const char* text = setting(port_base_setting);
+    if (port_base_read(text, base) != port_base_invalid)
+        return true;
+    output_say("inpout32: %s must be %s, not \"%s\"\n", port_base_setting, port_base_form, text);
+    return false;
+}
+
+// VCHIP_CONTROL: the chip's port's control register at load, a byte in hexadecimal with 0x or
+// in decimal; unset or empty gives 0. A start with bit 5 set is a port left with its data lines
+// as inputs by another program or by the firmware.
+// Read digit by digit: std::from_chars would bring in a table the dynamic loader binds as a
+// unique symbol, and a library holding one is never unloaded, so its outputs would not be
+// completed at release.
+bool read_control_at_load(uint16_t* control) {
+    *control = 0;
+    const char* text = setting("VCHIP_CONTROL");
+    if (text == nullptr)
+        return true;
+    const char* digit = text;
+    unsigned radix = 10;
+    if (digit[0] == '0' && (digit[1] == 'x' || digit[1] == 'X')) {
+        digit += 2;
+        radix = 16;
+    }
+    unsigned value = 0;
+    bool valid = *digit != '\0';
+    for (; valid && *digit != '\0'; ++digit) {
+        char c = *digit;
+        unsigned next = c >= '0' && c <= '9'                  ? unsigned(c - '0')
+                        : radix == 16 && c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                        : radix == 16 && c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                              : radix;
+        value = value * radix + next;
+        valid = next < radix && value <= 0xFF;
+    }
+    if (!valid) {
+        output_say("inpout32: VCHIP_CONTROL must be a byte, 0 to 255 in decimal or 0x0 to 0xFF "
+                   "in hexadecimal, not \"%s\"\n",
+                   text);
+        return false;
+    }
+    *control = static_cast<uint16_t>(value);
     return true;
 }
 
 bool open_outputs() {
+    if (!read_port_base(&ports[0].base) || !read_control_at_load(&ports[0].control))
+        return false;
     if (!read_vcd_step(&step))
         return false;
     const char* path = setting("VCHIP_LOG");
@@ -114,6 +165,10 @@ void report_troubles() {
     uint32_t anomalies = 0;
     for (uint32_t count : memory.anomaly_count)
         anomalies += count;
+    if (undriven_writes != 0)
+        output_say("inpout32: virtual chip: %u data writes not driven: control bit 5 made the "
+                   "data lines inputs\n",
+                   static_cast<unsigned>(undriven_writes));
     if (anomalies == 0 && ignored_accesses == 0)
         return;
     if (transfers_path != nullptr)
@@ -126,8 +181,15 @@ void report_troubles() {
                    static_cast<unsigned>(anomalies), static_cast<unsigned>(ignored_accesses));
 }
 
+// Every data write keeps its number, so that the transfer log's "writes" count the access
+// log's; one made while the lines are inputs stays in the register and never reaches the chip.
 void write_chip_data(uint16_t value) {
     ++writes;
+    ports[0].data = value;
+    if ((ports[0].control & lines_reversed) != 0) {
+        ++undriven_writes;
+        return;
+    }
     last_time = next_time();
     chip_model_feed({last_time, writes, static_cast<uint8_t>(value)});
 }
@@ -141,7 +203,9 @@ bool vport_attach() {
         port.data = 0;
         port.control = 0;
     }
+    ports[0].base = first_port_base;
     ignored_accesses = 0;
+    undriven_writes = 0;
     writes = 0;
     step = 0;
     timed = false;
@@ -180,9 +244,9 @@ uint16_t vport_read(uint16_t address) {
         ++ignored_accesses;
     } else {
         switch (offset) {
-        case data_offset: value = port->data; break;
-        case status_offset: value = status_idle; break;
-        case control_offset: value = port->control; break;
+        case data_register: value = port->data; break;
+        case status_register: value = status_idle; break;
+        case control_register: value = port->control; break;
         }
     }
     if (logging)
@@ -193,8 +257,7 @@ uint16_t vport_read(uint16_t address) {
 void vport_write(uint16_t address, uint16_t value) {
     if (logging)
         access_log_write(address, value);
-    if (address == chip_data_address) {
-        ports[0].data = value;
+    if (address == ports[0].base + data_register) {
         write_chip_data(value);
         return;
     }
@@ -202,8 +265,8 @@ void vport_write(uint16_t address, uint16_t value) {
     port_registers* port = port_at(address, &offset);
     if (port == nullptr)
         ++ignored_accesses;
-    else if (offset == data_offset)
+    else if (offset == data_register)
         port->data = value;
-    else if (offset == control_offset)
+    else if (offset == control_register)
         port->control = value;
 }

@@ -49,7 +49,7 @@ struct known_transfer {
     uint8_t dd;
     uint8_t control;
     uint64_t display; // the block written, as bit k = D(k+1), worked out by hand
-    uint8_t port_count, bit5, second_flag, osc_stop;
+    uint8_t port_count, bit5, flag6, osc_stop;
 };
 
 const known_transfer known_transfers[] = {
@@ -93,7 +93,7 @@ TEST_P(KnownTransfer, LatchesTheDisplayBitsIntoItsBlockAndTheControlFields) {
         EXPECT_EQ(memory().control, t.control);
         EXPECT_EQ(chip_port_count_of(memory().control), t.port_count);
         EXPECT_EQ(chip_bit5_of(memory().control), t.bit5);
-        EXPECT_EQ(chip_second_flag_of(memory().control), t.second_flag);
+        EXPECT_EQ(chip_flag6_of(memory().control), t.flag6);
         EXPECT_EQ(chip_osc_stop_of(memory().control), t.osc_stop);
     }
     EXPECT_EQ(memory().latches, 1u);
@@ -101,7 +101,7 @@ TEST_P(KnownTransfer, LatchesTheDisplayBitsIntoItsBlockAndTheControlFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, KnownTransfer, testing::ValuesIn(known_transfers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Chip, EveryDisplayBitLandsInItsOwnCellOnly) {
     for (int k = 0; k < chip_display_bits; ++k) {
@@ -248,7 +248,7 @@ TEST_P(Anomaly, IsReportedWithTheTransferAndCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chip, Anomaly, testing::ValuesIn(anomaly_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Chip, TheAddressCountsOnlyBitsSinceTheLastRiseOfCe) {
     // One bit before an ignored transfer, then seven: the register holds 0x41 again, but from

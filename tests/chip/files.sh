@@ -143,7 +143,8 @@ at=$(grep -nxF "$failure" "$work/stderr" | cut -d: -f1)
 [ "$(head -n 1 "$work/stderr")" = "$notice" ] || fail "the notice is not first"
 grep -vxF -e "$notice" -e "$failure" -e "$summary" "$work/stderr" >"$work/full-log"
 same_file "$work/full-ref.log" "$work/full-log"
-[ "$(wc -l <"$work/full-access.log")" -eq $((220 + 40 * 219)) ] || fail "access log incomplete"
+# The open's read of the control register, then the data writes.
+[ "$(wc -l <"$work/full-access.log")" -eq $((1 + 220 + 40 * 219)) ] || fail "access log incomplete"
 grep -q '^control 0x20' "$work/full-panel.txt" || fail "panel incomplete"
 
 echo "-- a refused load creates nothing and changes nothing"

@@ -2,6 +2,7 @@
 // waveform, panel (SVG and text), the messages and refusals when a file cannot be opened.
 #include "portlib/virtual/vport.h"
 #include "settings.h"
+#include "tests/common/files.h"
 #include "wires.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Outputs : public testing::Test {
   protected:
@@ -243,13 +237,12 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     vport_detach();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
-                         testing::Values(refusal_case{"VCHIP_LOG", ""},
-                                         refusal_case{"VCHIP_VCD", ""},
-                                         refusal_case{"VCHIP_TRANSFERS", ""},
-                                         refusal_case{"VCHIP_PANEL", ".tmp"},
-                                         refusal_case{"VCHIP_PANEL_TEXT", ".tmp"}),
-                         [](const auto& info) { return std::string(info.param.setting); });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Refusal,
+    testing::Values(refusal_case{"VCHIP_LOG", ""}, refusal_case{"VCHIP_VCD", ""},
+                    refusal_case{"VCHIP_TRANSFERS", ""}, refusal_case{"VCHIP_PANEL", ".tmp"},
+                    refusal_case{"VCHIP_PANEL_TEXT", ".tmp"}),
+    [](const auto& param_info) { return std::string(param_info.param.setting); });
 
 TEST_F(Outputs, AWrongStepRefusesTheLoad) {
     set("VCHIP_VCD", "w.vcd");

@@ -2,8 +2,8 @@
 #pragma once
 
 inline const char* const output_settings[] = {
-    "VCHIP_LOG",       "VCHIP_VCD",   "VCHIP_VCD_STEP",
-    "VCHIP_TRANSFERS", "VCHIP_PANEL", "VCHIP_PANEL_TEXT",
+    "VCHIP_LOG",   "VCHIP_VCD",        "VCHIP_VCD_STEP", "VCHIP_TRANSFERS",
+    "VCHIP_PANEL", "VCHIP_PANEL_TEXT", "VCHIP_CONTROL",  "LC75824_PORT_BASE",
 };
 
 // What the virtual chip says on standard error at every load, before anything else.

@@ -1,5 +1,6 @@
 // A session of the tool as the fake ppdev driver records it: the first port opened and claimed
-// first, released and closed last, and nothing but data writes in between.
+// first, then the open's one read of the control register (to see which way the data lines
+// point), released and closed last, and nothing but data writes in between.
 #pragma once
 
 #include <string>

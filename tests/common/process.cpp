@@ -88,6 +88,11 @@ stream_source from_file(const std::string& file, int flags) {
 // Starts `command` with `streams` as its 0, 1 and 2. Everything is prepared before fork: the
 // suites start programs from several threads at a time, and between fork and exec the child
 // only makes system calls.
+//
+// fork, not posix_spawn: no spawn attribute starts a program with a signal ignored (only the
+// parent's own disposition, process-wide, would carry over), and posix_spawn reports a program
+// that cannot be run to the caller instead of giving it a pid that ends with 127 or 126 as a
+// shell's would, which is what every caller here reaps and the tests hold it to.
 int spawn(const std::vector<std::string>& command, const run_options& options,
           const stream_source (&streams)[3]) {
     if (command.empty())

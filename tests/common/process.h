@@ -17,10 +17,12 @@ struct run_result {
 };
 
 // The settings the tests control: the loader's LD_LIBRARY_PATH and LD_PRELOAD, the port
-// libraries' VCHIP_*, LC75824_PARPORT and the fake driver's FAKE_PPDEV_*. An entry ending in
-// '=' names one setting, any other entry every setting whose name starts with it.
+// libraries' VCHIP_*, LC75824_PARPORT, the port base LC75824_PORT_BASE and the fake driver's
+// FAKE_PPDEV_*. An entry ending in '=' names one setting, any other entry every setting whose
+// name starts with it.
 inline const std::vector<std::string> test_settings = {
-    "LD_PRELOAD=", "LD_LIBRARY_PATH=", "FAKE_PPDEV_", "LC75824_PARPORT=", "VCHIP_"};
+    "LD_PRELOAD=",      "LD_LIBRARY_PATH=",   "FAKE_PPDEV_",
+    "LC75824_PARPORT=", "LC75824_PORT_BASE=", "VCHIP_"};
 
 struct run_options {
     std::vector<std::string> env = {}; // "NAME=value", each in place of an inherited NAME

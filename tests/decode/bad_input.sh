@@ -23,7 +23,8 @@ vcd_cut_line=$(($(wc -l <"$work/cut.vcd") + 1))
 csv_head=$(grep -c -v '^[01],[01],[01]$' "$work/good.csv")
 { head -n $((csv_head + 300000)) "$work/good.csv"; printf '0,1'; } >"$work/cut.csv"
 head -c 1300 "$work/good.sr" >"$work/cut.sr"
-head -n 300 "$work/good.log" >"$work/cut-whole.log"
+# The open's read of the control register, then 300 writes.
+head -n 301 "$work/good.log" >"$work/cut-whole.log"
 { head -n 300 "$work/good.log"; printf 'out 0x03'; } >"$work/cut.log"
 
 # Hostile files: outputs naming the capture, sessions declaring channels they do not hold,

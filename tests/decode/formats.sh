@@ -33,16 +33,65 @@ same_file "$work/chip.log" "$work/qemu.out"
 scaled 1000 <"$work/chip.log" >"$work/chip.scaled"
 sigrok-cli -i "$work/step.vcd" -o "$work/step.sr"
 sigrok-cli -i "$work/step.vcd" -O csv -o "$work/step.csv"
-sigrok-cli -i "$work/step.vcd" -O csv:label=channel -o "$work/step-named.csv"
 # And back from .sr to VCD, as PulseView exports it (libsigrok's VCD output).
 sigrok-cli -i "$work/step.sr" -O vcd -o "$work/exported.vcd"
-for capture in step.vcd step.sr step.csv step-named.csv exported.vcd; do
+for capture in step.vcd step.sr step.csv exported.vcd; do
   run_decode "$capture" "$work/$capture"
   expect_status "$capture" 0
   same_file "$work/chip.scaled" "$work/$capture.out"
 done
+
+# The .sr as CSV in each form sigrok-cli and PulseView write: the same log, timed where the file
+# tells the rate (a Samplerate comment or a time column in nanoseconds). Without comments or
+# captions the channels are known by number only.
+# name | sigrok-cli's CSV options | lc75824-decode's options | the summary's extent
+by_number='--ce 0 --cl 1 --di 2'
+csv_forms=(
+  "defaults||-|1757000 samples at 1 GHz"
+  "label=channel|:label=channel|-|1757000 samples at 1 GHz"
+  "label=off|:label=off|-|1757000 samples at 1 GHz"
+  "header=false|:header=false|$by_number|1757000 samples, no sample rate"
+  "header=false,label=off|:header=false:label=off|$by_number|1757000 samples, no sample rate"
+  "time=true|:time=true|-|1757000 samples at 1 GHz"
+  "time=true,label=channel|:time=true:label=channel|-|1757000 samples at 1 GHz"
+  "time=true,header=false|:time=true:header=false|$by_number|1757000 samples at 1 GHz"
+)
+for form in "${csv_forms[@]}"; do
+  IFS='|' read -r name output options extent <<<"$form"
+  sigrok-cli -i "$work/step.sr" -O "csv$output" -o "$work/$name.csv"
+  [ "$options" = - ] && options=
+  # shellcheck disable=SC2086 # the options are words
+  run_decode "$name" $options "$work/$name.csv"
+  expect_status "$name" 0
+  same_file "$work/chip.scaled" "$work/$name.out"
+  grep -q "^lc75824-decode: $work/$name.csv: $extent: " "$work/$name.err" ||
+    fail "CSV $name: summary $(head -n 1 "$work/$name.err"), not $extent"
+done
 grep -qx "lc75824-decode: $work/step.sr: 1757000 samples at 1 GHz: 8 transfers, 8 latched, no anomalies" \
   "$work/step.sr.err" || fail "summary of step.sr: $(cat "$work/step.sr.err")"
+
+# --expect: the capture against the virtual chip's own log, positions aside; then against a log
+# that expects another byte in transfer 3 and lacks the last transfer, and one it cannot read.
+run_decode expect --expect "$work/chip.log" "$work/step.sr"
+expect_status expect 0
+same_file "$work/chip.scaled" "$work/expect.out"
+[ "$(tail -n 1 "$work/expect.err")" = "lc75824-decode: $work/chip.log: all 8 transfers the same" ] ||
+  fail "--expect of the same log: $(cat "$work/expect.err")"
+sed '3s/display 05 /display 06 /; 8d' "$work/chip.log" >"$work/other.log"
+run_decode expect-other --expect "$work/other.log" "$work/step.sr"
+expect_status expect-other 1
+{
+  echo "lc75824-decode: $work/other.log: transfer 3 differs"
+  echo "  expected: $(sed -n 3p "$work/other.log")"
+  echo "  capture:  $(sed -n 3p "$work/chip.scaled")"
+  echo "lc75824-decode: $work/other.log: 7 transfers expected, 8 in the capture, 2 the same before the first difference"
+} >"$work/expect-other.wanted"
+tail -n 4 "$work/expect-other.err" >"$work/expect-other.said"
+same_file "$work/expect-other.wanted" "$work/expect-other.said"
+run_decode expect-none --expect "$work/none.log" "$work/step.sr"
+expect_status expect-none 2
+echo "lc75824-decode: --expect $work/none.log: No such file or directory" >"$work/expect-none.wanted"
+same_file "$work/expect-none.wanted" "$work/expect-none.err"
 
 # The JSON objects carry what the log lines say.
 run_decode json --json - "$work/step.sr"

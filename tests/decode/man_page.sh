@@ -5,7 +5,10 @@ need groff
 page=$here/../../decode/lc75824-decode.1
 
 cmake --install "$build" --prefix "$work/prefix" --component decode >/dev/null
-same_file "$page" "$work/prefix/share/man/man1/lc75824-decode.1"
+# Installed gzipped, as Debian has its manuals.
+zcat "$work/prefix/share/man/man1/lc75824-decode.1.gz" >"$work/installed.1" ||
+  fail "no share/man/man1/lc75824-decode.1.gz installed"
+same_file "$page" "$work/installed.1"
 
 warnings=$(groff -man -t -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns about the man page: $warnings"

@@ -115,8 +115,7 @@ TEST(DecodeOptions, ReadsDurationsToTheMillisecond) {
     EXPECT_EQ(options.duration_ms, 250u);
     ASSERT_TRUE(parse({"--driver", "demo", "--duration", "12"}, &options, &error)) << error;
     EXPECT_EQ(options.duration_ms, 12000u);
-    ASSERT_TRUE(parse({"--driver", "demo", "--duration", "1000000000"}, &options, &error))
-        << error;
+    ASSERT_TRUE(parse({"--driver", "demo", "--duration", "1000000000"}, &options, &error)) << error;
     EXPECT_EQ(options.duration_ms, 1000000000000u);
     EXPECT_FALSE(parse({"--driver", "demo", "--duration", "0.0001"}, &options, &error));
 }

@@ -1,7 +1,6 @@
 // Each capture reader on small hand-made files: the line changes it reports, at which
 // positions, with what clock, and where it stops on a fault and what it says.
 #include "decode/access_log_reader.h"
-#include "decode/capture_input.h"
 #include "decode/qemu_trace_reader.h"
 #include "decode/sigrok_reader.h"
 #include "decode/vcd_reader.h"
@@ -26,29 +25,6 @@ std::string write_file(const std::string& name, const std::string& content) {
     std::string path = testing::TempDir() + "decode_" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
-}
-
-// A reader on the file at `path`, opened as the decoder opens its input.
-template <typename reader>
-bool read_path(reader read, const std::string& path, capture_sink* sink, std::string* error) {
-    capture_input input;
-    if (!capture_input_open(&input, path, error))
-        return false;
-    capture_input_rewind(&input, true);
-    bool ok = read(input.file, input.name.c_str(), sink, error);
-    capture_input_close(&input);
-    return ok;
-}
-
-bool sigrok_path(const std::string& path, const std::string& format,
-                 const std::vector<sigrok_option>& options, capture_sink* sink,
-                 std::string* error) {
-    capture_input input;
-    if (!capture_input_open(&input, path, error))
-        return false;
-    bool ok = sigrok_input_read(&input, format, options, sink, error);
-    capture_input_close(&input);
-    return ok;
 }
 
 channel_map named(const char* ce_name, const char* cl_name, const char* di_name) {

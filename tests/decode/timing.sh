@@ -8,7 +8,8 @@ need sigrok-cli
 "$make_capture" timing --vcd "$work/timing.vcd"
 run_decode plain "$work/timing.vcd"
 expect_status plain 0
-grep -v timing "$expected/timing-limits.log" >"$work/plain.expected"
+# Without limits: no timing lines, and the end line names no breaches.
+grep -v ', timing:' "$expected/timing-limits.log" | sed 's/; timing below the limits: [^;]*//' >"$work/plain.expected"
 same_file "$work/plain.expected" "$work/plain.out"
 cat >"$work/plain.err.expected" <<EOF2
 lc75824-decode: $work/timing.vcd: time stamps up to 754020 (1 ns each): 4 transfers, 4 latched, no anomalies
@@ -21,7 +22,9 @@ limits=(--min-ns cl-high=100 --min-ns di-setup=200 --min-ns ce-setup=50 --min-ns
 run_decode limits "${limits[@]}" "$work/timing.vcd"
 expect_status limits 1
 same_file "$expected/timing-limits.log" "$work/limits.out"
-grep -q '; timing below the limits: 72$' "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
+# The summary names the breaches, as the status counts them: no chip anomaly, but anomalies.
+grep -q ', no chip anomalies; timing below the limits: cl-high (65), di-setup (5), ce-setup (1), ce-hold (1)$' \
+  "$work/limits.err" || fail "limits: $(cat "$work/limits.err")"
 
 # The same breaches in the JSON objects: none in transfer 1, the narrow clock of every bit of
 # transfer 2, and the four of transfer 4 in the order they are listed on standard error.

@@ -123,6 +123,25 @@ TEST(Timing, GivesEachBreachToItsTransfer) {
     EXPECT_EQ(timing_breaches(m), 4u);
 }
 
+TEST(Timing, CountsTheBreachesOfEachLimit) {
+    timing_meter m = start({{timing_cl_high, 50}, {timing_di_setup, 20}, {timing_cl_low, 5}});
+    // Three narrow clock pulses, one with DI set just before its rise; cl-low is always met.
+    play(&m, {{0, 0},
+              {100, ce},
+              {110, ce | di},
+              {120, ce | di | cl},
+              {130, ce | di},
+              {200, ce | di | cl},
+              {210, ce | di},
+              {300, ce | di | cl},
+              {310, ce | di},
+              {400, 0}});
+    EXPECT_EQ(timing_breaches_of(m, timing_cl_high), 3u);
+    EXPECT_EQ(timing_breaches_of(m, timing_di_setup), 1u);
+    EXPECT_EQ(timing_breaches_of(m, timing_cl_low), 0u);
+    EXPECT_EQ(timing_breaches(m), 4u);
+}
+
 TEST(Timing, ShowsNanosecondsToTheCapturesResolution) {
     int64_t none[timing_names] = {-1, -1, -1, -1, -1, -1};
     timing_meter m;

@@ -14,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every access in the log must be a write to the first port's data register, in the order
-// and with the values expected.
+// The log must hold the open's read of the control register (the lines' direction; bit 5 is
+// clear on the virtual chip, so nothing is written back), then writes to the first port's data
+// register alone, in the order and with the values expected.
 void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {
     std::ifstream in(log);
     std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "in 0x037a 0x0000") << "the open's look at the data lines' direction";
     size_t n = 0;
     while (std::getline(in, line)) {
         char expected[32];
@@ -33,6 +36,8 @@ void expect_log(const fs::path& log, const std::vector<uint8_t>& writes) {
 struct session_case {
     const char* name;
     expected_run (*expected)();
+    // Prompts shown after `expected`'s steps and left unanswered: the input ends there.
+    std::vector<const char*> unanswered = {};
 };
 
 // Command 5's two questions: the byte index and the value.
@@ -162,42 +167,6 @@ expected_run zone_low_bits() {
     return e;
 }
 
-expected_run eof_at_menu() {
-    return startup();
-}
-
-expected_run eof_at_zone() {
-    expected_run e = startup();
-    text(e, zone_prompt);
-    return e;
-}
-
-expected_run eof_at_port_count() {
-    expected_run e = startup();
-    text(e, port_count_prompt);
-    return e;
-}
-
-expected_run eof_at_value() {
-    expected_run e = startup();
-    text(e, port_count_prompt);
-    text(e, value_prompt);
-    return e;
-}
-
-expected_run eof_at_second_value() {
-    expected_run e = startup();
-    fixed_ports_values(e, 4, {9});
-    text(e, value_prompt);
-    return e;
-}
-
-expected_run eof_at_byte_value() {
-    expected_run e = startup();
-    segment_prompts(e);
-    return e;
-}
-
 expected_run rejected_menu() {
     expected_run e = startup();
     for (int i = 0; i < 4; ++i)
@@ -249,12 +218,35 @@ expected_run entries_on_one_line() {
     return e;
 }
 
+// The input ends at each of the prompts: nothing more is sent, and the run ends as 200 ends it.
+const session_case input_ends[] = {
+    {"eof_at_menu", startup},
+    {"eof_at_zone", startup, {zone_prompt}},
+    {"eof_at_port_count", startup, {port_count_prompt}},
+    {"eof_at_value", startup, {port_count_prompt, value_prompt}},
+    {"eof_at_second_value",
+     [] {
+         expected_run e = startup();
+         fixed_ports_values(e, 4, {9});
+         return e;
+     },
+     {value_prompt}},
+    {"eof_at_byte_value", startup, {index_prompt, byte_value_prompt}},
+};
+
+expected_run expected_of(const session_case& c) {
+    expected_run e = c.expected();
+    for (const char* prompt : c.unanswered)
+        text(e, prompt);
+    return e;
+}
+
 class Session : public testing::TestWithParam<session_case> {};
 
 TEST_P(Session, TranscriptAndPortWritesAreExact) {
     const session_case& c = GetParam();
     std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(c.name) + ".in"));
-    expected_run e = c.expected();
+    expected_run e = expected_of(c);
     fs::path log = scratch(std::string(c.name) + ".log");
     fs::remove(log);
     run_result r = run_program({TOOL_PATH}, input, {{"VCHIP_LOG=" + log.string()}, ""});
@@ -269,18 +261,25 @@ TEST_P(Session, TranscriptAndPortWritesAreExact) {
 #name, name                                                                                \
     }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Session,
-    testing::Values(SESSION(end_at_first_menu), SESSION(other_entries_ignored),
-                    SESSION(zone3_segment), SESSION(fixed_ports), SESSION(fixed_ports_twice),
-                    SESSION(port_count_200_ends), SESSION(osc_stop_then_segment),
-                    SESSION(init_after_osc_stop), SESSION(byte7_not_sent),
-                    SESSION(index_out_of_range), SESSION(index_200_ends), SESSION(zone_low_bits),
-                    SESSION(eof_at_menu), SESSION(eof_at_zone), SESSION(eof_at_port_count),
-                    SESSION(eof_at_value), SESSION(eof_at_second_value), SESSION(eof_at_byte_value),
-                    SESSION(rejected_menu), SESSION(rejected_zone), SESSION(rejected_index),
-                    SESSION(rejected_value), SESSION(entries_on_one_line)),
-    [](const testing::TestParamInfo<session_case>& info) { return std::string(info.param.name); });
+// Every session of sessions/.
+std::vector<session_case> all_sessions() {
+    std::vector<session_case> all = {SESSION(end_at_first_menu),     SESSION(other_entries_ignored),
+                                     SESSION(zone3_segment),         SESSION(fixed_ports),
+                                     SESSION(fixed_ports_twice),     SESSION(port_count_200_ends),
+                                     SESSION(osc_stop_then_segment), SESSION(init_after_osc_stop),
+                                     SESSION(byte7_not_sent),        SESSION(index_out_of_range),
+                                     SESSION(index_200_ends),        SESSION(zone_low_bits),
+                                     SESSION(rejected_menu),         SESSION(rejected_zone),
+                                     SESSION(rejected_index),        SESSION(rejected_value),
+                                     SESSION(entries_on_one_line)};
+    all.insert(all.end(), std::begin(input_ends), std::end(input_ends));
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, Session, testing::ValuesIn(all_sessions()),
+                         [](const testing::TestParamInfo<session_case>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 // A session saved with a UTF-8 byte order mark (PowerShell 5's Set-Content -Encoding UTF8,
 // Notepad's "UTF-8 with BOM") runs exactly as the same session without it, from a pipe and
@@ -288,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Encoding, ByteOrderMarkIsSkipped) {
     for (const session_case& c : {SESSION(zone3_segment), SESSION(fixed_ports)}) {
         std::string input = read_file(fs::path(SESSIONS_DIR) / (std::string(c.name) + ".in"));
-        expected_run e = c.expected();
+        expected_run e = expected_of(c);
         fs::path script = scratch(std::string(c.name) + ".bom.in");
         std::ofstream(script, std::ios::binary) << "\xEF\xBB\xBF" << input;
         for (bool from_file : {false, true}) {

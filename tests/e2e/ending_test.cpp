@@ -126,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     prompt_case{"hup_at_menu", SIGHUP, "5\n1\n255\n", "  choix (tout en decimal) "},
                     prompt_case{"int_at_value", SIGINT, "3\n4\n9\n", "Valeur"},
                     prompt_case{"term_at_index", SIGTERM, "4\n2\n5\n", index_prompt}),
-    [](const testing::TestParamInfo<prompt_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<prompt_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 struct transfer_case {
     const char* name;
@@ -174,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     transfer_case{"term_in_startup", SIGTERM, "5\n1\n255\n", 0, 100, nullptr},
                     transfer_case{"int_in_fixed_ports", SIGINT, "3\n4\n9\n200\n", 6, 250,
                                   value_prompt}),
-    [](const testing::TestParamInfo<transfer_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<transfer_case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // Started with a signal ignored (nohup, or a background job of a script for SIGINT), the tool
 // leaves it ignored: the session goes on and ends as it would have.
@@ -269,8 +273,10 @@ TEST(SignalInWrite, LetsTheWriteFinish) {
     EXPECT_TRUE(s.seen.ends_with(menu_text) || s.seen.ends_with(index_prompt) ||
                 s.seen.ends_with(byte_value_prompt))
         << "the text written when the signal came was cut";
+    // Past the open's read of the control register, data writes alone.
     std::string log = chip_files("in_write")[0];
-    EXPECT_EQ((std::count(log.begin(), log.end(), '\n') - 220) % 219, 0) << "a transfer was cut";
+    EXPECT_EQ((std::count(log.begin(), log.end(), '\n') - 1 - 220) % 219, 0)
+        << "a transfer was cut";
 }
 
 // `lc75824-test < script | head -c 100`: once the reader is gone the tool ends silently, with
@@ -298,7 +304,8 @@ TEST(ReaderGone, EndsSilentlyAfterWholeTransfers) {
         EXPECT_EQ(s.err, virtual_chip_notice);
         std::vector<std::string> files = chip_files(name);
         std::string log = files[0];
-        size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+        // Past the open's read of the control register, data writes alone.
+        size_t writes = static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) - 1;
         EXPECT_GE(writes, 220u) << "the start-up transfer went out";
         EXPECT_LT(writes, 220u + 219u * 500u) << "the tool read on after the reader went";
         EXPECT_EQ((writes - 220) % 219, 0u) << "a transfer was cut";

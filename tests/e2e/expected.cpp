@@ -1,6 +1,7 @@
 #include "expected.h"
 
 #include "tests/common/operator_texts.h"
+#include "tests/common/transfer_lines.h"
 
 #include <cstdio>
 
@@ -16,21 +17,13 @@ const std::string virtual_chip_notice =
 
 namespace {
 
-void line_change(expected_run& e, int ce, int cl, int di) {
-    uint8_t lines = static_cast<uint8_t>(ce << 2 | cl << 1 | di);
-    e.writes.push_back(lines);
-    e.out += std::string(1, "01234567"[lines]) + " ";
-    e.di = static_cast<uint8_t>(di);
-}
-
-// `count` bits of `value`, lowest first; each is data with the clock low, clock high, clock low.
-void bits(expected_run& e, int ce, unsigned value, int count) {
-    for (int i = 0; i < count; ++i) {
-        int bit = (value >> i) & 1;
-        line_change(e, ce, 0, bit);
-        line_change(e, ce, 1, bit);
-        line_change(e, ce, 0, bit);
+// The transfer's line changes, each written to the port and echoed as one digit.
+void send(expected_run& e, const transfer_lines& t) {
+    for (uint8_t lines : t.writes) {
+        e.writes.push_back(lines);
+        e.out += std::string(1, "01234567"[lines]) + " ";
     }
+    e.di = static_cast<uint8_t>(t.writes.back() & transfer_di);
 }
 
 } // namespace
@@ -48,28 +41,12 @@ void status_and_menu(expected_run& e) {
 }
 
 void frame(expected_run& e, int dd) {
-    line_change(e, 0, 0, e.di);
-    bits(e, 0, 0x41, 8);
-    line_change(e, 1, 0, e.di);
-    for (int i = 0; i < 6; ++i)
-        bits(e, 1, e.buffer[i], 8);
-    bits(e, 1, e.buffer[6] & 0x0F, 4);
-    bits(e, 1, 0, 2);
-    bits(e, 1, dd == 0 ? e.control : 0, 8);
-    bits(e, 1, static_cast<unsigned>(dd), 2);
-    line_change(e, 0, 0, e.di);
+    send(e, data_transfer(e.buffer, static_cast<uint8_t>(dd), e.control, e.di));
 }
 
 void configure(expected_run& e, int port_count, bool osc_stop) {
-    line_change(e, 0, 0, 0);
     e.control = static_cast<uint8_t>((port_count * 2) | 0x20 | (osc_stop ? 0x80 : 0));
-    expected_run blank = e;
-    for (uint8_t& b : blank.buffer)
-        b = 0;
-    frame(blank, 0);
-    e.out = blank.out;
-    e.writes = blank.writes;
-    e.di = blank.di;
+    send(e, configuration_transfer(e.control));
 }
 
 expected_run startup() {

@@ -2,8 +2,9 @@
 // width (time stamps past 32 bits), every byte value and every combination of line changes in
 // the waveform, and the panel's cells drawn in runs that start and end anywhere in a row.
 #include "chipmodel/model.h"
-#include "chipmodel/number_format.h"
+#include "outputs/number_format.h"
 #include "tests/chip/wires.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,6 @@ TEST(Format, HexDigitsOfEveryByteAndWord) {
         EXPECT_EQ(std::string(text, format_hex4(text, static_cast<uint16_t>(value))),
                   printf_text("%04" PRIx64, value));
     }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Drawn : public testing::Test {

@@ -1,6 +1,7 @@
 #include "reference.h"
 
 #include "tests/common/operator_texts.h"
+#include "tests/common/transfer_lines.h"
 
 #include <climits>
 #include <cstdio>
@@ -12,7 +13,6 @@ using namespace operator_texts;
 const char utf16_refusal[] = "lc75824-test: the input is UTF-16";
 
 constexpr int end_entry = 200;
-constexpr uint8_t chip_address = 0x41;
 
 enum class entry { number, refused, end, utf16 };
 
@@ -111,54 +111,32 @@ void status_and_menu(model& m) {
     m.s->out += menu_text;
 }
 
-void line_change(model& m, int ce, int cl, uint8_t di) {
+// The transfer's line changes, each written to the port and echoed as one digit, with how much
+// of the input had been read by then.
+void send(model& m, const transfer_lines& t) {
     reference_session& s = *m.s;
-    if (s.marks.empty() || s.marks.back().consumed != static_cast<long>(m.pos) ||
-        s.marks.back().may_hold != m.holds_stop)
-        s.marks.push_back({s.writes.size(), static_cast<long>(m.pos), m.holds_stop});
-    uint8_t lines = static_cast<uint8_t>(ce << 2 | cl << 1 | di);
-    s.writes.push_back(lines);
-    const char echo[2] = {static_cast<char>('0' + lines), ' '};
-    s.out.append(echo, 2);
-    m.di = di;
-}
-
-// The low `count` bits of `value`, lowest first: data with the clock low, clock high, clock low.
-void bits(model& m, int ce, unsigned value, int count) {
-    for (int i = 0; i < count; ++i) {
-        uint8_t bit = static_cast<uint8_t>((value >> i) & 1);
-        line_change(m, ce, 0, bit);
-        line_change(m, ce, 1, bit);
-        line_change(m, ce, 0, bit);
+    for (uint8_t lines : t.writes) {
+        if (s.marks.empty() || s.marks.back().consumed != static_cast<long>(m.pos) ||
+            s.marks.back().may_hold != m.holds_stop)
+            s.marks.push_back({s.writes.size(), static_cast<long>(m.pos), m.holds_stop});
+        s.writes.push_back(lines);
+        const char echo[2] = {static_cast<char>('0' + lines), ' '};
+        s.out.append(echo, 2);
     }
+    m.di = static_cast<uint8_t>(t.writes.back() & transfer_di);
 }
 
 void frame(model& m, const uint8_t data[8], uint8_t dd) {
-    uint8_t control = dd == 0 ? m.control : 0;
-    line_change(m, 0, 0, m.di);
-    bits(m, 0, chip_address, 8);
-    line_change(m, 1, 0, m.di);
-    uint64_t received = 0;
-    for (int i = 0; i < 6; ++i) {
-        bits(m, 1, data[i], 8);
-        received |= uint64_t{data[i]} << (8 * i);
-    }
-    bits(m, 1, data[6] & 0x0Fu, 4);
-    received |= uint64_t{data[6] & 0x0Fu} << 48;
-    bits(m, 1, 0, 2);
-    bits(m, 1, control, 8);
-    received |= uint64_t{control} << 54;
-    bits(m, 1, dd, 2);
-    received |= uint64_t{dd & 3u} << 62;
-    line_change(m, 0, 0, m.di);
-    m.s->transfers.push_back({received, dd != 0 && (dd & 3) == 0});
+    transfer_lines t = data_transfer(data, dd, m.control, m.di);
+    send(m, t);
+    m.s->transfers.push_back({t.received, dd != 0 && (dd & 3) == 0});
 }
 
 void configure(model& m, uint8_t port_count, bool osc_stop) {
-    line_change(m, 0, 0, 0);
     m.control = static_cast<uint8_t>(port_count * 2 | 0x20 | (osc_stop ? 0x80 : 0));
-    static const uint8_t none[8] = {};
-    frame(m, none, 0);
+    transfer_lines t = configuration_transfer(m.control);
+    send(m, t);
+    m.s->transfers.push_back({t.received, false});
 }
 
 // Prints the prompt and reads an entry, again after each refusal. False at the end of input.

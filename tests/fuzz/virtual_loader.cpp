@@ -11,13 +11,29 @@
 namespace {
 
 constexpr uint16_t chip_data_register = 0x378;
+constexpr uint16_t chip_control_register = 0x37A;
 
 char library_token; // its address is the one handle this loader gives out
 loader_record record;
 std::FILE* session_input = nullptr;
+// Loaded, but its attach hook has not accepted the load yet: no load to count.
+bool attach_pending = false;
+
+// The built library's attach hook: a load counts once the core has accepted it.
+int attach_core() {
+    attach_pending = false;
+    if (!vport_attach())
+        return 0;
+    ++record.loads;
+    ++record.open_handles;
+    return 1;
+}
 
 int16_t INPOUT32_CALL read_port(int16_t address) {
-    ++record.foreign_accesses; // the console never reads the port
+    // The console never reads the port; the port module, at open, reads the control register
+    // once for the lines' direction (bit 5 is clear on the virtual chip: nothing written back).
+    if (address != chip_control_register || !record.writes.empty())
+        ++record.foreign_accesses;
     return static_cast<int16_t>(vport_read(static_cast<uint16_t>(address)));
 }
 
@@ -44,6 +60,7 @@ void INPOUT32_CALL write_port(int16_t address, int16_t value) {
 void loader_begin(std::FILE* input) {
     session_input = input;
     record.loads = 0;
+    attach_pending = false;
     record.releases = 0;
     record.wrong_calls = 0;
     record.foreign_accesses = 0;
@@ -68,10 +85,7 @@ HMODULE LoadLibraryA(const char* file_name) {
         ++record.wrong_calls;
         return nullptr;
     }
-    if (!vport_attach())
-        return nullptr;
-    ++record.loads;
-    ++record.open_handles;
+    attach_pending = true;
     return &library_token;
 }
 
@@ -80,6 +94,8 @@ FARPROC GetProcAddress(HMODULE module, const char* proc_name) {
         ++record.wrong_calls;
         return nullptr;
     }
+    if (std::strcmp(proc_name, INPOUT32_ATTACH_NAME) == 0)
+        return reinterpret_cast<FARPROC>(attach_core);
     if (std::strcmp(proc_name, "Inp32") == 0)
         return reinterpret_cast<FARPROC>(read_port);
     if (std::strcmp(proc_name, "Out32") == 0)
@@ -89,6 +105,10 @@ FARPROC GetProcAddress(HMODULE module, const char* proc_name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+    if (module == &library_token && attach_pending) { // a load the hook refused
+        attach_pending = false;
+        return 1;
+    }
     if (module != &library_token || record.open_handles == 0) {
         ++record.wrong_calls;
         return 0;

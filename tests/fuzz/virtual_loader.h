@@ -1,7 +1,8 @@
 // The loader under the port module, for the fuzz harness: instead of opening a shared library
 // it hands the port module the virtual chip's core, linked into the harness, as the library
-// "inpout32.dll" with its exports Inp32 and Out32. Loading attaches the core (chip at power-on,
-// outputs as the VCHIP_* settings say), releasing detaches it, as the built library does.
+// "inpout32.dll" with its exports Inp32 and Out32 and its attach hook. The hook attaches the core
+// (chip at power-on, outputs as the VCHIP_* settings say), releasing detaches it, as the built
+// library does.
 //
 // Every call the port module makes is recorded for the harness to check: the register accesses,
 // how much of the session's input had been read at each data write, and each transfer as the
@@ -27,7 +28,8 @@ struct loader_record {
     int releases = 0;         // FreeLibrary calls with the handle of a successful load
     int open_handles = 0;     // loads not yet released
     int wrong_calls = 0;      // other library names, unknown exports, foreign handles
-    int foreign_accesses = 0; // reads, and writes anywhere but the first port's data register
+    int foreign_accesses = 0; // reads (but the open's of the control register), and writes
+                              // anywhere but the first port's data register
     std::vector<uint8_t> writes;
     std::vector<input_position> positions; // stored only when the position changes
     std::vector<chip_transfer> transfers;

@@ -308,8 +308,7 @@ faults check_data_lines_forward(const boot_result& r, const kernel_case&) {
     return f;
 }
 
-// Standard error ends with `tail`: with LC75824_PORT_BASE set the tool may say first which base
-// it drives, and only the library's own line is checked here.
+// Standard error ends with `tail`: what the library says last, before a refused start.
 void expect_err_ends_with(faults& f, const boot_result& r, const std::string& name,
                           const std::string& tail) {
     std::string err = guest_text(r, name + ".err");
@@ -324,7 +323,11 @@ faults check_base_setting(const boot_result& r, const kernel_case&) {
     faults f;
     std::optional<int> status = guest_status(r, "explicit");
     expect(f, status == 0, "explicit: status " + shown(status) + ", not 0");
-    expect_err_ends_with(f, r, "explicit", claimed());
+    std::string explicit_err = guest_text(r, "explicit.err");
+    std::string said = claimed() + "lc75824-test: driving the parallel port at base 0x378 "
+                                   "(LC75824_PORT_BASE)\n";
+    expect(f, explicit_err == said,
+           "explicit: standard error " + shown_text(explicit_err) + ", not " + shown_text(said));
     std::vector<unsigned> trace = echoed(r, "explicit");
     std::vector<unsigned> writes = step_writes(r.trace_lines, 1);
     expect(f, trace.size() == transfer_with_control && writes == trace,

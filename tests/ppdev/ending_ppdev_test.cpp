@@ -87,8 +87,8 @@ TEST_P(HardwareEnding, InATransferFinishesItThenReleasesThePort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HardwareEnding, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(sigabbrev_np(info.param));
+                         [](const testing::TestParamInfo<int>& param_info) {
+                             return std::string(sigabbrev_np(param_info.param));
                          });
 
 } // namespace

@@ -1,8 +1,8 @@
-// The hardware port library loaded as the tool loads it (the project's LoadLibraryA, which asks
-// the library whether it accepts the load), in a process running over the fake ppdev driver:
+// The hardware port library loaded as the tool loads it (port_library_load, which asks the
+// library whether it accepts the load), in a process running over the fake ppdev driver:
 // what the library asks of the driver at load, for each register access, and at release.
 #include "library_texts.h"
-#include "platform/loader.h"
+#include "port/library.h"
 #include "portlib/inpout32.h"
 #include "portmap/port_map.h"
 #include "record.h"
@@ -57,7 +57,7 @@ class HardwarePort : public testing::Test {
     }
 
     bool load() {
-        handle = LoadLibraryA(HARDWARE_LIBRARY);
+        handle = port_library_load(HARDWARE_LIBRARY);
         if (handle == nullptr)
             return false;
         in = entry<inp32_entry>(handle, "Inp32");
@@ -328,8 +328,8 @@ TEST_P(HardwarePortRouting, SendsEachAddressToItsDeviceRegister) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortRouting, testing::ValuesIn(routing_cases),
-                         [](const testing::TestParamInfo<routing_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<routing_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 struct base_refusal_case {
@@ -389,8 +389,8 @@ TEST_P(HardwarePortBaseRefusal, RefusesTheLoadWithoutOpeningAnyDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortBaseRefusal, testing::ValuesIn(base_refusal_cases),
-                         [](const testing::TestParamInfo<base_refusal_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<base_refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // The port goes away after the first write: every later write is refused by the driver. The

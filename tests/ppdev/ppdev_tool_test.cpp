@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A "200" session's driver requests: open, claim, the open's read of the control register (the
+// data lines' direction), the start-up transfer's 220 data writes, release, close.
+constexpr size_t session_requests = 5 + 220;
+
 using lines = std::vector<std::string>;
 
 using operator_texts::open_failed;
@@ -84,6 +88,18 @@ std::vector<unsigned> values_of(const lines& found) {
 const char session_input[] = "1\n2\n4\n0\n5\n0\n170\n5\n6\n15\n4\n1\n5\n2\n51\n"
                              "3\n2\n85\n200\n200\n";
 
+// The virtual chip's access log past the open's read of the control register, which comes
+// first (bit 5 is clear there: nothing is written back).
+lines virtual_chip_writes(const fs::path& log) {
+    lines accesses = read_record(log);
+    EXPECT_FALSE(accesses.empty());
+    if (accesses.empty())
+        return accesses;
+    EXPECT_EQ(accesses.front(), "in 0x037a 0x0000") << "the open's look at the data lines";
+    accesses.erase(accesses.begin());
+    return accesses;
+}
+
 TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     fake_port port = make_fake_port("session");
     run_result hardware = run_program({TOOL_PATH}, session_input, hardware_env(port, HARDWARE_DIR));
@@ -108,7 +124,8 @@ TEST(HardwareTool, SessionWritesTheTracedLineChangesOneRequestEach) {
     ASSERT_NO_FATAL_FAILURE(expect_claimed_session(record, &writes));
     EXPECT_EQ(values_of(writes), trace);
 
-    lines chip_writes = read_record(vchip_log);
+    lines chip_writes;
+    ASSERT_NO_FATAL_FAILURE(chip_writes = virtual_chip_writes(vchip_log));
     EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
     EXPECT_EQ(values_of(chip_writes), trace);
 
@@ -230,8 +247,8 @@ TEST_P(HardwareToolRefusal, SaysWhyAndTheToolReportsTheFailedOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwareToolRefusal, testing::ValuesIn(refusal_cases),
-                         [](const testing::TestParamInfo<refusal_case>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
                          });
 
 // The kernel's note of the port's holder, as the fake /proc serves it.
@@ -261,7 +278,7 @@ TEST(HardwareToolWait, WaitsUntilTheHolderReleasesThenClaims) {
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(file_text(run.err), wait_message + library_texts::claimed()); // said once
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record[1], "PPCLAIM /dev/parport0");
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     EXPECT_EQ(record.back(), "close /dev/parport0");
@@ -273,7 +290,7 @@ TEST(HardwareToolWait, NoteOfAFreePortMeansNoWait) {
     run_result run = run_program({TOOL_PATH}, "200\n", hardware_env(port, HARDWARE_DIR));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, library_texts::claimed());
-    EXPECT_EQ(read_record(port.record).size(), 4u + 220u);
+    EXPECT_EQ(read_record(port.record).size(), session_requests);
 }
 
 TEST(HardwareToolWait, InterruptEndsTheWaitWithNothingWritten) {
@@ -320,7 +337,7 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
                                                "LC75824_PARPORT=/dev/parport3"}));
     ASSERT_EQ(run.status, 0) << run.err;
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record.front(), "open /dev/parport3");
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     for (const std::string& line : record)
@@ -382,7 +399,7 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     run_result hardware = run_program({tool.string()}, "200\n", hardware_env(port, nullptr));
     ASSERT_EQ(hardware.status, 0) << hardware.err;
     lines record = read_record(port.record);
-    ASSERT_EQ(record.size(), 4u + 220u);
+    ASSERT_EQ(record.size(), session_requests);
     EXPECT_EQ(record.front(), "open /dev/parport0");
     EXPECT_EQ(record.back(), "close /dev/parport0");
 
@@ -395,7 +412,8 @@ TEST(InstalledTool, LoadsTheHardwarePortByDefaultAndTheVirtualOneOnRequest) {
     ASSERT_EQ(chip.status, 0) << chip.err;
     EXPECT_EQ(chip.out, hardware.out);
     EXPECT_EQ(read_record(port.record), lines{});
-    lines chip_writes = read_record(vchip_log);
+    lines chip_writes;
+    ASSERT_NO_FATAL_FAILURE(chip_writes = virtual_chip_writes(vchip_log));
     EXPECT_EQ(chip_writes.size(), 220u);
     EXPECT_EQ(requests_named(chip_writes, "out 0x0378"), chip_writes);
 

@@ -8,6 +8,8 @@
 // would type them, from the top of one scratch tree whose `build` is the build tree under test.
 //
 //   readme_examples README SOURCE_DIR BUILD_DIR WORK_DIR
+#include "tests/common/text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -51,33 +53,9 @@ struct bad_readme {
 
 const char blanks[] = " \t\r\v\f";
 
-std::string trimmed(const std::string& s) {
-    size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 std::string without_trailing_blanks(const std::string& s) {
     size_t last = s.find_last_not_of(blanks);
     return last == std::string::npos ? "" : s.substr(0, last + 1);
-}
-
-// Lines without their line ends; a last line end starts no empty line.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
 }
 
 std::vector<example> examples_of(const std::vector<std::string>& lines) {

@@ -1,7 +1,11 @@
-# Building the tool: the compiler and CMake.
-need_packages build-essential cmake
+# CMake builds every part (cpack, which makes the packages, comes with it).
+need_packages cmake
+
+# The native build: the compiler and make.
+in_scope run test || return 0
+need_packages build-essential
 
 # The native tests: GoogleTest, the format check, and strace for the tests and benchmarks that
 # count system calls.
-[ "${setup_scope:-test}" = run ] && return 0
+in_scope test || return 0
 need_packages googletest libgtest-dev libgmock-dev clang-format strace

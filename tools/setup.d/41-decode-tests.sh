@@ -1,4 +1,4 @@
-[ "${setup_scope:-test}" = run ] && return 0
+in_scope test || return 0
 # lc75824-decode's tests: sigrok-cli converts the virtual chip's waveforms into .sr and CSV
 # captures and runs the lc75824 protocol decoder (Python, through libsigrokdecode); qemu's
 # trace of its parallel port is one of the inputs. sigrok-cli brings the Python the decoder runs

@@ -1,3 +1,3 @@
-[ "${setup_scope:-test}" = run ] && return 0
+in_scope test || return 0
 # bench/speed.sh: callgrind for instruction counts, strace for system calls.
 need_packages valgrind strace

@@ -29,14 +29,14 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TES
 cmake --build "$build" -j "$jobs" >/dev/null
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/package/*.deb)
+package=$(ls "$build"/package/lc75824-test_*.deb)
 # The guest's helper and the suite's runner are test programs, outside the package's build: they
 # build in one of their own while the package is checked.
 runner=build/kernel-runner
 cmake -S tests/kernel/runner -B "$runner" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$runner" -j "$jobs" >/dev/null &
 building=$!
-bash tests/kernel/check-package.sh "$package"
+bash tests/kernel/check-package.sh "$package" "$(ls "$build"/package/lc75824-decode_*.deb)"
 wait "$building"
 
 echo "-- kernel"

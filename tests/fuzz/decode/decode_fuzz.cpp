@@ -6,9 +6,9 @@
 //                                 states the reader delivered, and those states are well formed
 //                                 (positions increasing, only the three lines, an end at or
 //                                 after the last);
-//   csv-preamble                  what the CSV reader looks at before its samples: the options
-//                                 it adds are each added once, a start line is the line after
-//                                 the preamble's, renamed channels come with generic captions;
+//   csv-preamble                  what the CSV reader looks at before its samples (csv_layout):
+//                                 the options it adds are each added once, a start line is a
+//                                 line number, no more channels than an analyser has;
 //   channels                      the channel options: lines "--ce", "--cl", "--di" and then
 //                                 the capture's channel names; a mapping found names three
 //                                 distinct channels, each the one the option named.
@@ -17,6 +17,7 @@
 #include "chipmodel/model.h"
 #include "decode/access_log_reader.h"
 #include "decode/channels.h"
+#include "decode/csv_layout.h"
 #include "decode/decoder.h"
 #include "decode/options.h"
 #include "decode/qemu_trace_reader.h"
@@ -253,33 +254,31 @@ void check_file_reader(const uint8_t* data, size_t size) {
     }
 }
 
-size_t count_key(const std::vector<sigrok_option>& options, const char* key) {
-    size_t n = 0;
-    for (const sigrok_option& option : options)
-        n += option.key == key ? 1 : 0;
-    return n;
-}
-
-void check_csv_preamble(const uint8_t* data, size_t size) {
+void check_csv_layout(const uint8_t* data, size_t size) {
     std::FILE* file = stream_of(data, size);
-    std::vector<sigrok_option> options;
-    std::vector<std::string> renamed;
-    sigrok_csv_preamble(file, &options, &renamed);
+    csv_layout layout{};
+    std::string error;
+    bool ok = csv_layout_read(file, {}, &layout, &error);
     std::fclose(file);
-    if (count_key(options, "start_line") > 1 || count_key(options, "samplerate") > 1 ||
-        count_key(options, "start_line") != count_key(options, "samplerate"))
-        fail("%zu start lines and %zu sample rates added", count_key(options, "start_line"),
-             count_key(options, "samplerate"));
-    for (const sigrok_option& option : options) {
+    if (!ok) {
+        if (error.empty())
+            fail("a layout refused without a reason");
+        return;
+    }
+    for (size_t i = 0; i < layout.options.size(); ++i)
+        for (size_t j = i + 1; j < layout.options.size(); ++j)
+            if (layout.options[i].key == layout.options[j].key)
+                fail("option %s added twice", layout.options[i].key.c_str());
+    for (const sigrok_option& option : layout.options) {
         if (option.key != "start_line")
             continue;
         char* end = nullptr;
         unsigned long line = std::strtoul(option.value.c_str(), &end, 10);
-        if (*end != '\0' || line < 2)
+        if (option.value.empty() || *end != '\0' || line < 1)
             fail("start line \"%s\"", option.value.c_str());
     }
-    if (!renamed.empty() && options.empty())
-        fail("%zu channels renamed without a META line", renamed.size());
+    if (layout.names.size() > csv_channels_max || layout.columns > csv_channels_max + 1)
+        fail("%zu names, %zu columns past the most channels", layout.names.size(), layout.columns);
 }
 
 bool is_number(const std::string& text) {
@@ -391,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int saved_err = dup(STDERR_FILENO);
     dup2(error_file, STDERR_FILENO);
     switch (chosen->which) {
-    case reader::csv_preamble: check_csv_preamble(data, size); break;
+    case reader::csv_preamble: check_csv_layout(data, size); break;
     case reader::channels: check_channels(data, size); break;
     default: check_file_reader(data, size); break;
     }

@@ -22,11 +22,18 @@ void system_folder(wine_suite& suite);
 void non_ascii_folder(wine_suite& suite);
 void manifest_read(wine_suite& suite);
 
-// The console: prompts over pipes, script encodings, Ctrl+C, writes per entry.
+// The console: prompts over pipes, script encodings, Ctrl+C, writes per entry, arguments.
 void prompts(wine_suite& suite);
 void encodings(wine_suite& suite);
 void console_ctrl_c(wine_suite& suite);
+void ctrl_c_at_prompt(wine_suite& suite);
+// The command line: --help, --version and refused arguments, the port never loaded.
+void arguments(wine_suite& suite);
 void writes_per_entry(wine_suite& suite);
+
+// The port: a card's base, data lines found as inputs.
+void port_base(wine_suite& suite);
+void data_lines(wine_suite& suite);
 
 // The virtual chip's files: names outside the ANSI code page, the null device.
 void chip_outputs_in_wide_folder(wine_suite& suite);

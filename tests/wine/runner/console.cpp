@@ -3,6 +3,7 @@
 #include "cases.h"
 #include "text.h"
 
+#include <cstdio>
 #include <regex>
 
 namespace {
@@ -14,6 +15,50 @@ std::string tool_in(const fs::path& folder) {
 // How the tool's output may end after Ctrl+C: with a transfer's last line change (CE low), or
 // with a prompt that was already on its way out when the event came.
 const std::string ends_after_ctrl_c[] = {"0 ", "1 ", menu_end, "(0..7)\r\n ", "(0..255) \r\n "};
+
+// How the console_event fixture reports a tool that ended by Ctrl+C, before the time it took.
+const std::string control_c_exit = "exit 0xc000013a after ";
+
+// A run of the console_event fixture: the tool in `win` gets its entries from `entries` the way
+// `kind` says (file, pipe, console) and Ctrl+C once its output has `bytes` and `pause` ms more
+// have passed.
+struct ctrl_c_run {
+    const char* kind;
+    fs::path win;
+    fs::path entries;
+    size_t bytes;
+    int pause;
+};
+
+// The fixture's report on the run (its output is win/out.txt). Entries typed at the console need
+// a working console, which Wine gives a program started on a terminal: `script` (util-linux, in
+// every Debian) starts it on one of its own.
+std::string ctrl_c_by_console_event(const wine_suite& suite, const ctrl_c_run& r,
+                                    const env_settings& env) {
+    fs::path report = r.win / "report.txt";
+    fs::remove(report);
+    std::vector<std::string> cmd = {"wine",
+                                    (suite.fixtures / "bin" / "console_event.exe").string(),
+                                    "c",
+                                    win_path(r.win / "lc75824-test.exe"),
+                                    r.kind,
+                                    win_path(r.entries),
+                                    win_path(r.win / "out.txt"),
+                                    win_path(report),
+                                    std::to_string(r.bytes),
+                                    std::to_string(r.pause)};
+    if (std::string(r.kind) == "console") {
+        std::string line;
+        for (const auto& word : cmd)
+            line += (line.empty() ? "'" : " '") + word + "'";
+        cmd = {"script", "-qec", line, "/dev/null"};
+    }
+    run_result o = run(cmd, {}, {}, env);
+    std::optional<std::string> said = read_or_none(report);
+    return said ? trimmed(*said)
+                : "no report; status " + std::to_string(o.status) + ", " + shown_tail(o.out, 200) +
+                      " " + shown_tail(o.err, 200);
+}
 
 } // namespace
 
@@ -108,10 +153,8 @@ void console_ctrl_c(wine_suite& suite) {
         script += "5\r\n1\r\n255\r\n";
     write_file(win / "in.txt", script);
     fs::path transfers = win / "transfers.txt";
-    run_result o = run({"wine", (suite.fixtures / "bin" / "console_event.exe").string(), "c",
-                        win_path(win / "lc75824-test.exe"), win_path(win / "in.txt"),
-                        win_path(win / "out.txt"), "100000"},
-                       {}, {}, {{"VCHIP_TRANSFERS", win_path(transfers)}});
+    std::string said = ctrl_c_by_console_event(suite, {"file", win, win / "in.txt", 100000, 0},
+                                               {{"VCHIP_TRANSFERS", win_path(transfers)}});
     std::vector<std::string> log = lines_of(crlf_to_lf(read_or_none(transfers).value_or("")));
     std::string summary = log.empty() ? "" : log.back();
     int seen = 0;
@@ -124,8 +167,8 @@ void console_ctrl_c(wine_suite& suite) {
             ++latched;
     }
     std::string text = read_or_none(win / "out.txt").value_or("");
-    check(suite, "Ctrl+C ends with STATUS_CONTROL_C_EXIT", trimmed(o.out) == "exit 0xc000013a",
-          "fixture said " + shown(o.out) + " " + shown(o.err));
+    check(suite, "Ctrl+C ends with STATUS_CONTROL_C_EXIT", said.starts_with(control_c_exit),
+          "fixture said " + shown(said));
     bool ends_well = false;
     for (const auto& end : ends_after_ctrl_c)
         ends_well = ends_well || text.ends_with(end);
@@ -173,5 +216,93 @@ void writes_per_entry(wine_suite& suite) {
               o.status == 0 && writes == entries,
               "status " + std::to_string(o.status) + ", " + std::to_string(writes) +
                   " writes for " + std::to_string(entries) + " entries");
+    }
+}
+
+// Ctrl+C while the tool waits at a prompt for an entry that does not come: from a pipe whose
+// writer keeps it open (a bench script feeding the tool), and from the console itself, the
+// entries typed as key events. Neither read ends by itself, nor, under Wine, does the console's
+// by Ctrl+C: the tool must still end, with STATUS_CONTROL_C_EXIT, its port library released.
+// The output and every file of the virtual chip are then those of the native tool given the same
+// entries and the end of its input at that prompt.
+void ctrl_c_at_prompt(wine_suite& suite) {
+    const std::string entries = "5\n1\n255\n4\n"; // a segment byte sent, then the zone asked
+    fs::path nat = folder(suite, "ctrl-c-prompt-native");
+    run_result n = run({suite.native_exe.string()}, entries, {}, all_chip_outputs(nat, unix_path));
+    std::string want = replace_all(n.out, "\n", "\r\n");
+    for (const char* kind : {"pipe", "console"}) {
+        fs::path win = folder(suite, std::string("ctrl-c-prompt-") + kind, {suite.exe, suite.dll});
+        write_file(win / "entries.txt", replace_all(entries, "\n", "\r\n"));
+        // A moment at the prompt first, so that the tool is well inside its read.
+        std::string said =
+            ctrl_c_by_console_event(suite, {kind, win, win / "entries.txt", want.size(), 300},
+                                    all_chip_outputs(win, win_path));
+        std::string text = read_or_none(win / "out.txt").value_or("");
+        std::string problems;
+        auto problem = [&](const std::string& p) {
+            problems += (problems.empty() ? "" : "; ") + p;
+        };
+        if (n.status != 0 || !n.out.ends_with(" Led Zone? (0..3)\n "))
+            problem("native run: status " + std::to_string(n.status) + ", output ends " +
+                    shown_tail(n.out, 30));
+        if (!said.starts_with(control_c_exit))
+            problem("fixture said " + shown(said));
+        if (text != want)
+            problem("stdout: " + first_difference(text, want));
+        for (const auto& out : chip_outputs) {
+            auto got = read_or_none(win / out.file);
+            auto native = read_or_none(nat / out.file);
+            if (!got || !native || crlf_to_lf(*got) != crlf_to_lf(*native))
+                problem(std::string(out.setting) + " output differs (" + out.file + ")");
+        }
+        check(suite,
+              std::string("Ctrl+C at a prompt ends the tool, library released (") + kind + ")",
+              problems.empty(), problems);
+        if (said.starts_with(control_c_exit))
+            std::printf("   Ctrl+C at a prompt (%s): ended %s\n", kind,
+                        said.substr(control_c_exit.size()).c_str());
+    }
+}
+
+// The command line under Windows: each question answered and each other argument refused as
+// the native tool does, in the same bytes once CR LF is LF, with the same status, and the port
+// library never loaded (the virtual chip says nothing and opens no access log).
+void arguments(wine_suite& suite) {
+    struct argument_case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const argument_case cases[] = {
+        {{"--help"}, 0},    {{"-h"}, 0}, {{"--version"}, 0},
+        {{"--verbose"}, 2}, {{"/?"}, 2}, {{"--help", "x"}, 2},
+    };
+    fs::path win = folder(suite, "arguments", {suite.exe, suite.dll});
+    fs::path log = win / "access.log";
+    for (const argument_case& c : cases) {
+        std::vector<std::string> native = {suite.native_exe.string()};
+        std::vector<std::string> windows = {"wine", (win / "lc75824-test.exe").string()};
+        std::string shown_arguments;
+        for (const auto& a : c.arguments) {
+            native.push_back(a);
+            windows.push_back(a);
+            shown_arguments += " " + a;
+        }
+        fs::remove(log);
+        run_result n = run(native, "200\n");
+        run_result w = run(windows, "200\r\n", {}, {{"VCHIP_LOG", win_path(log)}});
+        std::string problems;
+        auto problem = [&](const std::string& p) {
+            problems += (problems.empty() ? "" : "; ") + p;
+        };
+        if (n.status != c.status || w.status != c.status)
+            problem("status " + std::to_string(w.status) + ", native " + std::to_string(n.status));
+        if (crlf_to_lf(w.out) != n.out || count(w.out, "\n") != count(w.out, "\r\n"))
+            problem("stdout: " + first_difference(crlf_to_lf(w.out), n.out));
+        if (crlf_to_lf(w.err) != n.err)
+            problem("stderr: " + first_difference(crlf_to_lf(w.err), n.err));
+        if (fs::exists(log))
+            problem("the port library was loaded");
+        check(suite, "arguments" + shown_arguments + ": answered before the port is loaded",
+              problems.empty(), problems);
     }
 }

@@ -78,6 +78,8 @@ int run_suite(int argc, char** argv) {
     suite.no_out32 = suite.fixtures / "no-out32" / "inpout32.dll";
     suite.load_and_exit = suite.fixtures / "bin" / "load_and_exit.exe";
     suite.old_kernel_exe = suite.fixtures / "old-kernel" / "lc75824-test.exe";
+    suite.lines_obey_bit5 = suite.fixtures / "lines-obey-bit5" / "inpout32.dll";
+    suite.lines_read_bit5_set = suite.fixtures / "lines-read-bit5-set" / "inpout32.dll";
     fs::remove_all(suite.work);
     fs::create_directories(suite.work);
 
@@ -99,6 +101,10 @@ int run_suite(int argc, char** argv) {
     prompts(suite);
     encodings(suite);
     console_ctrl_c(suite);
+    port_base(suite);
+    data_lines(suite);
+    ctrl_c_at_prompt(suite);
+    arguments(suite);
     chip_outputs_in_wide_folder(suite);
     chip_message_in_code_page(suite);
     chip_outputs_on_nul(suite);

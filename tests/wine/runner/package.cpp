@@ -202,13 +202,95 @@ void exe_resources(wine_suite& suite, const std::string& exe) {
           problem.empty(), problem);
 }
 
+// The time stamp of a PE image's file header, which strip sets to the time it runs unless
+// SOURCE_DATE_EPOCH gives one.
+std::optional<uint32_t> pe_time_stamp(const std::string& image) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(image[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(image[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(image[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(image[at + 3])) << 24;
+    };
+    if (image.size() < 0x40 || !image.starts_with("MZ"))
+        return std::nullopt;
+    size_t header = u32(0x3c);
+    if (header + 12 > image.size() || image.compare(header, 4, std::string("PE\0\0", 4)) != 0)
+        return std::nullopt;
+    return u32(header + 8);
+}
+
+// The packaged exe and DLL are the built ones without their symbols and debug sections: the
+// built file stripped here, with the packaged one's time stamp, is the packaged one byte for
+// byte, and no section of it is debug information.
+void stripped_programs(wine_suite& suite, const std::map<std::string, std::string>& packed) {
+    const std::vector<std::pair<std::string, fs::path>> programs = {
+        {"lc75824-test.exe", suite.exe}, {"virtual-chip/inpout32.dll", suite.dll}};
+    fs::path scratch = folder(suite, "package-stripped");
+    for (const auto& [name, built] : programs) {
+        auto found = packed.find(name);
+        std::string data = found == packed.end() ? "" : found->second;
+        auto stamp = pe_time_stamp(data);
+        fs::path stripped = scratch / built.filename();
+        std::string problem;
+        if (!stamp) {
+            problem = "not a PE image";
+        } else {
+            run_result strip =
+                run({"i686-w64-mingw32-strip", "-o", stripped.string(), built.string()}, "", {},
+                    {{"SOURCE_DATE_EPOCH", std::to_string(*stamp)}});
+            if (strip.status != 0)
+                problem = "strip failed: " + strip.err;
+            else if (read_file(stripped) != data)
+                problem = std::to_string(data.size()) + " bytes packaged, the built " +
+                          std::to_string(fs::file_size(built)) + " stripped are " +
+                          std::to_string(fs::file_size(stripped));
+        }
+        fs::path packaged = scratch / ("packaged-" + built.filename().string());
+        write_file(packaged, data);
+        run_result sections = run({objdump, "-h", packaged.string()});
+        if (sections.status != 0 || sections.out.find(".debug") != std::string::npos)
+            problem += (problem.empty() ? "" : "; ") + std::string("debug sections left");
+        check(suite,
+              name + " is the built one without symbols and debug sections (" +
+                  std::to_string(data.size()) + " of " + std::to_string(fs::file_size(built)) +
+                  " bytes)",
+              problem.empty(), problem);
+    }
+}
+
+// The sigrok decoder as it is in the sources, and the licence: LICENSE.txt is the licence's
+// text (readmes checks it as Notepad shows it), copyright.txt the machine-readable copyright
+// that points to it.
+void decoder_and_licence(wine_suite& suite, const std::map<std::string, std::string>& packed) {
+    std::vector<std::string> differ;
+    for (const char* file : {"__init__.py", "pd.py"}) {
+        auto found = packed.find(std::string("sigrok-decoder/lc75824/") + file);
+        if (found == packed.end() ||
+            found->second != read_file(source_root() / "sigrokdecode/lc75824" / file))
+            differ.push_back(file);
+    }
+    check(suite, "package holds the sigrok decoder as in the sources", differ.empty(),
+          "missing or different: " + joined(differ));
+    auto found = packed.find("copyright.txt");
+    std::string copyright = found == packed.end() || found->second.size() < 3
+                                ? ""
+                                : crlf_to_lf(found->second.substr(3));
+    check(suite, "copyright.txt: machine-readable, GPL-3+, pointing to LICENSE.txt",
+          copyright.starts_with(
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n") &&
+              copyright.find("\nLicense: GPL-3+\n") != std::string::npos &&
+              copyright.find("LICENSE.txt") != std::string::npos &&
+              copyright.find('@') == std::string::npos,
+          copyright);
+}
+
 // A text file's text with its line ends made LF, as a text-mode read gives it.
 std::string text_of(const fs::path& path) {
     return replace_all(crlf_to_lf(read_file(path)), "\r", "\n");
 }
 
-// Both READMEs as Notepad on XP and 7 shows them (CR LF line ends, the UTF-8 byte order mark),
-// with the text of their sources; README.txt puts Windows matters first.
+// Both READMEs and the licence as Notepad on XP and 7 shows them (CR LF line ends, the UTF-8 byte
+// order mark), with the text of their sources; README.txt puts Windows matters first.
 void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed) {
     auto version = package_version(suite.package);
     std::string text = version ? dotted(*version, 3) : "(no version in the package's name)";
@@ -216,6 +298,7 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
         {"README.txt", replace_all(text_of(source_root() / "packaging/README.txt.in"),
                                    "@PROJECT_VERSION@", text)},
         {"README.md", text_of(source_root() / "README.md")},
+        {"LICENSE.txt", text_of(source_root() / "LICENSE")},
     };
     for (const auto& [name, source] : sources) {
         auto found = packed.find(name);
@@ -242,7 +325,8 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
     const std::string& guide = sources.at("README.txt");
     const std::vector<std::string> topics = {"Windows versions",    "Where inpout32.dll goes",
                                              "on the virtual chip", "Running a script",
-                                             "exit status",         "The menu"};
+                                             "exit status",         "The menu",
+                                             "in PulseView"};
     std::vector<size_t> where;
     std::string positions;
     for (const auto& t : topics) {
@@ -252,7 +336,7 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
     }
     check(suite,
           "README.txt: Windows versions, the DLL's place, the virtual chip, scripts, statuses, "
-          "in that order",
+          "the menu, the sigrok decoder, in that order",
           std::find(where.begin(), where.end(), std::string::npos) == where.end() &&
               std::is_sorted(where.begin(), where.end()),
           "positions {" + positions + "}");
@@ -274,15 +358,20 @@ void package(wine_suite& suite) {
         if (m.name.starts_with(top))
             packed[file] = m.data;
     }
-    const std::set<std::string> want = {"lc75824-test.exe", "README.txt", "README.md",
-                                        "virtual-chip/inpout32.dll"};
-    check(suite, "package holds the exe, the READMEs and the virtual chip in its folder",
+    const std::set<std::string> want = {"lc75824-test.exe",
+                                        "README.txt",
+                                        "README.md",
+                                        "LICENSE.txt",
+                                        "copyright.txt",
+                                        "virtual-chip/inpout32.dll",
+                                        "sigrok-decoder/lc75824/__init__.py",
+                                        "sigrok-decoder/lc75824/pd.py"};
+    check(suite,
+          "package holds the exe, the READMEs, the licence, and the virtual chip and the sigrok "
+          "decoder in their folders",
           files == want, "files " + joined(std::vector<std::string>(files.begin(), files.end())));
-    check(suite, "packaged exe and virtual chip are the built ones",
-          packed.contains("lc75824-test.exe") &&
-              packed["lc75824-test.exe"] == read_file(suite.exe) &&
-              packed.contains("virtual-chip/inpout32.dll") &&
-              packed["virtual-chip/inpout32.dll"] == read_file(suite.dll));
+    stripped_programs(suite, packed);
+    decoder_and_licence(suite, packed);
     check(suite, "no DLL next to the built exe",
           !fs::exists(suite.exe.parent_path() / "inpout32.dll"),
           "the build put an inpout32.dll beside the tool");

@@ -42,12 +42,14 @@ struct wine_suite {
     fs::path work;     // scratch, emptied first
     fs::path package;  // the release ZIP, or empty when it is not checked
 
-    fs::path exe;            // lc75824-test.exe
-    fs::path dll;            // the virtual chip's inpout32.dll
-    fs::path native_exe;     // the native lc75824-test
-    fs::path no_out32;       // an inpout32.dll without Out32
-    fs::path load_and_exit;  // loads a DLL by the name given and ends
-    fs::path old_kernel_exe; // the tool on a kernel that refuses the search flags
+    fs::path exe;                 // lc75824-test.exe
+    fs::path dll;                 // the virtual chip's inpout32.dll
+    fs::path native_exe;          // the native lc75824-test
+    fs::path no_out32;            // an inpout32.dll without Out32
+    fs::path load_and_exit;       // loads a DLL by the name given and ends
+    fs::path old_kernel_exe;      // the tool on a kernel that refuses the search flags
+    fs::path lines_obey_bit5;     // an inpout32.dll whose control bit 5 starts set, obeyed
+    fs::path lines_read_bit5_set; // the same with bits 5 to 7 always read as 1
 
     int passed = 0;
     std::vector<std::string> failures;

@@ -44,7 +44,7 @@ constexpr powers_of_ten powers = make_powers();
 // short of it, which one comparison settles.
 int decimal_digits(uint64_t value) {
     value |= 1;
-    int estimate = (std::bit_width(value) * 1233) >> 12;
+    int estimate = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
     return estimate + (value >= powers.of[estimate] ? 1 : 0);
 }
 

@@ -71,35 +71,36 @@ int standard_stream_of(const struct stat& info) {
     return -1;
 }
 
-} // namespace
-
-std::FILE* files_open(const char* path, bool append, bool* created, char* created_path,
-                      size_t size) {
-    *created = false;
-    int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0);
-    // Created here only if it did not exist, so that a refused load knows what to remove.
+// Creates `path` with `flags` if it does not exist yet, noting it as created.
+int create_new(const char* path, int flags, bool* created, char* created_path, size_t size) {
     int fd = open(path, flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
         *created = true;
         if (!copy(created_path, size, path))
             created_path[0] = '\0';
-    } else if (errno == EEXIST) {
-        fd = open(path, flags);
-        if (fd < 0 && errno == ENOENT) {
-            // O_EXCL does not follow a link: this is a link to nowhere, so create its target.
-            char target[PATH_MAX];
-            if (!link_end(path, target, sizeof target))
-                return nullptr;
-            fd = open(target, flags | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0) {
-                *created = true;
-                if (!copy(created_path, size, target))
-                    created_path[0] = '\0';
-            }
-        }
     }
-    if (fd < 0)
-        return nullptr;
+    return fd;
+}
+
+// Opens `path` as it is, created here only if it did not exist, so that a refused load knows
+// what to remove.
+int open_for_writing(const char* path, int flags, bool* created, char* created_path, size_t size) {
+    int fd = create_new(path, flags, created, created_path, size);
+    if (fd >= 0 || errno != EEXIST)
+        return fd;
+    fd = open(path, flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    // O_EXCL does not follow a link: this is a link to nowhere, so create its target.
+    char target[PATH_MAX];
+    if (!link_end(path, target, sizeof target))
+        return -1;
+    return create_new(target, flags, created, created_path, size);
+}
+
+// The stream on `fd`, taking it over: through the standard stream's own descriptor for the file
+// behind one (standard_stream_of).
+std::FILE* stream_on(int fd, bool append) {
     struct stat info;
     int standard = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? standard_stream_of(info) : -1;
     if (standard >= 0) {
@@ -115,6 +116,16 @@ std::FILE* files_open(const char* path, bool append, bool* created, char* create
         errno = reason;
     }
     return stream;
+}
+
+} // namespace
+
+std::FILE* files_open(const char* path, bool append, bool* created, char* created_path,
+                      size_t size) {
+    *created = false;
+    int fd = open_for_writing(path, O_WRONLY | O_CLOEXEC | (append ? O_APPEND : 0), created,
+                              created_path, size);
+    return fd < 0 ? nullptr : stream_on(fd, append);
 }
 
 bool files_empty(std::FILE* stream) {

@@ -1,0 +1,284 @@
+#include "csv_layout.h"
+
+#include "options.h"
+
+#include <string_view>
+
+namespace {
+
+// A line's first bytes are enough for what the head says; the rest is counted, not kept, so
+// that a long line costs no memory and still counts as one line.
+constexpr size_t line_kept = 1 << 16;
+// Lines of comments before the captions or the data, and data rows measured for a time step.
+constexpr int preamble_lines_max = 1000;
+constexpr int timed_rows_max = 10000;
+
+struct head_line {
+    std::string text;  // without its line end, cut at line_kept bytes
+    size_t separators; // in the whole line (in the kept bytes for a longer separator)
+};
+
+bool next_line(std::FILE* file, const std::string& separator, head_line* line) {
+    line->text.clear();
+    line->separators = 0;
+    bool any = false;
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (line->text.size() < line_kept)
+            line->text.push_back(static_cast<char>(c));
+        if (separator.size() == 1 && c == separator[0])
+            ++line->separators;
+    }
+    if (!line->text.empty() && line->text.back() == '\r')
+        line->text.pop_back();
+    if (separator.size() > 1)
+        for (size_t at = line->text.find(separator); at != std::string::npos;
+             at = line->text.find(separator, at + separator.size()))
+            ++line->separators;
+    return any;
+}
+
+const std::string* given_value(const std::vector<sigrok_option>& given, const char* key) {
+    for (const sigrok_option& option : given)
+        if (option.key == key)
+            return &option.value;
+    return nullptr;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        fields.push_back(text.substr(start, at == std::string::npos ? at : at - start));
+        if (at == std::string::npos)
+            return fields;
+        start = at + separator.size();
+    }
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "0", "1", "-2.5", "1e-9": a row of such fields is data, not captions.
+bool is_number(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    bool digits = false;
+    size_t i = 0;
+    for (; i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.'); ++i)
+        digits = digits || text[i] != '.';
+    if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        size_t exponent = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        digits = i > exponent;
+    }
+    return digits && i == text.size();
+}
+
+// "nanoseconds": a time column's caption, as the count of its units in a second; 0 for a
+// caption that names no unit ("Time" with label=channel, "samples" below 1 kHz or so).
+uint64_t units_per_second(std::string_view caption) {
+    static const struct {
+        const char* name;
+        uint64_t per_second;
+    } units[] = {{"seconds", 1},
+                 {"milliseconds", 1000},
+                 {"microseconds", 1000000},
+                 {"nanoseconds", 1000000000},
+                 {"picoseconds", 1000000000000},
+                 {"femtoseconds", 1000000000000000}};
+    caption = trimmed(caption);
+    for (const auto& unit : units)
+        if (caption == unit.name)
+            return unit.per_second;
+    return 0;
+}
+
+bool is_time_caption(std::string_view caption) {
+    caption = trimmed(caption);
+    return units_per_second(caption) != 0 || caption == "samples" || caption == "Time";
+}
+
+// "; Channels (3/3): CE, CL, DI": the names listed, or none for another comment.
+std::vector<std::string> listed_channels(std::string_view comment) {
+    comment = trimmed(comment);
+    if (!comment.starts_with("Channels ("))
+        return {};
+    size_t list = comment.find("): ");
+    if (list == std::string_view::npos)
+        return {};
+    return split(std::string(comment.substr(list + 3)), ", ");
+}
+
+// "; Samplerate: 1.5 kHz": the rate, 0 for another comment.
+uint64_t commented_rate(std::string_view comment) {
+    comment = trimmed(comment);
+    static const char tag[] = "Samplerate: ";
+    if (!comment.starts_with(tag))
+        return 0;
+    std::string rate(comment.substr(sizeof tag - 1));
+    size_t space = rate.find(' ');
+    if (space != std::string::npos)
+        rate.erase(space, 1);
+    uint64_t hz = 0;
+    return parse_rate(rate, &hz) ? hz : 0;
+}
+
+// The roundest rate that `steps` samples across `span` time units allow. sigrok-cli writes
+// row n's time as n times the period cut to whole units, so each step may be up to one unit
+// short: the stamps of a 24 MHz capture in nanoseconds (41, 82, 123, ...) give 24 MHz, not
+// 24.39 MHz.
+uint64_t rate_of_steps(uint64_t steps, uint64_t span, uint64_t per_second) {
+    using wide = unsigned __int128;
+    wide samples = wide{steps} * per_second;
+    wide low = samples / (span + steps) + 1;
+    wide high = samples / (span > 1 ? span - 1 : span);
+    for (wide scale = 1000000000000000000u; scale >= 1; scale /= 10) {
+        wide candidate = (low + scale - 1) / scale * scale;
+        if (candidate <= high && candidate != 0)
+            return candidate > UINT64_MAX ? 0 : static_cast<uint64_t>(candidate);
+    }
+    return 0;
+}
+
+// The time step of the rows that follow, from their first fields, as a rate; 0 when they hold
+// fewer than two time stamps or any that is not a whole number.
+uint64_t rate_of_rows(std::FILE* file, const std::string& separator, uint64_t per_second,
+                      const std::string& first_row) {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    uint64_t steps = 0;
+    head_line line{first_row, 0};
+    for (int row = 0; row < timed_rows_max; ++row) {
+        if (row > 0 && !next_line(file, separator, &line))
+            break;
+        std::string_view stamp = trimmed(std::string_view(line.text).substr(
+            0, std::min(line.text.size(), line.text.find(separator))));
+        uint64_t value = 0;
+        if (stamp.empty() || stamp.size() > 18 ||
+            stamp.find_first_not_of("0123456789") != std::string_view::npos)
+            return 0;
+        for (char c : stamp)
+            value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (row == 0)
+            first = value;
+        else if (value <= last)
+            return 0;
+        else
+            ++steps;
+        last = value;
+    }
+    return steps == 0 ? 0 : rate_of_steps(steps, last - first, per_second);
+}
+
+void add(csv_layout* layout, const std::vector<sigrok_option>& given, const char* key,
+         const std::string& value) {
+    if (given_value(given, key) == nullptr)
+        layout->options.push_back({key, value});
+}
+
+} // namespace
+
+bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, csv_layout* layout,
+                     std::string* error) {
+    const std::string* separator_given = given_value(given, "column_separator");
+    const std::string* leader_given = given_value(given, "comment_leader");
+    layout->separator = separator_given != nullptr ? *separator_given : ",";
+    const std::string leader = leader_given != nullptr ? *leader_given : ";";
+    layout->options.clear();
+    layout->names.clear();
+    layout->columns = 0;
+    if (layout->separator.empty() || leader.empty())
+        return true; // libsigrok refuses them itself
+
+    std::vector<std::string> listed;
+    uint64_t rate = 0;
+    head_line line;
+    uint64_t number = 0;
+    bool found = false; // the captions or the first row
+    while (number < preamble_lines_max && next_line(file, layout->separator, &line)) {
+        ++number;
+        std::string_view text = trimmed(line.text);
+        if (text.empty())
+            continue;
+        if (text.starts_with(leader)) {
+            text.remove_prefix(leader.size());
+            if (std::vector<std::string> names = listed_channels(text); !names.empty())
+                listed = names;
+            if (uint64_t hz = commented_rate(text); hz != 0)
+                rate = hz;
+            continue;
+        }
+        // libsigrok would take this line for the captions.
+        static const char meta[] = "META samplerate: ";
+        if (text.starts_with(meta)) {
+            uint64_t hz = 0;
+            if (parse_rate(std::string(text.substr(sizeof meta - 1)), &hz))
+                rate = hz;
+            continue;
+        }
+        found = true;
+        break;
+    }
+    if (!found)
+        return true; // no data: libsigrok says so
+    layout->columns = line.separators + 1;
+    if (layout->columns > csv_channels_max) {
+        *error = std::to_string(layout->columns) + " columns; an analyser has at most " +
+                 std::to_string(csv_channels_max) + " channels";
+        return false;
+    }
+    std::vector<std::string> fields = split(line.text, layout->separator);
+    bool captions = false;
+    for (const std::string& field : fields)
+        captions = captions || !is_number(field);
+    add(layout, given, "start_line", std::to_string(number));
+    if (!captions)
+        add(layout, given, "header", "false");
+
+    bool columns_given = given_value(given, "column_formats") != nullptr ||
+                         given_value(given, "first_column") != nullptr ||
+                         given_value(given, "single_column") != nullptr ||
+                         given_value(given, "logic_channels") != nullptr;
+    bool timed = !columns_given && layout->columns > 1 &&
+                 (captions ? is_time_caption(fields[0]) : listed.size() + 1 == layout->columns);
+    size_t logic = layout->columns - (timed ? 1 : 0);
+    if (timed)
+        add(layout, given, "column_formats", "-,*l");
+    if (rate == 0 && timed && captions && units_per_second(fields[0]) != 0 &&
+        next_line(file, layout->separator, &line))
+        rate = rate_of_rows(file, layout->separator, units_per_second(fields[0]), line.text);
+    if (rate != 0)
+        add(layout, given, "samplerate", std::to_string(rate));
+
+    if (columns_given)
+        return true;
+    bool generic = true;
+    for (size_t i = timed ? 1 : 0; captions && i < fields.size(); ++i)
+        generic = generic && trimmed(fields[i]) == "logic";
+    if (!generic)
+        return true;
+    // No names of their own: the Channels comment's, or else the channel numbers, which select
+    // the same channels.
+    if (listed.size() == logic) {
+        layout->names = listed;
+    } else {
+        for (size_t i = 0; i < logic; ++i)
+            layout->names.push_back(std::to_string(i));
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#include "library.h"
+
+#include "portlib/inpout32.h"
+
+HMODULE port_library_load(const char* file_name) {
+    HMODULE library = load_library_safely(file_name);
+    if (library == nullptr)
+        return nullptr;
+    // On Windows the system has asked DllMain already; a DLL there exports no such hook. The
+    // cast goes through the type every function pointer converts to, as for the exports.
+    auto attach = reinterpret_cast<inpout32_attach_entry>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(library, INPOUT32_ATTACH_NAME)));
+    if (attach != nullptr && attach() == 0) {
+        FreeLibrary(library);
+        return nullptr;
+    }
+    return library;
+}
