@@ -204,12 +204,19 @@ std::string decoder_log(const uint8_t* data, size_t size) {
     return contents(output_file);
 }
 
+using wide = unsigned __int128;
+
 uint64_t time_ns(const capture_header& header, uint64_t position) {
     if (header.period_num == 0)
         return 0;
-    using wide = unsigned __int128;
     return static_cast<uint64_t>(wide{position} * header.period_num * 1000000000u /
                                  header.period_den);
+}
+
+// The decoder stops before a position 2^64 ns or more from the start.
+bool timeable(const capture_header& header, uint64_t position) {
+    return header.period_num == 0 ||
+           wide{position} * header.period_num * 1000000000u / header.period_den < UINT64_MAX;
 }
 
 // The recorded states straight into a chip model, as the decoder feeds it.
@@ -218,12 +225,25 @@ std::string model_log(const recorder& r) {
     std::FILE* log = fdopen(dup(model_file), "w");
     chip_model_begin("lc75824-decode");
     chip_model_use_transfer_log("standard output", log, "standard output");
-    for (const recorder::change_at& c : r.changes)
-        chip_model_feed({time_ns(r.header_, c.position), c.position, c.lines});
-    uint64_t end = r.end_position + (r.header_.unit == capture_unit::samples ? 1 : 0);
-    if (!r.changes.empty() && end > r.changes.back().position)
-        chip_model_feed({time_ns(r.header_, end), end, r.changes.back().lines});
-    chip_model_finish({time_ns(r.header_, end) + 1, r.ignored});
+    const capture_header& h = r.header_;
+    bool fed = false;
+    bool beyond = false;
+    recorder::change_at last = {0, 0};
+    for (const recorder::change_at& c : r.changes) {
+        if (!timeable(h, c.position)) {
+            beyond = true;
+            break;
+        }
+        chip_model_feed({time_ns(h, c.position), c.position, c.lines});
+        fed = true;
+        last = c;
+    }
+    uint64_t end = r.end_position + (h.unit == capture_unit::samples ? 1 : 0);
+    if (beyond || !timeable(h, end))
+        end = last.position;
+    if (fed && end > last.position)
+        chip_model_feed({time_ns(h, end), end, last.lines});
+    chip_model_finish({time_ns(h, end) + 1, r.ignored});
     std::fclose(log);
     return contents(model_file);
 }
