@@ -333,7 +333,7 @@ void check_channels(const uint8_t* data, size_t size) {
     channel_map map = {};
     channel_choice* choices[3] = {&map.ce, &map.cl, &map.di};
     std::string error;
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i)
         if (!lines[i].empty() && !channel_choice_parse(lines[i], choices[i], &error))
             return;
     capture_header header = {};
