@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "path_copy.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,27 +16,17 @@ namespace {
 
 constexpr int max_links = 40; // as the kernel's own limit on a path's links
 
-bool copy(char* out, size_t size, const char* text) {
-    size_t length = std::strlen(text);
-    if (length >= size) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(out, text, length + 1);
-    return true;
-}
-
 // The name a link to nowhere leads to, following each link in turn.
 bool link_end(const char* path, char* out, size_t size) {
     char current[PATH_MAX];
-    if (!copy(current, sizeof current, path))
+    if (!path_copy(current, sizeof current, path))
         return false;
     for (int hop = 0; hop < max_links; ++hop) {
         struct stat info;
         if (lstat(current, &info) != 0)
-            return errno == ENOENT && copy(out, size, current);
+            return errno == ENOENT && path_copy(out, size, current);
         if (!S_ISLNK(info.st_mode))
-            return copy(out, size, current);
+            return path_copy(out, size, current);
         char target[PATH_MAX];
         ssize_t length = readlink(current, target, sizeof target - 1);
         if (length < 0)
@@ -76,7 +68,7 @@ int create_new(const char* path, int flags, bool* created, char* created_path, s
     int fd = open(path, flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
         *created = true;
-        if (!copy(created_path, size, path))
+        if (!path_copy(created_path, size, path))
             created_path[0] = '\0';
     }
     return fd;
@@ -147,9 +139,9 @@ bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size)
         *kind = files_regular;
         struct stat own;
         if (lstat(path, &own) == 0 && !S_ISLNK(own.st_mode))
-            return copy(place, size, path);
+            return path_copy(place, size, path);
         char real[PATH_MAX];
-        return realpath(path, real) != nullptr && copy(place, size, real);
+        return realpath(path, real) != nullptr && path_copy(place, size, real);
     }
     if (errno != ENOENT)
         return false;

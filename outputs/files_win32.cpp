@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "path_copy.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +11,6 @@
 #include <windows.h>
 
 namespace {
-
-bool copy(char* out, size_t size, const char* text) {
-    size_t length = std::strlen(text);
-    if (length >= size) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(out, text, length + 1);
-    return true;
-}
 
 void set_errno_from_last_error() {
     switch (GetLastError()) {
@@ -73,7 +65,7 @@ std::FILE* files_open(const char* path, bool append, bool* created, char* create
     int fd = _wopen(name.wide, flags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
         *created = true;
-        if (!copy(created_path, size, path))
+        if (!path_copy(created_path, size, path))
             created_path[0] = '\0';
     } else if (errno == EEXIST) {
         fd = _wopen(name.wide, flags);
@@ -110,7 +102,7 @@ bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size)
         // renamed over; opening it for writing says whether it can be written at all.
         *kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? files_missing
                                                                                : files_special;
-        return copy(place, size, path);
+        return path_copy(place, size, path);
     }
     BY_HANDLE_FILE_INFORMATION information;
     bool disk = GetFileType(handle) == FILE_TYPE_DISK;
@@ -118,7 +110,7 @@ bool files_kind_of(const char* path, files_kind* kind, char* place, size_t size)
                   (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     CloseHandle(handle);
     *kind = disk && !folder ? files_regular : files_special;
-    return copy(place, size, path);
+    return path_copy(place, size, path);
 }
 
 // rename() on Windows refuses an existing target; MoveFileEx replaces it in one step.

@@ -2,8 +2,8 @@
 // a transfer's echo that meets the end of the buffer part-way through.
 #include "console/menu.h"
 #include "console/output.h"
-#include "fake_port.h"
 #include "lc75824/lc75824.h"
+#include "recording_port.h"
 #include "tests/common/operator_texts.h"
 #include "tests/common/stdout_file.h"
 
@@ -11,8 +11,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
+
+testing::Environment* const recording_port =
+    testing::AddGlobalTestEnvironment(new RecordingPortEnvironment);
 
 // Standard output goes to a temporary file for the length of a test, through the console's
 // output buffer.
@@ -64,13 +68,14 @@ TEST_F(ConsoleOutput, TransferEchoCrossingTheBufferEndComesOutWhole) {
     for (size_t left : room) {
         std::string filler(output_capacity - left, '.');
         std::fputs(filler.c_str(), stdout);
-        fake_port_writes().clear();
+        take_data_writes();
         send_frame(data, 0);
         print_status(0, blank);
+        std::vector<uint8_t> writes = take_data_writes();
         std::string echo;
-        for (uint8_t lines : fake_port_writes())
+        for (uint8_t lines : writes)
             echo += std::string(1, static_cast<char>('0' + lines)) + " ";
-        ASSERT_EQ(fake_port_writes().size(), 219u);
+        ASSERT_EQ(writes.size(), 219u);
         std::string got = printed();
         std::string want = filler + echo + "LED Zone 0, Valeur: 0 0 0 0 0 0 0 0 \n";
         ASSERT_EQ(got.size(), want.size()) << left << " bytes of room";

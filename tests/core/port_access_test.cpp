@@ -1,43 +1,15 @@
 // Register access through a recording port library found by the tool's ordinary search.
 #include "platform/loader.h"
 #include "port/port.h"
+#include "recording_port.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
 #include <vector>
 
 namespace {
-
-struct access {
-    int write;
-    int address;
-    int value;
-    bool operator==(const access&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const access& a) {
-    return os << (a.write ? "out " : "in ") << std::hex << a.address << " " << a.value;
-}
-
-// The library port_open loaded, if it is loaded.
-void* loaded_library() {
-    return dlopen("libinpout32.so", RTLD_NOW | RTLD_NOLOAD);
-}
-
-std::vector<access> accesses() {
-    void* lib = loaded_library();
-    if (lib == nullptr)
-        return {};
-    auto take = reinterpret_cast<int (*)(int*, int)>(dlsym(lib, "fixture_accesses"));
-    int raw[3 * 64];
-    int n = take(raw, 64);
-    dlclose(lib);
-    std::vector<access> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back({raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]});
-    return out;
-}
 
 struct register_case {
     uint8_t selection;
@@ -52,17 +24,18 @@ class Registers : public testing::TestWithParam<register_case> {
 
 TEST_P(Registers, AreAddressedFromTheSelectedBase) {
     register_case c = GetParam();
-    accesses();
+    take_accesses();
     port_write_data(5);
     port_write_data(0x12345); // only the low 16 bits travel
     port_write_control(0x0C);
     int status = port_read_status();
     int data = port_read_data();
-    EXPECT_EQ(accesses(), (std::vector<access>{{1, c.data_address, 5},
-                                               {1, c.data_address, 0x2345},
-                                               {1, c.control_address, 0x0C},
-                                               {0, c.status_address, 0x8000 | c.status_address},
-                                               {0, c.data_address, 0x8000 | c.data_address}}));
+    EXPECT_EQ(take_accesses(),
+              (std::vector<port_access>{{1, c.data_address, 5},
+                                        {1, c.data_address, 0x2345},
+                                        {1, c.control_address, 0x0C},
+                                        {0, c.status_address, 0x8000 | c.status_address},
+                                        {0, c.data_address, 0x8000 | c.data_address}}));
     // The library's 16-bit results are signed: the top bit extends.
     EXPECT_EQ(status, static_cast<int16_t>(0x8000 | c.status_address));
     EXPECT_LT(data, 0);
@@ -75,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(, Registers,
 
 TEST(PortLifecycle, CloseReleasesTheLibraryAndLeavesTheModuleInert) {
     ASSERT_EQ(port_open(0), 0);
-    void* while_open = loaded_library();
+    void* while_open = recording_library_loaded();
     ASSERT_NE(while_open, nullptr);
     dlclose(while_open); // drop the reference the check took
     EXPECT_EQ(port_close(), 0);
-    EXPECT_EQ(loaded_library(), nullptr);
+    EXPECT_EQ(recording_library_loaded(), nullptr);
     port_write_data(1);
     port_write_control(1);
     EXPECT_EQ(port_read_data(), 0);

@@ -1,7 +1,8 @@
-// The serial transfer against a recording fake port: the exact line-byte sequences, the echo,
-// and what a chip would decode from them.
-#include "fake_port.h"
+// The serial transfer through a port library that records every access: the exact line-byte
+// sequences, the echo, and what a chip would decode from them.
+#include "frame_decoder.h"
 #include "lc75824/lc75824.h"
+#include "recording_port.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,16 @@ using bytes = std::vector<uint8_t>;
 
 const uint8_t blank[8] = {};
 
+testing::Environment* const recording_port =
+    testing::AddGlobalTestEnvironment(new RecordingPortEnvironment);
+
 // Runs `action` and returns the line bytes it wrote; the echo must be those bytes as "%x ".
 template <typename Action> bytes record(Action action) {
-    fake_port_writes().clear();
+    take_data_writes();
     testing::internal::CaptureStdout();
     action();
     std::string echo = testing::internal::GetCapturedStdout();
-    bytes writes = fake_port_writes();
+    bytes writes = take_data_writes();
     std::string expected_echo;
     for (uint8_t b : writes)
         expected_echo += std::string(1, "0123456789abcdef"[b]) + " ";

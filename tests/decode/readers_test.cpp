@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,62 +125,6 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     EXPECT_EQ(rec.recorded().changes, expected);
 }
 
-struct vcd_fault {
-    const char* name;
-    std::string content;
-    const char* message; // what the error ends with, after "<path>:"
-    changes reported;    // what came before the fault
-};
-
-TEST(VcdReader, StopsAtAFaultWithTheLineAndWhatWasExpected) {
-    const vcd_fault faults[] = {
-        {"empty", "", " empty file", {}},
-        {"magic",
-         "PK\3\4 not a dump\n",
-         "1: expected a VCD keyword ($timescale, $scope, $var, $enddefinitions ...), not "
-         "\"PK??\"",
-         {}},
-        {"no_end", "$timescale 1ns $end\n$var wire 1 ! CE\n", "2: $var without $end", {}},
-        {"no_definitions_end",
-         "$timescale 1ns $end\n$var wire 1 ! CE $end\n",
-         "3: the file ends before $enddefinitions",
-         {}},
-        {"timescale",
-         "$timescale 3 ns $end\n",
-         "1: expected a time scale such as 1ns or 10 ps, not \"3 ns\"",
-         {}},
-        {"backwards",
-         chip_vcd("#0\n0!\n#10\n1\"\n#5\n0\"\n#20\n"),
-         "14: time stamp 5 comes after 10",
-         {{0, 0}, {10, cl}}},
-        {"keyword",
-         chip_vcd("#0\n0!\n#10\n1\"\n$dumpvarz\n"),
-         "14: expected a time stamp, a value change or a keyword, not \"$dumpvarz\"",
-         {{0, 0}, {10, cl}}},
-        {"cut",
-         chip_vcd("#0\n0!\n#10\n1\"\n#20\n1"),
-         "15: value change without a signal code",
-         {{0, 0}, {10, cl}}},
-        {"garbage",
-         chip_vcd("#0\n0!\n#10\n1\"\nhello\n"),
-         "14: expected a time stamp or a change of a declared signal, not \"hello\"",
-         {{0, 0}, {10, cl}}},
-    };
-    for (const vcd_fault& fault : faults) {
-        SCOPED_TRACE(fault.name);
-        std::string path = write_file(std::string(fault.name) + ".vcd", fault.content);
-        recorder rec;
-        std::string error;
-        EXPECT_FALSE(read_path(vcd_read, path, &rec, &error));
-        EXPECT_EQ(error, path + ":" + fault.message);
-        if (!fault.reported.empty()) {
-            // The state at the fault is reported and the capture ended there.
-            EXPECT_EQ(rec.recorded().changes, fault.reported);
-            EXPECT_TRUE(rec.recorded().ended);
-        }
-    }
-}
-
 TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
     std::string path = write_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
                                                "$enddefinitions $end\n#0\n0!\n");
@@ -222,19 +167,6 @@ TEST(AccessLogReader, FollowsTheNamedDataBits) {
     EXPECT_EQ(rec.recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
 }
 
-TEST(AccessLogReader, StopsAtALineThatIsNoAccess) {
-    std::string path =
-        write_file("bad.log", "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n");
-    recorder rec;
-    std::string error;
-    EXPECT_FALSE(read_path(access_log_read, path, &rec, &error));
-    EXPECT_EQ(error, path + ":2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 "
-                            "0x007f\", not \"out 0x0378 5\"");
-    EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
-    EXPECT_TRUE(rec.recorded().ended);
-    EXPECT_EQ(rec.recorded().end_position, 1u);
-}
-
 TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
     std::string path =
         write_file("qemu.trace", "parallel_ioport_read read [SW] addr 0x02 val 0xcc\n"
@@ -257,31 +189,119 @@ TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
     EXPECT_EQ(r.ignored, 1u);
 }
 
-TEST(QemuTraceReader, StopsAtALineThatIsNoTraceEvent) {
-    const struct {
-        const char* line;
-        const char* message;
-    } faults[] = {
-        {"qemu-system-x86_64: terminating on signal 15",
+// One write of DI high, then `line`.
+std::string after_one_trace_write(const std::string& line) {
+    return "parallel_ioport_write write [SW] addr 0x00 val 0x01\n" + line + "\n";
+}
+
+using reader_entry = bool (*)(std::FILE* file, const char* path, capture_sink* sink,
+                              std::string* error);
+
+struct reader_fault {
+    const char* file; // names the case too
+    reader_entry read;
+    std::string content;
+    const char* message;                  // what the error ends with, after "<path>:"
+    changes reported;                     // what came before the fault
+    std::optional<uint64_t> end_position; // where the capture ended, where it is checked
+};
+
+TEST(TraceReaders, StopAtAFaultWithTheLineAndWhatWasExpected) {
+    const reader_fault faults[] = {
+        {"empty.vcd", vcd_read, "", " empty file", {}, {}},
+        {"magic.vcd",
+         vcd_read,
+         "PK\3\4 not a dump\n",
+         "1: expected a VCD keyword ($timescale, $scope, $var, $enddefinitions ...), not "
+         "\"PK??\"",
+         {},
+         {}},
+        {"no_end.vcd",
+         vcd_read,
+         "$timescale 1ns $end\n$var wire 1 ! CE\n",
+         "2: $var without $end",
+         {},
+         {}},
+        {"no_definitions_end.vcd",
+         vcd_read,
+         "$timescale 1ns $end\n$var wire 1 ! CE $end\n",
+         "3: the file ends before $enddefinitions",
+         {},
+         {}},
+        {"timescale.vcd",
+         vcd_read,
+         "$timescale 3 ns $end\n",
+         "1: expected a time scale such as 1ns or 10 ps, not \"3 ns\"",
+         {},
+         {}},
+        {"backwards.vcd",
+         vcd_read,
+         chip_vcd("#0\n0!\n#10\n1\"\n#5\n0\"\n#20\n"),
+         "14: time stamp 5 comes after 10",
+         {{0, 0}, {10, cl}},
+         {}},
+        {"keyword.vcd",
+         vcd_read,
+         chip_vcd("#0\n0!\n#10\n1\"\n$dumpvarz\n"),
+         "14: expected a time stamp, a value change or a keyword, not \"$dumpvarz\"",
+         {{0, 0}, {10, cl}},
+         {}},
+        {"cut.vcd",
+         vcd_read,
+         chip_vcd("#0\n0!\n#10\n1\"\n#20\n1"),
+         "15: value change without a signal code",
+         {{0, 0}, {10, cl}},
+         {}},
+        {"garbage.vcd",
+         vcd_read,
+         chip_vcd("#0\n0!\n#10\n1\"\nhello\n"),
+         "14: expected a time stamp or a change of a declared signal, not \"hello\"",
+         {{0, 0}, {10, cl}},
+         {}},
+        {"bad.log",
+         access_log_read,
+         "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n",
+         "2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 0x007f\", not "
+         "\"out 0x0378 5\"",
+         {{1, di}},
+         1},
+        {"signal.trace",
+         qemu_trace_read,
+         after_one_trace_write("qemu-system-x86_64: terminating on signal 15"),
          "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
-         "0x05\", not \"qemu-system-x86_64: terminating on signal 15\""},
-        {"parallel_ioport_write write [SW] addr 0x00",
+         "0x05\", not \"qemu-system-x86_64: terminating on signal 15\"",
+         {{1, di}},
+         {}},
+        {"no_value.trace",
+         qemu_trace_read,
+         after_one_trace_write("parallel_ioport_write write [SW] addr 0x00"),
          "2: expected \"write [..] addr 0x.. val 0x..\" after parallel_ioport_write, not "
-         "\"write [SW] addr 0x00\""},
-        {"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01",
+         "\"write [SW] addr 0x00\"",
+         {{1, di}},
+         {}},
+        {"bad_prefix.trace",
+         qemu_trace_read,
+         after_one_trace_write("x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01"),
          "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
-         "0x05\", not \"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01\""},
+         "0x05\", not \"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01\"",
+         {{1, di}},
+         {}},
     };
-    for (const auto& fault : faults) {
-        SCOPED_TRACE(fault.line);
-        std::string path =
-            write_file("bad.trace", "parallel_ioport_write write [SW] addr 0x00 val 0x01\n" +
-                                        std::string(fault.line) + "\n");
+    for (const reader_fault& fault : faults) {
+        SCOPED_TRACE(fault.file);
+        std::string path = write_file(fault.file, fault.content);
         recorder rec;
         std::string error;
-        EXPECT_FALSE(read_path(qemu_trace_read, path, &rec, &error));
+        EXPECT_FALSE(read_path(fault.read, path, &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
-        EXPECT_EQ(rec.recorded().changes, (changes{{1, di}}));
+        if (!fault.reported.empty()) {
+            // The state at the fault is reported and the capture ended there.
+            EXPECT_EQ(rec.recorded().changes, fault.reported);
+            EXPECT_TRUE(rec.recorded().ended);
+        }
+        if (fault.end_position) {
+            EXPECT_EQ(rec.recorded().end_position, *fault.end_position);
+        }
     }
 }
 

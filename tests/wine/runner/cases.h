@@ -1,13 +1,13 @@
 // The cases, each a group of checks on one behaviour of the Windows build, in the order they
-// run. Every case runs the exe in fresh folders of its own with only the files it needs beside
-// it.
+// run (each a test of main.cpp's). Every case runs the exe in fresh folders of its own with only
+// the files it needs beside it.
 #pragma once
 
 #include "suite.h"
 
 // Sets the version Wine reports to every program started afterwards, and checks it; returns
 // what `ver` showed.
-std::string set_windows_version(wine_suite& suite, const std::string& version);
+std::string set_windows_version(const std::string& version);
 
 // The end-to-end sessions, Windows against native, several at a time.
 void sessions(wine_suite& suite);

@@ -54,7 +54,7 @@ void chip_outputs_in_wide_folder(wine_suite& suite) {
     std::string detail;
     for (const auto& p : problems)
         detail += (detail.empty() ? "" : "; ") + p;
-    check(suite, "chip outputs in a folder named outside the ANSI code page equal the native ones",
+    check("chip outputs in a folder named outside the ANSI code page equal the native ones",
           problems.empty(), detail);
 }
 
@@ -66,7 +66,7 @@ void chip_message_in_code_page(wine_suite& suite) {
     run_result o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
     std::string want = to_cp1252(virtual_chip_notice + "\r\n" + "inpout32: cannot open " + target +
                                  " (VCHIP_VCD): No such file or directory\r\n");
-    check(suite, "a message naming a file outside the ANSI code page is shown in it, not cut",
+    check("a message naming a file outside the ANSI code page is shown in it, not cut",
           o.status == 255 && o.out == open_failed && o.err == want,
           "exit status " + std::to_string(o.status) + ", stderr " + shown(o.err) + ", wanted " +
               shown(want));
@@ -85,7 +85,7 @@ void chip_outputs_on_nul(wine_suite& suite) {
     std::string listed;
     for (const auto& name : after)
         listed += (listed.empty() ? "" : ", ") + name;
-    check(suite, "every chip output on NUL: the session runs, nothing else is made",
+    check("every chip output on NUL: the session runs, nothing else is made",
           o.status == 0 && o.err == virtual_chip_notice + "\r\n" && after == before,
           "exit status " + std::to_string(o.status) + ", stderr " + shown(o.err) + ", folder [" +
               listed + "]");

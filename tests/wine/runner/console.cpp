@@ -103,7 +103,7 @@ void prompts(wine_suite& suite) {
         if (crlf_to_lf(tool.seen) != native)
             problem = first_difference(crlf_to_lf(tool.seen), native);
     }
-    check(suite, "every prompt arrives before its entry is awaited", problem.empty(), problem);
+    check("every prompt arrives before its entry is awaited", problem.empty(), problem);
 }
 
 void encodings(wine_suite& suite) {
@@ -118,8 +118,7 @@ void encodings(wine_suite& suite) {
         std::vector<std::string> cmd = {"wine", tool_in(win)};
         run_result w = std::string(how) == "file" ? run_from_file(cmd, script, {}, env)
                                                   : run(cmd, read_file(script), {}, env);
-        check(suite,
-              std::string("a UTF-8 script with a byte order mark runs as without it (") + how + ")",
+        check(std::string("a UTF-8 script with a byte order mark runs as without it (") + how + ")",
               w.status == n.status && n.status == 0 && crlf_to_lf(w.out) == n.out &&
                   w.err == virtual_chip_notice + "\r\n",
               "status " + std::to_string(w.status) + ", stderr " + shown(w.err) + ", " +
@@ -131,7 +130,7 @@ void encodings(wine_suite& suite) {
     fs::path log = win / "utf16.log";
     run_result w =
         run_from_file({"wine", tool_in(win)}, script, {}, {{"VCHIP_LOG", win_path(log)}});
-    check(suite, "a UTF-16 script is refused with a message, nothing sent",
+    check("a UTF-16 script is refused with a message, nothing sent",
           w.status == 1 && w.out.empty() &&
               w.err.find("UTF-16 (little-endian") != std::string::npos &&
               w.err.find("save the script as ANSI or UTF-8") != std::string::npos &&
@@ -167,12 +166,12 @@ void console_ctrl_c(wine_suite& suite) {
             ++latched;
     }
     std::string text = read_or_none(win / "out.txt").value_or("");
-    check(suite, "Ctrl+C ends with STATUS_CONTROL_C_EXIT", said.starts_with(control_c_exit),
+    check("Ctrl+C ends with STATUS_CONTROL_C_EXIT", said.starts_with(control_c_exit),
           "fixture said " + shown(said));
     bool ends_well = false;
     for (const auto& end : ends_after_ctrl_c)
         ends_well = ends_well || text.ends_with(end);
-    check(suite, "Ctrl+C stops the script early, after whole transfers, library released",
+    check("Ctrl+C stops the script early, after whole transfers, library released",
           summary.starts_with("end after ") && summary.find("CE still high") == std::string::npos &&
               1 < seen && seen < commands + 1 && latched == seen && ends_well,
           std::to_string(seen) + " transfers, " + std::to_string(latched) + " latched, summary '" +
@@ -185,7 +184,7 @@ void console_ctrl_c(wine_suite& suite) {
 // start-up transfer's echo).
 void writes_per_entry(wine_suite& suite) {
     if (which("strace").empty()) {
-        check(suite, "one write per entry (strace missing: bash tools/setup.sh)", false);
+        check("one write per entry (strace missing: bash tools/setup.sh)", false);
         return;
     }
     fs::path win = folder(suite, "writes", {suite.exe, suite.dll});
@@ -212,7 +211,7 @@ void writes_per_entry(wine_suite& suite) {
         for (const auto& w : writers)
             if (first && w == *first)
                 ++writes;
-        check(suite, std::string(session) + ": one console write per entry",
+        check(std::string(session) + ": one console write per entry",
               o.status == 0 && writes == entries,
               "status " + std::to_string(o.status) + ", " + std::to_string(writes) +
                   " writes for " + std::to_string(entries) + " entries");
@@ -255,8 +254,7 @@ void ctrl_c_at_prompt(wine_suite& suite) {
             if (!got || !native || crlf_to_lf(*got) != crlf_to_lf(*native))
                 problem(std::string(out.setting) + " output differs (" + out.file + ")");
         }
-        check(suite,
-              std::string("Ctrl+C at a prompt ends the tool, library released (") + kind + ")",
+        check(std::string("Ctrl+C at a prompt ends the tool, library released (") + kind + ")",
               problems.empty(), problems);
         if (said.starts_with(control_c_exit))
             std::printf("   Ctrl+C at a prompt (%s): ended %s\n", kind,
@@ -302,7 +300,7 @@ void arguments(wine_suite& suite) {
             problem("stderr: " + first_difference(crlf_to_lf(w.err), n.err));
         if (fs::exists(log))
             problem("the port library was loaded");
-        check(suite, "arguments" + shown_arguments + ": answered before the port is loaded",
+        check("arguments" + shown_arguments + ": answered before the port is loaded",
               problems.empty(), problems);
     }
 }

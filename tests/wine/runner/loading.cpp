@@ -23,10 +23,10 @@ std::string marker_of(const fs::path& file) {
 }
 
 // The tool in `folder` must fail to open the port: 255 and the message alone.
-void refused(wine_suite& suite, const std::string& name, const fs::path& folder,
-             const fs::path& cwd = {}, const env_settings& env = {}) {
+void refused(const std::string& name, const fs::path& folder, const fs::path& cwd = {},
+             const env_settings& env = {}) {
     run_result o = run({"wine", tool_in(folder)}, "200\n", cwd, env);
-    check(suite, name, o.status == 255 && o.out == open_failed,
+    check(name, o.status == 255 && o.out == open_failed,
           shown_status(o.status) + ", output " + shown_head(o.out, 80));
 }
 
@@ -89,7 +89,7 @@ const load_call flags_refused = {"W", "a00", "inpout32.dll", "refused"};
 } // namespace
 
 void no_dll(wine_suite& suite) {
-    refused(suite, "no DLL", folder(suite, "no-dll", {suite.exe}));
+    refused("no DLL", folder(suite, "no-dll", {suite.exe}));
 }
 
 // DllMain refuses the load when a setting is wrong, as the POSIX library does.
@@ -112,7 +112,7 @@ void chip_refuses(wine_suite& suite) {
         std::string win_value = c.names_a_file ? win_path(win / c.value) : c.value;
         run_result n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
         run_result w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
-        check(suite, std::string("virtual chip refuses: ") + c.label,
+        check(std::string("virtual chip refuses: ") + c.label,
               n.status == 255 && w.status == 255 && w.out == open_failed && !n.err.empty() &&
                   crlf_to_lf(w.err) == replace_all(n.err, nat.string(), win_path(win)),
               shown_status(w.status) + ", native " + std::to_string(n.status) + "; stderr " +
@@ -123,16 +123,16 @@ void chip_refuses(wine_suite& suite) {
 void no_out32_released(wine_suite& suite) {
     fs::path d = folder(suite, "no-out32", {suite.exe, suite.no_out32});
     fs::path marker = d / "marker";
-    refused(suite, "DLL without Out32", d, {}, {{"LC_FIXTURE_MARKER", win_path(marker)}});
+    refused("DLL without Out32", d, {}, {{"LC_FIXTURE_MARKER", win_path(marker)}});
     std::string got = marker_of(marker);
-    check(suite, "DLL without Out32 released by FreeLibrary",
-          got == "attach\ndetach by FreeLibrary\n", shown(got));
+    check("DLL without Out32 released by FreeLibrary", got == "attach\ndetach by FreeLibrary\n",
+          shown(got));
     // The fixture does tell the two apart: one left loaded sees the process end.
     fs::path exit_marker = d / "marker-exit";
     run_result o = run({"wine", suite.load_and_exit.string(), win_path(d / "inpout32.dll")}, {}, {},
                        {{"LC_FIXTURE_MARKER", win_path(exit_marker)}});
     got = marker_of(exit_marker);
-    check(suite, "fixture left loaded sees the process end",
+    check("fixture left loaded sees the process end",
           o.status == 0 && got == "attach\ndetach at process exit\n",
           shown_status(o.status) + ", marker " + shown(got));
 }
@@ -146,15 +146,15 @@ void current_directory(wine_suite& suite) {
     on_path["WINEPATH"] = win_path(planted);
     // The plain search would take the DLL from the current directory or PATH...
     run_result o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, planted, env);
-    check(suite, "plain LoadLibraryA takes a DLL from the current directory", o.status == 0,
+    check("plain LoadLibraryA takes a DLL from the current directory", o.status == 0,
           shown_status(o.status));
     o = run({"wine", suite.load_and_exit.string(), "inpout32.dll"}, {}, suite.work, on_path);
-    check(suite, "plain LoadLibraryA takes a DLL from PATH", o.status == 0, shown_status(o.status));
+    check("plain LoadLibraryA takes a DLL from PATH", o.status == 0, shown_status(o.status));
     fs::remove(log);
     // ...the tool does not, nor from a folder on PATH.
-    refused(suite, "DLL only in the current directory", tool, planted, env);
-    refused(suite, "DLL only on PATH", tool, suite.work, on_path);
-    check(suite, "planted DLL never loaded", !fs::exists(log), "its access log was opened");
+    refused("DLL only in the current directory", tool, planted, env);
+    refused("DLL only on PATH", tool, suite.work, on_path);
+    check("planted DLL never loaded", !fs::exists(log), "its access log was opened");
 }
 
 // Where the search flags are refused, the tool loads <its folder>\inpout32.dll, else <system
@@ -182,7 +182,7 @@ void old_kernel(wine_suite& suite) {
         old_kernel_result r = old_kernel_run(tool, decoy, {{"WINEPATH", win_path(decoy)}});
         std::vector<load_call> want = {flags_refused,
                                        {"W", "8", win_name(tool / "inpout32.dll"), "loaded"}};
-        check(suite, std::string("old kernel: DLL ") + b.label,
+        check(std::string("old kernel: DLL ") + b.label,
               r.outcome.status == 0 && crlf_to_lf(r.outcome.out) == opened &&
                   calls_match(r.loads, want),
               shown_status(r.outcome.status) + ", output " + shown_head(r.outcome.out, 60) +
@@ -206,12 +206,12 @@ void old_kernel(wine_suite& suite) {
         fs::path tool = folder(suite, e.folder, {suite.old_kernel_exe});
         old_kernel_result r = old_kernel_run(tool, e.cwd, e.env);
         std::vector<load_call> want = {flags_refused, {"W", "8", system_dll, "failed"}};
-        check(suite, std::string("old kernel: DLL ") + e.label,
+        check(std::string("old kernel: DLL ") + e.label,
               r.outcome.status == 255 && r.outcome.out == open_failed && calls_match(r.loads, want),
               shown_status(r.outcome.status) + ", output " + shown_head(r.outcome.out, 60) +
                   ", loads " + shown_loads(r.loads));
     }
-    check(suite, "old kernel: planted DLL never loaded", !fs::exists(planted / "access.log"),
+    check("old kernel: planted DLL never loaded", !fs::exists(planted / "access.log"),
           "its access log was opened");
 }
 
@@ -236,13 +236,13 @@ void system_folder(wine_suite& suite) {
     try {
         fs::path tool = folder(suite, "system-folder", {suite.exe});
         run_result o = run({"wine", tool_in(tool)}, "200\n", decoy);
-        check(suite, "DLL only in the system folder", o.status == 0 && crlf_to_lf(o.out) == opened,
+        check("DLL only in the system folder", o.status == 0 && crlf_to_lf(o.out) == opened,
               shown_status(o.status) + ", output " + shown_head(o.out, 60));
         tool = folder(suite, "old-kernel-system-folder", {suite.old_kernel_exe});
         old_kernel_result r = old_kernel_run(tool, decoy);
         std::vector<load_call> want = {{"W", "a00", "inpout32.dll", "refused"},
                                        {"W", "8", system_dll, "loaded"}};
-        check(suite, "old kernel: DLL only in the system folder",
+        check("old kernel: DLL only in the system folder",
               r.outcome.status == 0 && crlf_to_lf(r.outcome.out) == opened &&
                   calls_match(r.loads, want),
               shown_status(r.outcome.status) + ", output " + shown_head(r.outcome.out, 60) +
@@ -261,7 +261,7 @@ void non_ascii_folder(wine_suite& suite) {
     fs::path tool = folder(suite, "loading Banc \u03a9 \u4e2d", {suite.exe, suite.dll});
     std::string opened = native_opened(suite);
     run_result o = run({"wine", tool_in(tool)}, "200\n");
-    check(suite, "DLL beside the exe in a folder named outside the ANSI code page",
+    check("DLL beside the exe in a folder named outside the ANSI code page",
           o.status == 0 && crlf_to_lf(o.out) == opened,
           shown_status(o.status) + ", output " + shown_head(o.out, 60));
 }
@@ -294,7 +294,7 @@ void manifest_read(wine_suite& suite) {
     std::string first;
     for (size_t i = 0; i < std::min<size_t>(3, complaints.size()); ++i)
         first += (first.empty() ? "" : " | ") + complaints[i];
-    check(suite, "manifest read by Wine's activation context parser without a complaint",
+    check("manifest read by Wine's activation context parser without a complaint",
           !threads.empty() && parsed && complaints.empty(),
           std::string("manifest looked up: ") + (threads.empty() ? "False" : "True") +
               ", parsed: " + (parsed ? "True" : "False") + ", [" + first + "]");

@@ -4,9 +4,16 @@
 // (WINEPREFIX, WINEDEBUG, a persistent wineserver).
 //
 //   wine_tests --native DIR --windows DIR --fixtures DIR --sessions DIR --work DIR
-//              [--package ZIP] [--windows-version winxp|vista|win7|win10]
+//              [--package ZIP] [--windows-version winxp|vista|win7|win10] [--gtest_...]
+//
+// Each case is a GoogleTest test, run in the order below (one case can be run alone with
+// --gtest_filter, for instance Windows.Prompts). The cases share the prefix and the scratch
+// folder, which the set-up prepares once: the Windows version set and checked, the work folder
+// emptied.
 #include "cases.h"
 #include "text.h"
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,30 +26,19 @@ namespace {
 const std::map<std::string, std::string> windows_versions = {
     {"vista", "6.0."}, {"win10", "10.0."}, {"win7", "6.1."}, {"winxp", "5.1."}};
 
-int usage(const char* problem) {
+bool usage(const char* problem) {
     std::fprintf(stderr,
                  "wine_tests: %s\nusage: wine_tests --native DIR --windows DIR --fixtures DIR "
                  "--sessions DIR --work DIR [--package ZIP] [--windows-version "
                  "vista|win10|win7|winxp]\n",
                  problem);
-    return 2;
+    return false;
 }
 
-} // namespace
+// The settings of the run, read from the command line before any case runs.
+wine_suite current;
 
-std::string set_windows_version(wine_suite& suite, const std::string& version) {
-    run_result set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v",
-                          "Version", "/t", "REG_SZ", "/d", version, "/f"});
-    std::string shown_version = trimmed(run({"wine", "cmd", "/c", "ver"}).out);
-    bool ok = set.status == 0 &&
-              shown_version.find("Microsoft Windows " + windows_versions.at(version)) !=
-                  std::string::npos;
-    check(suite, "prefix set to " + version, ok,
-          "reg add: status " + std::to_string(set.status) + ", ver says '" + shown_version + "'");
-    return shown_version;
-}
-
-int run_suite(int argc, char** argv) {
+bool read_arguments(int argc, char** argv, wine_suite& suite, std::string& version) {
     const char* const names[] = {"--native", "--windows", "--fixtures",       "--sessions",
                                  "--work",   "--package", "--windows-version"};
     std::map<std::string, std::string> given;
@@ -59,11 +55,10 @@ int run_suite(int argc, char** argv) {
     for (const char* n : {"--native", "--windows", "--fixtures", "--sessions", "--work"})
         if (!given.contains(n))
             return usage((std::string(n) + " is required").c_str());
-    std::string version = given.contains("--windows-version") ? given["--windows-version"] : "";
+    version = given.contains("--windows-version") ? given["--windows-version"] : "";
     if (!version.empty() && !windows_versions.contains(version))
         return usage(("no Windows version " + version).c_str());
 
-    wine_suite suite;
     // Some cases run in another current directory.
     suite.native = fs::weakly_canonical(fs::absolute(given["--native"]));
     suite.windows = fs::weakly_canonical(fs::absolute(given["--windows"]));
@@ -80,55 +75,138 @@ int run_suite(int argc, char** argv) {
     suite.old_kernel_exe = suite.fixtures / "old-kernel" / "lc75824-test.exe";
     suite.lines_obey_bit5 = suite.fixtures / "lines-obey-bit5" / "inpout32.dll";
     suite.lines_read_bit5_set = suite.fixtures / "lines-read-bit5-set" / "inpout32.dll";
-    fs::remove_all(suite.work);
-    fs::create_directories(suite.work);
+    return true;
+}
 
-    bool wow64 = is_wow64();
-    if (!version.empty()) {
-        std::string shown_version = set_windows_version(suite, version);
-        std::printf("-- %s%s\n", shown_version.c_str(), wow64 ? ", 64-bit" : "");
+// Before the first case: a fresh work folder and the prefix's Windows version. After the last:
+// a program that outlived its time fails the run, whatever its checks made of its output.
+class Prefix : public testing::Environment {
+  public:
+    explicit Prefix(std::string version) : version_(std::move(version)) {}
+    void SetUp() override {
+        fs::remove_all(current.work);
+        fs::create_directories(current.work);
+        if (version_.empty())
+            return;
+        std::string shown_version = set_windows_version(version_);
+        std::printf("-- %s%s\n", shown_version.c_str(), is_wow64() ? ", 64-bit" : "");
         std::fflush(stdout);
     }
-    sessions(suite);
-    no_dll(suite);
-    chip_refuses(suite);
-    no_out32_released(suite);
-    current_directory(suite);
-    old_kernel(suite);
-    system_folder(suite);
-    non_ascii_folder(suite);
-    manifest_read(suite);
-    prompts(suite);
-    encodings(suite);
-    console_ctrl_c(suite);
-    port_base(suite);
-    data_lines(suite);
-    ctrl_c_at_prompt(suite);
-    arguments(suite);
-    chip_outputs_in_wide_folder(suite);
-    chip_message_in_code_page(suite);
-    chip_outputs_on_nul(suite);
-    writes_per_entry(suite);
-    if (!suite.package.empty())
-        package(suite);
-    // A program that outlived its time fails the run, whatever its checks made of its output.
-    if (timed_out_runs() != 0)
-        check(suite, "every program ends within " + std::to_string(time_limit) + " s", false,
-              std::to_string(timed_out_runs()) + " killed");
-    std::printf("windows%s%s: %d passed, %zu failed\n",
-                version.empty() ? "" : (" " + version).c_str(), wow64 ? " (64-bit)" : "",
-                suite.passed, suite.failures.size());
-    std::fflush(stdout);
-    return suite.failures.empty() ? 0 : 1;
+    void TearDown() override {
+        check("every program ends within " + std::to_string(time_limit) + " s",
+              timed_out_runs() == 0, std::to_string(timed_out_runs()) + " killed");
+    }
+
+  private:
+    std::string version_;
+};
+
+TEST(Windows, Sessions) {
+    sessions(current);
+}
+TEST(Windows, NoDll) {
+    no_dll(current);
+}
+TEST(Windows, ChipRefuses) {
+    chip_refuses(current);
+}
+TEST(Windows, NoOut32Released) {
+    no_out32_released(current);
+}
+TEST(Windows, CurrentDirectory) {
+    current_directory(current);
+}
+TEST(Windows, OldKernel) {
+    old_kernel(current);
+}
+TEST(Windows, SystemFolder) {
+    system_folder(current);
+}
+TEST(Windows, NonAsciiFolder) {
+    non_ascii_folder(current);
+}
+TEST(Windows, ManifestRead) {
+    manifest_read(current);
+}
+TEST(Windows, Prompts) {
+    prompts(current);
+}
+TEST(Windows, Encodings) {
+    encodings(current);
+}
+TEST(Windows, ConsoleCtrlC) {
+    console_ctrl_c(current);
+}
+TEST(Windows, PortBase) {
+    port_base(current);
+}
+TEST(Windows, DataLines) {
+    data_lines(current);
+}
+TEST(Windows, CtrlCAtPrompt) {
+    ctrl_c_at_prompt(current);
+}
+TEST(Windows, Arguments) {
+    arguments(current);
+}
+TEST(Windows, ChipOutputsInWideFolder) {
+    chip_outputs_in_wide_folder(current);
+}
+TEST(Windows, ChipMessageInCodePage) {
+    chip_message_in_code_page(current);
+}
+TEST(Windows, ChipOutputsOnNul) {
+    chip_outputs_on_nul(current);
+}
+TEST(Windows, WritesPerEntry) {
+    writes_per_entry(current);
+}
+TEST(Release, Package) {
+    if (current.package.empty())
+        GTEST_SKIP() << "checked once, in the run given --package";
+    package(current);
+}
+
+} // namespace
+
+std::string set_windows_version(const std::string& version) {
+    run_result set = run({"wine", "reg", "add", "HKEY_CURRENT_USER\\Software\\Wine", "/v",
+                          "Version", "/t", "REG_SZ", "/d", version, "/f"});
+    std::string shown_version = trimmed(run({"wine", "cmd", "/c", "ver"}).out);
+    bool ok = set.status == 0 &&
+              shown_version.find("Microsoft Windows " + windows_versions.at(version)) !=
+                  std::string::npos;
+    check("prefix set to " + version, ok,
+          "reg add: status " + std::to_string(set.status) + ", ver says '" + shown_version + "'");
+    return shown_version;
 }
 
 int main(int argc, char** argv) {
     // A program that closes its input early must not end the suite.
     std::signal(SIGPIPE, SIG_IGN);
+    // Six runs follow one another in the suite: only the failures and the summary by default.
+    GTEST_FLAG_SET(brief, true);
+    // Takes the --gtest_ options out of argv; what is left are the runner's own.
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the cases needs none of the runner's arguments.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    std::string version;
+    if (!read_arguments(argc, argv, current, version))
+        return 2;
+    testing::AddGlobalTestEnvironment(new Prefix(version));
+    int status;
     try {
-        return run_suite(argc, argv);
+        // A case's exceptions fail that case alone; the set-up's end the run here.
+        status = RUN_ALL_TESTS();
     } catch (const std::exception& e) {
         std::printf("wine_tests: %s\n", e.what());
         return 1;
     }
+    const testing::UnitTest& cases = *testing::UnitTest::GetInstance();
+    std::printf("windows%s%s: %d cases passed, %d failed\n",
+                version.empty() ? "" : (" " + version).c_str(), is_wow64() ? " (64-bit)" : "",
+                cases.successful_test_count(), cases.failed_test_count());
+    std::fflush(stdout);
+    return status;
 }

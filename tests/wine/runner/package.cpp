@@ -99,7 +99,7 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
         if (lower.ends_with(".exe") || lower.ends_with(".dll"))
             shipped.push_back(m.name);
     }
-    check(suite, "package holds Windows programs to check", shipped.size() >= 2,
+    check("package holds Windows programs to check", shipped.size() >= 2,
           "only " + joined(shipped));
     fs::path unpacked = folder(suite, "package-programs");
     for (const auto& m : members) {
@@ -118,7 +118,7 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
         for (const auto& i : imports.found)
             if (!allowed.contains(i))
                 unknown.push_back(i.first + "!" + i.second);
-        check(suite, name + " imports only what Windows XP SP3 has",
+        check(name + " imports only what Windows XP SP3 has",
               !imports.found.empty() && unknown.empty() && imports.unread.empty(),
               "not in " + xp_imports().filename().string() + ": " + joined(unknown) +
                   "; not understood: " + joined(imports.unread));
@@ -126,7 +126,7 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
         std::string shown_version = version ? "(" + std::to_string(version->first) + ", " +
                                                   std::to_string(version->second) + ")"
                                             : "None";
-        check(suite, name + " starts on Windows XP (subsystem version " + shown_version + ")",
+        check(name + " starts on Windows XP (subsystem version " + shown_version + ")",
               version && *version <= std::pair{5, 1}, "XP needs 5.1 or less");
     }
     // An entry nothing imports any more would let that function in unseen.
@@ -134,7 +134,7 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
     for (const auto& i : allowed)
         if (!imported.contains(i))
             stale.push_back(i.first + "!" + i.second);
-    check(suite, "every entry of " + xp_imports().filename().string() + " is still imported",
+    check("every entry of " + xp_imports().filename().string() + " is still imported",
           stale.empty(), "imported by no shipped file: " + joined(stale));
 }
 
@@ -191,15 +191,15 @@ void exe_resources(wine_suite& suite, const std::string& exe) {
             problem += std::string("version resource unreadable: ") + e.what();
         }
     }
-    check(suite, "exe has its version resource (" + text + ")", problem.empty(), problem);
+    check("exe has its version resource (" + text + ")", problem.empty(), problem);
 
-    check(suite, "exe has one application manifest", manifests.size() == 1,
+    check("exe has one application manifest", manifests.size() == 1,
           std::to_string(manifests.size()) + " manifests");
     if (manifests.size() != 1)
         return;
     problem = manifest_problem(manifests[0]->data, text + ".0");
-    check(suite, "manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP",
-          problem.empty(), problem);
+    check("manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP", problem.empty(),
+          problem);
 }
 
 // The time stamp of a PE image's file header, which strip sets to the time it runs unless
@@ -250,8 +250,7 @@ void stripped_programs(wine_suite& suite, const std::map<std::string, std::strin
         run_result sections = run({objdump, "-h", packaged.string()});
         if (sections.status != 0 || sections.out.find(".debug") != std::string::npos)
             problem += (problem.empty() ? "" : "; ") + std::string("debug sections left");
-        check(suite,
-              name + " is the built one without symbols and debug sections (" +
+        check(name + " is the built one without symbols and debug sections (" +
                   std::to_string(data.size()) + " of " + std::to_string(fs::file_size(built)) +
                   " bytes)",
               problem.empty(), problem);
@@ -261,7 +260,7 @@ void stripped_programs(wine_suite& suite, const std::map<std::string, std::strin
 // The sigrok decoder as it is in the sources, and the licence: LICENSE.txt is the licence's
 // text (readmes checks it as Notepad shows it), copyright.txt the machine-readable copyright
 // that points to it.
-void decoder_and_licence(wine_suite& suite, const std::map<std::string, std::string>& packed) {
+void decoder_and_licence(const std::map<std::string, std::string>& packed) {
     std::vector<std::string> differ;
     for (const char* file : {"__init__.py", "pd.py"}) {
         auto found = packed.find(std::string("sigrok-decoder/lc75824/") + file);
@@ -269,13 +268,13 @@ void decoder_and_licence(wine_suite& suite, const std::map<std::string, std::str
             found->second != read_file(source_root() / "sigrokdecode/lc75824" / file))
             differ.push_back(file);
     }
-    check(suite, "package holds the sigrok decoder as in the sources", differ.empty(),
+    check("package holds the sigrok decoder as in the sources", differ.empty(),
           "missing or different: " + joined(differ));
     auto found = packed.find("copyright.txt");
     std::string copyright = found == packed.end() || found->second.size() < 3
                                 ? ""
                                 : crlf_to_lf(found->second.substr(3));
-    check(suite, "copyright.txt: machine-readable, GPL-3+, pointing to LICENSE.txt",
+    check("copyright.txt: machine-readable, GPL-3+, pointing to LICENSE.txt",
           copyright.starts_with(
               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n") &&
               copyright.find("\nLicense: GPL-3+\n") != std::string::npos &&
@@ -319,7 +318,7 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
         std::string detail;
         for (const auto& p : problems)
             detail += (detail.empty() ? "" : "; ") + p;
-        check(suite, name + " for Notepad: CR LF, UTF-8 with its mark, the source's text",
+        check(name + " for Notepad: CR LF, UTF-8 with its mark, the source's text",
               problems.empty(), detail);
     }
     const std::string& guide = sources.at("README.txt");
@@ -334,8 +333,7 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
         positions += (positions.empty() ? "" : ", ") + t + ": " +
                      (where.back() == std::string::npos ? "-1" : std::to_string(where.back()));
     }
-    check(suite,
-          "README.txt: Windows versions, the DLL's place, the virtual chip, scripts, statuses, "
+    check("README.txt: Windows versions, the DLL's place, the virtual chip, scripts, statuses, "
           "the menu, the sigrok decoder, in that order",
           std::find(where.begin(), where.end(), std::string::npos) == where.end() &&
               std::is_sorted(where.begin(), where.end()),
@@ -366,14 +364,12 @@ void package(wine_suite& suite) {
                                         "virtual-chip/inpout32.dll",
                                         "sigrok-decoder/lc75824/__init__.py",
                                         "sigrok-decoder/lc75824/pd.py"};
-    check(suite,
-          "package holds the exe, the READMEs, the licence, and the virtual chip and the sigrok "
+    check("package holds the exe, the READMEs, the licence, and the virtual chip and the sigrok "
           "decoder in their folders",
           files == want, "files " + joined(std::vector<std::string>(files.begin(), files.end())));
     stripped_programs(suite, packed);
-    decoder_and_licence(suite, packed);
-    check(suite, "no DLL next to the built exe",
-          !fs::exists(suite.exe.parent_path() / "inpout32.dll"),
+    decoder_and_licence(packed);
+    check("no DLL next to the built exe", !fs::exists(suite.exe.parent_path() / "inpout32.dll"),
           "the build put an inpout32.dll beside the tool");
     imports_on_xp(suite, members);
     exe_resources(suite, packed.contains("lc75824-test.exe") ? packed["lc75824-test.exe"] : "");

@@ -44,7 +44,7 @@ void port_base(wine_suite& suite) {
         bool refused = n.status == 255;
         bool same_log =
             refused ? !nat_log && !win_log : nat_log && win_log && crlf_to_lf(*win_log) == *nat_log;
-        check(suite, std::string("port: ") + c.label,
+        check(std::string("port: ") + c.label,
               w.status == n.status && crlf_to_lf(w.out) == n.out && crlf_to_lf(w.err) == n.err &&
                   n.err.find("LC75824_PORT_BASE") != std::string::npos && same_log,
               outcome(w) + "; native " + outcome(n) + (same_log ? "" : "; access logs differ"));
@@ -72,7 +72,7 @@ void data_lines(wine_suite& suite) {
         run_result w =
             run({"wine", tool_in(win)}, "200\n", {}, {{"LC_FIXTURE_CONTROL_LOG", win_path(log)}});
         std::string got_log = crlf_to_lf(read_or_none(log).value_or("(no log)"));
-        check(suite, "port: " + std::string(c.label),
+        check("port: " + std::string(c.label),
               w.status == 0 && crlf_to_lf(w.out) == opened && crlf_to_lf(w.err) == c.err &&
                   got_log == c.control_log,
               outcome(w) + ", control accesses " + shown(got_log));

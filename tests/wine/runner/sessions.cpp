@@ -57,7 +57,7 @@ void sessions(wine_suite& suite) {
             if (e.path().extension() == ".in")
                 cases.push_back(e.path());
     std::sort(cases.begin(), cases.end());
-    check(suite, "sessions found", !cases.empty(), "no *.in in " + suite.sessions.string());
+    check("sessions found", !cases.empty(), "no *.in in " + suite.sessions.string());
 
     std::vector<std::vector<std::string>> problems(cases.size());
     std::atomic<size_t> next{0};
@@ -78,6 +78,6 @@ void sessions(wine_suite& suite) {
         std::string detail;
         for (const auto& p : problems[i])
             detail += (detail.empty() ? "" : "; ") + p;
-        check(suite, "session " + cases[i].stem().string(), problems[i].empty(), detail);
+        check("session " + cases[i].stem().string(), problems[i].empty(), detail);
     }
 }

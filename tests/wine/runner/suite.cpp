@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +60,9 @@ fs::path source_root() {
     return LC_SOURCE_ROOT;
 }
 
-void check(wine_suite& suite, const std::string& name, bool ok, const std::string& detail) {
-    if (ok) {
-        suite.passed++;
-        return;
-    }
-    suite.failures.push_back(name);
-    std::printf("FAIL %s: %s\n", name.c_str(), detail.c_str());
-    std::fflush(stdout);
+void check(const std::string& name, bool ok, const std::string& detail) {
+    if (!ok)
+        ADD_FAILURE() << "FAIL " << name << ": " << detail;
 }
 
 fs::path folder(const wine_suite& suite, const std::string& name,

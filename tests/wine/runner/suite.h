@@ -1,4 +1,4 @@
-// What every case shares: the built files it runs, its scratch folder, the tally of checks, and
+// What every case shares: the built files it runs, its scratch folder, how a check reports, and
 // the facts of the tool and its virtual chip that the cases compare against.
 #pragma once
 
@@ -50,15 +50,14 @@ struct wine_suite {
     fs::path old_kernel_exe;      // the tool on a kernel that refuses the search flags
     fs::path lines_obey_bit5;     // an inpout32.dll whose control bit 5 starts set, obeyed
     fs::path lines_read_bit5_set; // the same with bits 5 to 7 always read as 1
-
-    int passed = 0;
-    std::vector<std::string> failures;
 };
 
 // Where the tool's sources are: the README, the package's templates, the import list.
 fs::path source_root();
 
-void check(wine_suite& suite, const std::string& name, bool ok, const std::string& detail = "");
+// A check within the running case: when `ok` is false the case fails, and its output says
+// "FAIL name: detail"; the case goes on with its other checks.
+void check(const std::string& name, bool ok, const std::string& detail = "");
 
 // A fresh folder `name` in the scratch folder with copies of `files`.
 fs::path folder(const wine_suite& suite, const std::string& name,

@@ -1,28 +1,4 @@
-#include "fake_port.h"
-
-#include "port/port.h"
-
-std::vector<uint8_t>& fake_port_writes() {
-    static std::vector<uint8_t> writes;
-    return writes;
-}
-
-int port_open(uint8_t) {
-    return 0;
-}
-int port_close() {
-    return 0;
-}
-void port_write_data(int value) {
-    fake_port_writes().push_back(static_cast<uint8_t>(value));
-}
-int port_read_data() {
-    return 0;
-}
-void port_write_control(int) {}
-int port_read_status() {
-    return 0;
-}
+#include "frame_decoder.h"
 
 decoded_frame decode_frame(const std::vector<uint8_t>& writes) {
     decoded_frame f{};

@@ -1,11 +1,8 @@
-// A stand-in for the port module that records every data-register write, and a decoder that
-// reads a recorded transfer back the way the chip would (DI sampled on each rising CL edge).
+// Reads a recorded transfer back the way the chip would: DI sampled on each rising CL edge.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-std::vector<uint8_t>& fake_port_writes();
 
 struct decoded_frame {
     uint8_t address;    // bits clocked with CE low
@@ -16,5 +13,5 @@ struct decoded_frame {
     int bits_with_ce;   // bits clocked while CE was high
 };
 
-// Decodes the one transfer contained in `writes`.
+// Decodes the one transfer contained in `writes`, the line bytes written to the data register.
 decoded_frame decode_frame(const std::vector<uint8_t>& writes);
