@@ -43,6 +43,6 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
 
 } // namespace
 
-bool access_log_read(const char* path, capture_sink* sink, std::string* error) {
-    return port_trace_read(path, take_access, sink, error);
+bool access_log_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(file, path, take_access, sink, error);
 }

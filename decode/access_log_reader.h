@@ -7,9 +7,11 @@
 
 #include "capture.h"
 
+#include <cstdio>
+
 #include <string>
 
-// Reads `path` and feeds it to `sink`. Returns false with
+// Reads `file` (named `path` in messages) and feeds it to `sink`. Returns false with
 // "<path>:<line>: ..." in `error` at the first line that is not an access; the accesses before
 // it have been reported and the capture ended.
-bool access_log_read(const char* path, capture_sink* sink, std::string* error);
+bool access_log_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error);

@@ -74,28 +74,24 @@ bool format_of_content(std::string_view head, capture_format* format) {
 
 } // namespace
 
-bool format_detect(const char* path, capture_format* format, std::string* error) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+bool format_detect(capture_input* input, capture_format* format, std::string* error) {
+    const std::string& path = input->name;
     char buffer[peek_size];
-    size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    size_t got = std::fread(buffer, 1, sizeof buffer, input->file);
+    bool failed = std::ferror(input->file) != 0;
+    capture_input_rewind(input, false);
     if (failed) {
-        *error = std::string(path) + ": " + std::strerror(errno);
+        *error = path + ": " + std::strerror(errno);
         return false;
     }
     std::string_view head(buffer, got);
     if (head.empty()) {
-        *error = std::string(path) + ": empty file";
+        *error = path + ": empty file";
         return false;
     }
     if (format_of_content(head, format))
         return true;
-    *error = std::string(path) +
+    *error = path +
              ": cannot tell the format from the content; give --format (vcd, sr, csv, binary "
              "with --samplerate, access-log, qemu-trace, or one of libsigrok's input formats)";
     return false;

@@ -1,6 +1,8 @@
 // The kind of capture a file holds, told from its first bytes.
 #pragma once
 
+#include "capture_input.h"
+
 #include <string>
 
 enum class capture_format {
@@ -13,9 +15,10 @@ enum class capture_format {
     sigrok,     // another of libsigrok's input formats, named by option
 };
 
-// The format of `path` from its content. Returns false with "<path>: ..." in `error` for an
-// empty or unreadable file or one that is not text and no known format.
-bool format_detect(const char* path, capture_format* format, std::string* error);
+// The format of `input` from its first bytes, which are read again by the reader (the input is
+// rewound). Returns false with "<name>: ..." in `error` for an empty or unreadable file or one
+// that is not text and no known format.
+bool format_detect(capture_input* input, capture_format* format, std::string* error);
 
 // Our names for the formats ("vcd", "sr", "access-log", "qemu-trace", "csv", "binary").
 // format_by_name returns false for other names, which may be libsigrok's own.

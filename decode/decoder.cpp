@@ -2,60 +2,33 @@
 
 #include "access_log_reader.h"
 #include "capture.h"
+#include "capture_input.h"
 #include "chipmodel/model.h"
 #include "chipmodel/transfer_log.h"
 #include "expect.h"
 #include "json_output.h"
 #include "live_capture.h"
+#include "log_positions.h"
+#include "outputs/output_file.h"
 #include "qemu_trace_reader.h"
 #include "sigrok_reader.h"
 #include "timing.h"
 #include "vcd_reader.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char program[] = "lc75824-decode";
 
 using wide = unsigned __int128;
-
-// How the transfer log shows a capture's positions: the reader's positions times `scale`, in
-// `units`.
-struct log_positions {
-    transfer_log_units units;
-    uint64_t scale;
-};
-
-// Writes as the virtual chip counts them; samples as they are; a VCD's time stamps in ns when
-// its time scale is a whole number of ns, else in the finer ps or fs it is a whole number of,
-// so that every position is exact; bare time stamps in a VCD that gives no time scale.
-log_positions log_positions_of(const capture_header& header) {
-    switch (header.unit) {
-    case capture_unit::writes: return {transfer_log_writes, 1};
-    case capture_unit::samples: return {{"samples", "sample", false}, 1};
-    case capture_unit::time: break;
-    }
-    if (header.period_num == 0)
-        return {{"time units", "time unit", false}, 1};
-    static const struct {
-        uint64_t per_second;
-        transfer_log_units units;
-    } times[] = {
-        {1000000000, {"ns", "ns", false}},
-        {1000000000000, {"ps", "ps", false}},
-        {1000000000000000, {"fs", "fs", false}},
-    };
-    for (const auto& time : times) {
-        wide steps = wide{header.period_num} * time.per_second;
-        if (steps % header.period_den == 0)
-            return {time.units, static_cast<uint64_t>(steps / header.period_den)};
-    }
-    // Finer than any unit above: no VCD time scale is.
-    return {{"time units", "time unit", false}, 1};
-}
 
 // One decode: the sink the capture's reader feeds, with what it has seen of the capture, the
 // timing measured on it and the JSON records.
@@ -64,6 +37,9 @@ class capture_decoder final : public capture_sink {
     explicit capture_decoder(const decode_options& options)
         : options_(options),
           input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
+    ~capture_decoder() { capture_input_close(&file_); }
+    capture_decoder(const capture_decoder&) = delete;
+    capture_decoder& operator=(const capture_decoder&) = delete;
 
     int run();
 
@@ -74,17 +50,21 @@ class capture_decoder final : public capture_sink {
   private:
     uint64_t time_ns_of(uint64_t position) const;
     uint64_t logged(uint64_t position) const;
+    bool timeable(uint64_t position) const;
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
     std::string extent_text() const;
     void put_summary() const;
     void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
+    bool read_session(std::string* error);
+    bool open_input(std::string* error);
     bool open_outputs(std::string* error);
     void finish();
     int status(bool read, bool written) const;
 
     const decode_options& options_;
     std::string input_; // for messages
+    capture_input file_ = {};
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
@@ -94,6 +74,9 @@ class capture_decoder final : public capture_sink {
     uint64_t last_number_ = 0;
     uint8_t last_lines_ = 0; // after inversion
     uint64_t end_position_ = 0;
+    // A position too far from the start to be timed in nanoseconds: the decode stops before it.
+    bool beyond_ = false;
+    uint64_t beyond_at_ = 0;
     uint64_t ignored_ = 0;
     timing_meter timing_ = {};
     json_output json_ = {};
@@ -110,6 +93,13 @@ uint64_t capture_decoder::time_ns_of(uint64_t position) const {
 // Wraps as time_ns_of does, where a position in ns would pass 2^64.
 uint64_t capture_decoder::logged(uint64_t position) const {
     return static_cast<uint64_t>(wide{position} * positions_.scale);
+}
+
+// Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
+// some 584 years: a VCD with a time scale of 100 s reaches past them.
+bool capture_decoder::timeable(uint64_t position) const {
+    return header_.period_num == 0 ||
+           wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
 }
 
 void capture_decoder::put_breaches(uint32_t transfer,
@@ -207,18 +197,26 @@ void put_anomalies(const chip_memory& memory, const timing_meter& timing) {
     std::fputs(breach_counts(timing).c_str(), stderr);
 }
 
-// Its positions ("at 753005") in the log's, times `scale`.
-void put_narrowest(const timing_meter& timing, uint64_t scale) {
+// Its positions ("at 753005") in the log's, times `scale`. A measurement completed with CE low
+// belongs to the next transfer, which may never come.
+void put_narrowest(const timing_meter& timing, uint64_t scale, uint32_t transfers) {
     std::fprintf(stderr, "%s: narrowest timing (resolution %s ns):", program,
                  timing_ns(timing, 1).c_str());
     const char* separator = " ";
     for (int name = 0; name < timing_names; ++name) {
         const timing_figure& figure = timing_narrowest(timing, name);
         std::fprintf(stderr, "%s%s ", separator, timing_name_text(name));
-        if (figure.seen)
+        if (figure.seen && figure.transfer <= transfers)
             std::fprintf(stderr, "%s ns (transfer %u, at %" PRIu64 ")",
                          timing_ns(timing, figure.positions).c_str(),
                          static_cast<unsigned>(figure.transfer), figure.at * scale);
+        else if (figure.seen && transfers == 0)
+            std::fprintf(stderr, "%s ns (no transfer, at %" PRIu64 ")",
+                         timing_ns(timing, figure.positions).c_str(), figure.at * scale);
+        else if (figure.seen)
+            std::fprintf(stderr, "%s ns (after transfer %u, at %" PRIu64 ")",
+                         timing_ns(timing, figure.positions).c_str(),
+                         static_cast<unsigned>(transfers), figure.at * scale);
         else
             std::fputs("-", stderr);
         separator = ", ";
@@ -234,15 +232,46 @@ void capture_decoder::put_summary() const {
     put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
     if (timing_timed(timing_))
-        put_narrowest(timing_, positions_.scale);
+        put_narrowest(timing_, positions_.scale, memory.transfers);
+}
+
+// libsigrok opens a session by name and reads it as an archive, moving about in it: a session
+// that comes down a pipe is copied into a temporary file first.
+bool capture_decoder::read_session(std::string* error) {
+    capture_input_rewind(&file_, true);
+    if (capture_input_is_regular(file_) && options_.input != "-")
+        return sigrok_session_read(options_.input.c_str(), this, error);
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        *error = "cannot make a temporary file for " + file_.name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    size_t got = 0;
+    bool copied = true;
+    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), file_.file)) > 0)
+        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
+    copied = copied && std::ferror(file_.file) == 0 && std::fflush(copy) == 0;
+    if (!copied) {
+        *error = file_.name + ": " + std::strerror(errno);
+        std::fclose(copy);
+        return false;
+    }
+    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
+    bool ok = sigrok_session_read(name.c_str(), this, error);
+    std::fclose(copy);
+    // Messages name the input, not the copy.
+    if (!ok && error->compare(0, name.size(), name) == 0)
+        error->replace(0, name.size(), file_.name);
+    return ok;
 }
 
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
-    if (!options_.format_given && !format_detect(options_.input.c_str(), &format, error))
+    if (!options_.format_given && !format_detect(&file_, &format, error))
         return false;
     std::vector<sigrok_option> sigrok_options = options_.format_options;
-    const char* path = options_.input.c_str();
+    const char* path = file_.name.c_str();
     bool takes_rate = format == capture_format::csv || format == capture_format::binary ||
                       format == capture_format::sigrok;
     if (options_.samplerate != 0 && !takes_rate) {
@@ -258,18 +287,58 @@ bool capture_decoder::read_input(std::string* error) {
         if (!given)
             sigrok_options.push_back({"samplerate", std::to_string(options_.samplerate)});
     }
+    bool own_reader = format == capture_format::vcd || format == capture_format::access_log ||
+                      format == capture_format::qemu_trace;
+    if (own_reader)
+        capture_input_rewind(&file_, true);
     switch (format) {
-    case capture_format::vcd: return vcd_read(path, this, error);
-    case capture_format::sr: return sigrok_session_read(path, this, error);
-    case capture_format::access_log: return access_log_read(path, this, error);
-    case capture_format::qemu_trace: return qemu_trace_read(path, this, error);
-    case capture_format::csv: return sigrok_input_read(path, "csv", sigrok_options, this, error);
+    case capture_format::vcd: return vcd_read(file_.file, path, this, error);
+    case capture_format::sr: return read_session(error);
+    case capture_format::access_log: return access_log_read(file_.file, path, this, error);
+    case capture_format::qemu_trace: return qemu_trace_read(file_.file, path, this, error);
+    case capture_format::csv: return sigrok_input_read(&file_, "csv", sigrok_options, this, error);
     case capture_format::binary:
-        return sigrok_input_read(path, "binary", sigrok_options, this, error);
+        return sigrok_input_read(&file_, "binary", sigrok_options, this, error);
     case capture_format::sigrok:
-        return sigrok_input_read(path, options_.sigrok_format, sigrok_options, this, error);
+        return sigrok_input_read(&file_, options_.sigrok_format, sigrok_options, this, error);
     }
     return false;
+}
+
+// The capture, opened before any output: an output that is the capture itself (under any
+// name, or standard output sent to it) would empty it before it is read.
+bool capture_decoder::open_input(std::string* error) {
+    if (!capture_input_open(&file_, options_.input, error))
+        return false;
+    input_ = file_.name;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    if (!capture_input_identity(file_, &device, &inode))
+        return true;
+    auto is_input = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == device &&
+               static_cast<uint64_t>(st.st_ino) == inode;
+    };
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {
+        {"--json", options_.json}, {"--svg", options_.svg_panel}, {"--text", options_.text_panel}};
+    for (const auto& output : outputs) {
+        struct stat st {};
+        if (!output.path.empty() && output.path != "-" && stat(output.path.c_str(), &st) == 0 &&
+            is_input(st)) {
+            *error = std::string(output.option) + " " + output.path + " is the capture " +
+                     file_.name + " itself: give another file";
+            return false;
+        }
+    }
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && is_input(out)) {
+        *error = "standard output is the capture " + file_.name + " itself: send it elsewhere";
+        return false;
+    }
+    return true;
 }
 
 bool capture_decoder::open_outputs(std::string* error) {
@@ -292,6 +361,16 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
         return false;
     }
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
+    bool limited = false;
+    for (int64_t limit : options_.min_ns)
+        limited = limited || limit >= 0;
+    if (limited && !timing_timed(timing_))
+        std::fprintf(stderr, "%s: %s: the capture has no time base (%s): --min-ns is not checked\n",
+                     program, input_.c_str(),
+                     header.unit == capture_unit::writes ? "its positions count port writes"
+                     : header.unit == capture_unit::time ? "no $timescale"
+                                                         : "no sample rate; give --samplerate");
+
     // The log starts with the capture: input that cannot be followed gets no summary.
     if (options_.json != "-")
         chip_model_use_transfer_log("standard output", stdout, "standard output", positions_.units);
@@ -299,6 +378,13 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
 }
 
 void capture_decoder::change(uint64_t position, uint8_t lines) {
+    if (beyond_)
+        return;
+    if (!timeable(position)) {
+        beyond_ = true;
+        beyond_at_ = position;
+        return;
+    }
     lines ^= inverted_;
     timing_lines(&timing_, position, lines);
     fed_ = true;
@@ -325,6 +411,12 @@ void capture_decoder::compare(const chip_transfer& transfer) {
 void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     // Samples end one past the last sample's number, where the capture's time ends.
     uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
+    if (!beyond_ && !timeable(end)) {
+        beyond_ = true;
+        beyond_at_ = end;
+    }
+    if (beyond_)
+        end = last_number_;
     end_position_ = end;
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
@@ -347,7 +439,7 @@ void capture_decoder::finish() {
 }
 
 int capture_decoder::status(bool read, bool written) const {
-    if (!read || !begun_ || refused_ || !written)
+    if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
     // Anomalies the log expects are no fault of the capture's.
     if (!options_.expect.empty())
@@ -360,6 +452,11 @@ int capture_decoder::run() {
     std::string error;
     if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
         std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
+        chip_model_finish({0, 0});
+        return 2;
+    }
+    if (options_.driver.empty() && !open_input(&error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         chip_model_finish({0, 0});
         return 2;
     }
@@ -381,13 +478,19 @@ int capture_decoder::run() {
     if (!json_written)
         std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
     std::fflush(stdout);
-    bool written = json_written && std::ferror(stdout) == 0;
+    // A panel that failed has said so when it did.
+    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed();
     // Said once: by the chip model when the log was its output, by the JSON output when that was.
     bool said = (followed && options_.json != "-") || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
     if (followed)
         put_summary();
+    if (beyond_)
+        std::fprintf(stderr,
+                     "%s: %s: position %" PRIu64 " is 2^64 ns or more after the start, too far "
+                     "to time (%s ns each): decoded up to the one before\n",
+                     program, input_.c_str(), beyond_at_, timing_ns(timing_, 1).c_str());
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     else if (followed && !options_.expect.empty())

@@ -2,7 +2,10 @@
 
 #include "text_lines.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -41,9 +44,13 @@ const char* plural(uint64_t count) {
 bool expect_read(const char* path, expect_comparison* comparison, std::string* error) {
     *comparison = {};
     comparison->path = path;
-    text_lines lines;
-    if (!text_lines_open(&lines, path, error))
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *error = std::string(path) + ": " + std::strerror(errno);
         return false;
+    }
+    text_lines lines;
+    text_lines_start(&lines, file, path);
     std::string_view line;
     bool ok = true;
     while (ok && text_lines_next(&lines, &line, error)) {
@@ -58,6 +65,7 @@ bool expect_read(const char* path, expect_comparison* comparison, std::string* e
     }
     ok = ok && error->empty();
     text_lines_close(&lines);
+    std::fclose(file);
     return ok;
 }
 

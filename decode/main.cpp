@@ -3,6 +3,7 @@
 #include "options.h"
 
 #include <cstdio>
+#include <new>
 
 int main(int argc, char** argv) {
     decode_options options;
@@ -19,5 +20,12 @@ int main(int argc, char** argv) {
         std::printf("lc75824-decode %s\n", LC_VERSION);
         return 0;
     }
-    return decoder_run(options);
+    try {
+        return decoder_run(options);
+    } catch (const std::bad_alloc&) {
+        // What was decoded before is on standard output already.
+        std::fflush(stdout);
+        std::fputs("lc75824-decode: out of memory\n", stderr);
+        return 2;
+    }
 }

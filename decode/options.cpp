@@ -20,7 +20,7 @@ const char usage[] =
     "output, a summary on standard error. Exit status 0 when no anomaly was seen, 1 when\n"
     "some were, 2 for unreadable input or wrong options.\n"
     "\n"
-    "Input (the format is told from the file's content unless given):\n"
+    "Input (FILE - is standard input; the format is told from the content unless given):\n"
     "  -I, --format NAME[:KEY=VALUE]...\n"
     "                       vcd, sr (sigrok session), csv, binary, access-log (the virtual\n"
     "                       chip's), qemu-trace (-trace parallel_ioport_write), or another of\n"
@@ -91,6 +91,10 @@ bool parse_count(const std::string& text, uint64_t* value) {
     return parse_decimal(text, value, 18);
 }
 
+// The longest --duration: its milliseconds, and its nanoseconds on the clock that times it,
+// stay far inside 64 bits.
+constexpr uint64_t longest_duration_s = 1000000000;
+
 // Seconds with up to three decimals, as milliseconds.
 bool parse_seconds(const std::string& text, uint64_t* ms) {
     size_t dot = text.find('.');
@@ -101,6 +105,8 @@ bool parse_seconds(const std::string& text, uint64_t* ms) {
     if (whole.empty() ? fraction.empty() : !parse_count(whole, &seconds))
         return false;
     if (fraction.size() > 3 || (!fraction.empty() && !parse_count(fraction, &thousandths)))
+        return false;
+    if (seconds > longest_duration_s || (seconds == longest_duration_s && thousandths != 0))
         return false;
     for (size_t i = fraction.size(); i < 3; ++i)
         thousandths *= 10;
@@ -214,7 +220,8 @@ bool take_driver(const std::string& text, decode_options* options, std::string* 
 bool take_duration(const std::string& text, decode_options* options, std::string* error) {
     if (parse_seconds(text, &options->duration_ms))
         return true;
-    *error = "--duration " + text + ": expected a time in seconds above 0, such as 5 or 0.25";
+    *error = "--duration " + text + ": expected a time in seconds above 0 and at most " +
+             std::to_string(longest_duration_s) + ", such as 5 or 0.25";
     return false;
 }
 

@@ -59,13 +59,12 @@ void port_trace_end(const port_trace* trace) {
     trace->sink->end(trace->writes, trace->ignored);
 }
 
-bool port_trace_read(const char* path,
+bool port_trace_read(std::FILE* file, const char* path,
                      bool (*take_line)(const text_lines* lines, std::string_view line,
                                        port_trace* trace, std::string* error),
                      capture_sink* sink, std::string* error) {
     text_lines lines;
-    if (!text_lines_open(&lines, path, error))
-        return false;
+    text_lines_start(&lines, file, path);
     port_trace trace;
     if (!port_trace_begin(&trace, sink)) {
         text_lines_close(&lines);

@@ -12,6 +12,7 @@
 #include "capture.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,12 @@ void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t
 // Ends the capture after the last access.
 void port_trace_end(const port_trace* trace);
 
-// Reads the trace in `path` into `sink`, one access a line: the capture is begun before the
-// first line and ended after the last one or at the first fault. Each line goes to
-// `take_line`, which reports its access through port_trace_access (or passes over a line that
+// Reads the trace in `file` (named `path` in messages) into `sink`, one access a line: the capture
+// is begun before the first line and ended after the last one or at the first fault. Each line goes
+// to `take_line`, which reports its access through port_trace_access (or passes over a line that
 // holds none) and returns false at a fault, with the message in `error` (text_lines_fault
 // names the line). Returns false at a fault or when the file cannot be read.
-bool port_trace_read(const char* path,
+bool port_trace_read(std::FILE* file, const char* path,
                      bool (*take_line)(const text_lines* lines, std::string_view line,
                                        port_trace* trace, std::string* error),
                      capture_sink* sink, std::string* error);

@@ -85,8 +85,8 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
 
 } // namespace
 
-bool qemu_trace_read(const char* path, capture_sink* sink, std::string* error) {
-    return port_trace_read(path, take_event, sink, error);
+bool qemu_trace_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
+    return port_trace_read(file, path, take_event, sink, error);
 }
 
 size_t qemu_trace_event_start(std::string_view line) {

@@ -12,13 +12,15 @@
 
 #include "capture.h"
 
+#include <cstdio>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// Reads `path` and feeds it to `sink`. Returns false with
+// Reads `file` (named `path` in messages) and feeds it to `sink`. Returns false with
 // "<path>:<line>: ..." in `error` at the first line that is not a trace event.
-bool qemu_trace_read(const char* path, capture_sink* sink, std::string* error);
+bool qemu_trace_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error);
 
 // Where a trace line's event name starts: after its "PID@SECONDS.MICROSECONDS:" prefix, 0
 // without one, npos for a prefix that is not of that form.

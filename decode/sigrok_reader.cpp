@@ -1,6 +1,7 @@
 #include "sigrok_reader.h"
 
 #include "csv_layout.h"
+#include "session_check.h"
 #include "watched_run.h"
 
 #include <libsigrokcxx/libsigrokcxx.hpp>
@@ -57,6 +58,8 @@ struct sigrok_reading {
     // Channel names to use in place of libsigrok's (see csv_layout), by channel number.
     std::vector<std::string> renamed;
     logic_feed feed{};
+    // A line the samples do not carry, found when they arrive: the capture ends there.
+    std::string fault;
 
     explicit sigrok_reading(capture_sink* to) : sink(to), context(library()) {
         context->set_log_callback([this](const sigrok::LogLevel* level, std::string message) {
@@ -142,10 +145,20 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
             feed.full = true;
         }
     }
-    // A channel beyond the sample's width reads as low.
+    // A channel the samples are too narrow to hold would read as always low.
+    static const char* const names[3] = {"DI", "CL", "CE"};
+    for (int line = 0; line < 3; ++line) {
+        if (feed.byte[line] >= unit) {
+            unsigned channel = feed.byte[line] * 8;
+            for (uint8_t mask = feed.mask[line]; mask > 1; mask = static_cast<uint8_t>(mask >> 1))
+                ++channel;
+            r->fault = std::string(names[line]) + " is channel " + std::to_string(channel) +
+                       ", beyond the samples' " + std::to_string(unit * 8) + " channels";
+            feed.full = true;
+            return;
+        }
+    }
     bool fits = true;
-    for (int line = 0; line < 3; ++line)
-        fits = fits && feed.byte[line] < unit;
     capture_sink* sink = r->sink;
     uint64_t position = feed.samples;
     uint8_t last = feed.lines;
@@ -193,7 +206,9 @@ void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
         if (!feed.begun) {
             feed.begun = true;
             if (!feed_begin(r, device)) {
+                // A live capture has nothing more to wait for.
                 feed.refused = true;
+                feed.full = true;
                 return;
             }
         }
@@ -221,6 +236,10 @@ bool feed_end(sigrok_reading* r, const char* path, std::string* error) {
         return false;
     }
     end_feed(r);
+    if (!r->fault.empty()) {
+        *error = std::string(path) + ": " + r->fault;
+        return false;
+    }
     return true;
 }
 
@@ -395,6 +414,8 @@ bool read_input(sigrok_reading* r, const char* path, std::FILE* file, const csv_
 } // namespace
 
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error) {
+    if (!session_check(path, path, error))
+        return false;
     sigrok_reading r(sink);
     try {
         std::shared_ptr<sigrok::Session> session;
@@ -415,9 +436,10 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
     return feed_end(&r, path, error);
 }
 
-bool sigrok_input_read(const char* path, const std::string& format,
+bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error) {
+    const char* path = input->name.c_str();
     sigrok_reading r(sink);
     auto formats = r.context->input_formats();
     auto found = formats.find(format);
@@ -425,29 +447,21 @@ bool sigrok_input_read(const char* path, const std::string& format,
         *error = std::string(path) + ": libsigrok has no input format \"" + format + "\"";
         return false;
     }
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+    std::FILE* file = input->file;
     std::vector<sigrok_option> all_options = options;
     csv_layout layout{};
     bool csv = format == "csv";
-    if (csv) {
-        if (!csv_layout_read(file, options, &layout, error)) {
-            *error = std::string(path) + ": " + *error;
-            std::fclose(file);
-            return false;
-        }
-        all_options.insert(all_options.end(), layout.options.begin(), layout.options.end());
-        r.renamed = layout.names;
-        std::rewind(file);
+    if (csv && !csv_layout_read(file, options, &layout, error)) {
+        *error = std::string(path) + ": " + *error;
+        return false;
     }
+    all_options.insert(all_options.end(), layout.options.begin(), layout.options.end());
+    r.renamed = layout.names;
+    // What the layout looked at is read again, and nothing more is kept.
+    capture_input_rewind(input, true);
     std::map<std::string, Glib::VariantBase> values;
-    bool ok = input_values(found->second, format, all_options, &values, error) &&
-              read_input(&r, path, file, csv ? &layout : nullptr, found->second, values, error);
-    std::fclose(file);
-    return ok;
+    return input_values(found->second, format, all_options, &values, error) &&
+           read_input(&r, path, file, csv ? &layout : nullptr, found->second, values, error);
 }
 
 namespace {

@@ -7,9 +7,11 @@
 #pragma once
 
 #include "capture.h"
+#include "capture_input.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,9 @@ struct sigrok_option {
 // cannot read it; what it delivered before the fault has been reported.
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error);
 
-// `path` through libsigrok's input format `format` with `options` into `sink`. Returns false
-// with "<path>: ..." in `error` for an unknown format or option, or what libsigrok refused.
-bool sigrok_input_read(const char* path, const std::string& format,
+// `input` through libsigrok's input format `format` with `options` into `sink`. Returns false
+// with "<name>: ..." in `error` for an unknown format or option, or what libsigrok refused.
+bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error);
 

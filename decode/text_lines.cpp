@@ -5,13 +5,8 @@
 #include <cstring>
 #include <sys/types.h>
 
-bool text_lines_open(text_lines* lines, const char* path, std::string* error) {
-    *lines = {std::fopen(path, "rb"), path, nullptr, 0, 0};
-    if (lines->file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+void text_lines_start(text_lines* lines, std::FILE* file, const char* path) {
+    *lines = {file, path, nullptr, 0, 0};
 }
 
 bool text_lines_next(text_lines* lines, std::string_view* line, std::string* error) {
@@ -33,8 +28,6 @@ bool text_lines_next(text_lines* lines, std::string_view* line, std::string* err
 }
 
 void text_lines_close(text_lines* lines) {
-    if (lines->file != nullptr)
-        std::fclose(lines->file);
     std::free(lines->buffer);
     *lines = {};
 }

@@ -7,20 +7,21 @@
 #include <string_view>
 
 struct text_lines {
-    std::FILE* file;
-    const char* path;
+    std::FILE* file;  // the caller's
+    const char* path; // the input's name, for messages
     char* buffer;
     size_t capacity;
     uint64_t number; // of the line last read, from 1
 };
 
-// Opens `path`. Returns false with "<path>: <reason>" in `error`.
-bool text_lines_open(text_lines* lines, const char* path, std::string* error);
+// Starts on `file`, named `path` in messages.
+void text_lines_start(text_lines* lines, std::FILE* file, const char* path);
 
 // The next line without its line end ("\n" or "\r\n"). Returns false at the end of the file,
 // and on a read error with the reason in `error` (left empty at the end of the file).
 bool text_lines_next(text_lines* lines, std::string_view* line, std::string* error);
 
+// Lets go of the line buffer; the file stays open.
 void text_lines_close(text_lines* lines);
 
 // "<path>:<line>: <message>", for a fault in the line last read.

@@ -13,8 +13,9 @@
 
 namespace {
 
-// Large reads keep the cost per value change to the scanning alone.
-constexpr size_t chunk_size = 1 << 20;
+// Reads of the input stream's own buffer size keep the cost per value change to the scanning
+// alone, without a large buffer to fill for a small file.
+constexpr size_t chunk_size = 1 << 16;
 
 struct scanner {
     std::FILE* file;
@@ -148,8 +149,25 @@ struct definitions {
     capture_header header;
     std::vector<std::string> codes;           // by channel number
     std::set<std::string, std::less<>> known; // every declared code, of any variable
-    std::vector<std::string> scopes;          // open while the definitions are read
+    // The scopes open while the definitions are read: their path ("top.lc75824."), and where
+    // each one's name starts in it.
+    std::string path;
+    std::vector<size_t> scope_starts;
 };
+
+// A channel's name keeps at most this much of its scope path, its innermost scopes: a file of
+// deep scopes and many variables would otherwise hold its whole path once per variable, memory
+// in proportion to depth times variables rather than to the file.
+constexpr size_t kept_path = 256;
+
+std::string channel_name(const std::string& path, const std::string& reference) {
+    if (path.size() <= kept_path)
+        return path + reference;
+    // Cut at a scope's start, marked as cut.
+    size_t from = path.find('.', path.size() - kept_path);
+    from = from == std::string::npos ? path.size() : from + 1;
+    return "..." + path.substr(from) + reference;
+}
 
 // "$var" words: type size code reference [bit select]. Only 1-bit variables are channels.
 bool take_var(scanner* in, definitions* defs, const std::string& words, uint64_t line) {
@@ -168,12 +186,10 @@ bool take_var(scanner* in, definitions* defs, const std::string& words, uint64_t
     defs->known.insert(parts[2]);
     if (size != 1)
         return true;
-    std::string name;
-    for (const std::string& scope : defs->scopes)
-        name += scope + ".";
-    name += parts[3];
+    std::string reference = parts[3];
     for (size_t i = 4; i < parts.size(); ++i)
-        name += parts[i];
+        reference += parts[i];
+    std::string name = channel_name(defs->path, reference);
     defs->header.channels.push_back(name);
     defs->codes.push_back(parts[2]);
     return true;
@@ -188,11 +204,13 @@ bool take_declaration(scanner* in, definitions* defs, const std::string& keyword
                         "expected a time scale such as 1ns or 10 ps, not \"" + words + "\"");
     } else if (keyword == "$scope") {
         size_t space = words.find(' ');
-        defs->scopes.push_back(space == std::string::npos ? words : words.substr(space + 1));
+        defs->scope_starts.push_back(defs->path.size());
+        defs->path += (space == std::string::npos ? words : words.substr(space + 1)) + ".";
     } else if (keyword == "$upscope") {
-        if (defs->scopes.empty())
+        if (defs->scope_starts.empty())
             return fail(in, line, "$upscope without $scope");
-        defs->scopes.pop_back();
+        defs->path.resize(defs->scope_starts.back());
+        defs->scope_starts.pop_back();
     } else if (keyword == "$var") {
         return take_var(in, defs, words, line);
     }
@@ -395,23 +413,14 @@ bool read_changes(dump* d) {
 
 } // namespace
 
-bool vcd_read(const char* path, capture_sink* sink, std::string* error) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = std::string(path) + ": " + std::strerror(errno);
-        return false;
-    }
+bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
     scanner in = {file, path, std::string(), 0, 0, false, 1, error};
     definitions defs;
-    if (!read_definitions(&in, &defs)) {
-        std::fclose(file);
+    if (!read_definitions(&in, &defs))
         return false;
-    }
     capture_lines wanted = {};
-    if (!sink->begin(defs.header, &wanted)) {
-        std::fclose(file);
+    if (!sink->begin(defs.header, &wanted))
         return true;
-    }
     dump d = {};
     d.in = &in;
     d.defs = &defs;
@@ -420,6 +429,5 @@ bool vcd_read(const char* path, capture_sink* sink, std::string* error) {
     bool ok = read_changes(&d);
     report(&d);
     sink->end(d.now, 0);
-    std::fclose(file);
     return ok;
 }

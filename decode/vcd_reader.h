@@ -5,17 +5,21 @@
 // spans: a time stamp is a number, not a count of samples to fill in.
 //
 // Channels are the 1-bit signals in the order they are declared (as libsigrok and PulseView
-// number them), each named by its scope path and reference, for example "lc75824.CE"; other
-// variables (vectors, reals) are passed over. Positions are time stamps in the file's time
-// scale; without a $timescale the positions carry no time. Values x, z, u, w and - read as 0,
-// h as 1 and l as 0. Changes at one time stamp are one change of state.
+// number them), each named by its scope path and reference, for example "lc75824.CE" (a path longer
+// than 256 bytes keeps its innermost scopes, after "..."); other variables (vectors, reals) are
+// passed over. Positions are time stamps in the file's time scale; without a $timescale the
+// positions carry no time. Values x, z, u, w and - read as 0, h as 1 and l as 0. Changes at one
+// time stamp are one change of state.
 #pragma once
 
 #include "capture.h"
 
+#include <cstdio>
+
 #include <string>
 
-// Reads `path` and feeds it to `sink`. Returns false with a message "<path>:<line>: ..." in
-// `error` when the file is not a readable VCD; what came before the fault has been reported,
-// and the capture is ended in any case once the header is read and the sink follows it.
-bool vcd_read(const char* path, capture_sink* sink, std::string* error);
+// Reads `file` (named `path` in messages) and feeds it to `sink`. Returns false with a message
+// "<path>:<line>: ..." in `error` when the file is not a readable VCD; what came before the fault
+// has been reported, and the capture is ended in any case once the header is read and the sink
+// follows it.
+bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error);

@@ -200,6 +200,13 @@ void output_report(output_file* out, const char* doing, const char* path, int er
                std::strerror(out->error));
 }
 
+bool outputs_failed() {
+    for (int i = 0; i < output_count; ++i)
+        if (outputs[i]->error != 0)
+            return true;
+    return false;
+}
+
 void outputs_report_failures() {
     for (int i = 0; i < output_count; ++i) {
         const output_file* out = outputs[i];

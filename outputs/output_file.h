@@ -77,3 +77,5 @@ void output_report(output_file* out, const char* doing, const char* path, int er
 // One line on standard error for each output of the run that failed:
 // "<program>: <path> (<setting>) is incomplete: <reason>".
 void outputs_report_failures();
+// Whether an output of the run has failed.
+bool outputs_failed();

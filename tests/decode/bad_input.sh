@@ -27,6 +27,16 @@ head -c 1300 "$work/good.sr" >"$work/cut.sr"
 head -n 301 "$work/good.log" >"$work/cut-whole.log"
 { head -n 300 "$work/good.log"; printf 'out 0x03'; } >"$work/cut.log"
 
+# Hostile files: outputs naming the capture, sessions declaring channels they do not hold,
+# times past 64 bits of nanoseconds.
+cp "$work/good.vcd" "$work/mine.vcd"
+ln "$work/mine.vcd" "$work/linked.vcd"
+"$make_session" "$work/narrow.sr" 10 1=DI 2=CL 10=CE
+"$make_session" "$work/many.sr" 100000000 1=CE 2=CL 3=DI
+sed 's/^\$timescale 1ns \$end$/$timescale 1 s $end/' "$work/cut-whole.vcd" >"$work/far.vcd"
+printf '#18446744073709551\n1"\n' >>"$work/far.vcd"
+far_line="lc75824-decode: $work/far.vcd: position 18446744073709551 is 2^64 ns or more after the start, too far to time (1000000000 ns each): decoded up to the one before"
+
 W=$work
 try="Try 'lc75824-decode --help'."
 # name | status | last line of standard error | arguments (word-split; $W is the scratch folder)
@@ -65,6 +75,16 @@ cases=(
   "access log cut inside a line|2|lc75824-decode: $W/cut.log:301: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 0x007f\", not \"out 0x03\"|$W/cut.log"
   "CSV cut inside a line|2|lc75824-decode: $W/cut.csv:$((csv_head + 300001)): the file ends in the middle of this line|$W/cut.csv"
   "cut .sr|2|lc75824-decode: $W/cut.sr: libsigrok cannot read it as a sigrok session (.sr): generic/unspecified error|$W/cut.sr"
+  "JSON output that is the capture|2|lc75824-decode: --json $W/mine.vcd is the capture $W/mine.vcd itself: give another file|--json $W/mine.vcd $W/mine.vcd"
+  "text panel that is the capture by another name|2|lc75824-decode: --text $W/linked.vcd is the capture $W/mine.vcd itself: give another file|--text $W/linked.vcd $W/mine.vcd"
+  "SVG panel that is the capture|2|lc75824-decode: --svg $W/mine.vcd is the capture $W/mine.vcd itself: give another file|--svg $W/mine.vcd $W/mine.vcd"
+  "text panel that fails while written|2|lc75824-decode: $W/good.vcd: time stamps up to 659000 (1 ns each): 3 transfers, 3 latched, no anomalies|--text /dev/full $W/good.vcd"
+  "SVG panel that fails while written|2|lc75824-decode: $W/good.vcd: time stamps up to 659000 (1 ns each): 3 transfers, 3 latched, no anomalies|--svg /dev/full $W/good.vcd"
+  ".sr line beyond the samples' width|2|lc75824-decode: $W/narrow.sr: CE is channel 9, beyond the samples' 8 channels|$W/narrow.sr"
+  ".sr of 100 million channels|2|lc75824-decode: $W/many.sr: its metadata declares 100000000 logic channels; no analyser has more than 512|$W/many.sr"
+  "VCD past 2^64 ns|2|$far_line|$W/far.vcd"
+  "duration past 64 bits|2|$try|--duration 18446744073709553 --driver demo"
+  "duration past the longest|2|$try|--duration 1000000000.001 --driver demo"
   "one-sample glitch on CL|1|lc75824-decode: $W/glitch.sr: 440001 samples at 1 GHz: 2 transfers, 1 latched, anomalies: bit count not 64 (1)|$W/glitch.sr"
 )
 n=0
@@ -96,6 +116,68 @@ for capture in cut.vcd cut.csv cut.log; do
     fail "$capture: transfer 2 not closed at the fault: $(cat "$work/case$n.out")"
   grep -q '^end after ' "$work/case$n.out" || fail "$capture: no summary"
 done
+# From a pipe: standard input as "-" or /dev/stdin, and a process substitution, decode as the
+# file does, byte for byte (the format is told from bytes the reader still gets).
+for capture in good.vcd good.log good.sr good.csv; do
+  run_decode file "$work/$capture"
+  for way in dash stdin substitution; do
+    status=0
+    case $way in
+    dash) cat "$work/$capture" | "$decode" - >"$work/pipe.out" 2>"$work/pipe.err" || status=$? ;;
+    stdin) cat "$work/$capture" | "$decode" /dev/stdin >"$work/pipe.out" 2>"$work/pipe.err" || status=$? ;;
+    substitution) "$decode" <(cat "$work/$capture") >"$work/pipe.out" 2>"$work/pipe.err" || status=$? ;;
+    esac
+    [ "$status" -eq 0 ] && cmp -s "$work/file.out" "$work/pipe.out" ||
+      fail "$capture from a pipe ($way): status $status, $(diff "$work/file.out" "$work/pipe.out" | head -n 5) $(cat "$work/pipe.err")"
+    [ "$(sed 's/^[^:]*: [^:]*: //' "$work/pipe.err")" = "$(sed 's/^[^:]*: [^:]*: //' "$work/file.err")" ] ||
+      fail "$capture from a pipe ($way): standard error $(cat "$work/pipe.err")"
+  done
+done
+
+# Naming the capture as an output leaves it as it was.
+cmp -s "$work/mine.vcd" "$work/good.vcd" || fail "a capture named as an output was changed"
+status=0
+"$decode" "$work/mine.vcd" >>"$work/mine.vcd" 2>"$work/append.err" || status=$?
+[ "$status" -eq 2 ] && cmp -s "$work/mine.vcd" "$work/good.vcd" &&
+  grep -qx "lc75824-decode: standard output is the capture $work/mine.vcd itself: send it elsewhere" "$work/append.err" ||
+  fail "standard output appended to the capture: status $status, $(cat "$work/append.err")"
+
+# Standard error says what the run could not do; the status stays that of the decode.
+# name | status | a whole line of standard error | arguments
+notes=(
+  "--min-ns on port writes|0|lc75824-decode: $W/good.log: the capture has no time base (its positions count port writes): --min-ns is not checked|--min-ns cl-high=500 $W/good.log"
+  "--min-ns on a CSV without a rate|0|lc75824-decode: $W/norate.csv: the capture has no time base (no sample rate; give --samplerate): --min-ns is not checked|--ce 0 --cl 1 --di 2 --min-ns cl-high=500 $W/norate.csv"
+  "CL pulse after the last transfer|0|lc75824-decode: narrowest timing (resolution 1 ns): cl-high 500 ns (after transfer 3, at 700500), cl-low 2000 ns (transfer 1, at 7000), di-setup 1000 ns (transfer 1, at 4000), di-hold 2000 ns (transfer 1, at 6000), ce-setup 2000 ns (transfer 1, at 29000), ce-hold 2000 ns (transfer 1, at 220000)|$W/late-pulse.vcd"
+  "--duration past the longest|2|lc75824-decode: --duration 1000000000.001: expected a time in seconds above 0 and at most 1000000000, such as 5 or 0.25|--duration 1000000000.001 --driver demo"
+)
+grep -v '^META samplerate' "$work/good.csv" >"$work/norate.csv"
+{ cat "$work/good.vcd"; printf '#700000\n1"\n#700500\n0"\n'; } >"$work/late-pulse.vcd"
+for entry in "${notes[@]}"; do
+  IFS='|' read -r name want line args <<<"$entry"
+  # shellcheck disable=SC2086
+  run_decode note $args
+  [ "$status" -eq "$want" ] || fail "$name: exit status $status, not $want: $(cat "$work/note.err")"
+  grep -qxF "$line" "$work/note.err" || fail "$name: standard error lacks
+  $line
+in
+$(cat "$work/note.err")"
+done
+
+# Deep scopes and many variables: memory in proportion to the file, not to depth times
+# variables (which here would be some 700 MB).
+awk -v depth=5000 -v variables=20000 'BEGIN {
+  print "$timescale 1ns $end"
+  for (i = 0; i < depth; i++) printf "$scope module s%d $end\n", i
+  for (i = 0; i < variables; i++) printf "$var wire 1 !%d v%d $end\n", i, i
+  print "$var wire 1 a CE $end\n$var wire 1 b CL $end\n$var wire 1 c DI $end"
+  for (i = 0; i < depth; i++) print "$upscope $end"
+  print "$enddefinitions $end\n#0\n0a\n0b\n0c"
+}' >"$work/deep.vcd"
+status=0
+/usr/bin/time -f '%M' -o "$work/deep.kb" "$decode" "$work/deep.vcd" >"$work/deep.out" 2>"$work/deep.err" || status=$?
+[ "$status" -eq 0 ] || fail "deep scopes: status $status: $(cat "$work/deep.err")"
+[ "$(cat "$work/deep.kb")" -lt 300000 ] || fail "deep scopes: $(cat "$work/deep.kb") KB for a file of $(wc -c <"$work/deep.vcd") bytes"
+
 # A full disk: said once, status 2.
 status=0
 "$decode" "$work/good.vcd" >/dev/full 2>"$work/full.err" || status=$?

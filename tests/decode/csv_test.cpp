@@ -115,7 +115,7 @@ TEST(CsvInput, ReadsEachHeadTheFieldWrites) {
         std::string path = write_file(std::to_string(++number) + ".csv", c.content);
         recorder rec({{"0", false}, {"1", false}, {"2", false}});
         std::string error;
-        ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", c.options, &rec, &error)) << error;
+        ASSERT_TRUE(sigrok_path(path, "csv", c.options, &rec, &error)) << error;
         const recording& r = rec.recorded();
         EXPECT_EQ(r.header.channels, c.channels);
         EXPECT_EQ(r.header.period_num, c.rate != 0 ? 1u : 0u);
@@ -168,7 +168,7 @@ TEST(CsvInput, RefusesMoreColumnsThanAnAnalyserHasBeforeLibsigrokReadsThem) {
         std::string path = write_file("wide.csv", row + "\n" + row + "\n");
         recorder rec({{"0", false}, {"1", false}, {"2", false}});
         std::string error;
-        EXPECT_EQ(sigrok_input_read(path.c_str(), "csv", {}, &rec, &error), c.read) << error;
+        EXPECT_EQ(sigrok_path(path, "csv", {}, &rec, &error), c.read) << error;
         if (!c.read) {
             EXPECT_EQ(error, path + ": " + std::to_string(c.columns) +
                                  " columns; an analyser has at most 512 channels");
@@ -183,7 +183,7 @@ TEST(CsvInput, StillReportsALastRowThatIsCut) {
     std::string path = write_file("cut.csv", "CE,CL,DI\n0,0,0\n0,0,1\n1,1");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "csv", {}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "csv", {}, &rec, &error));
     EXPECT_EQ(error, path + ":4: the file ends in the middle of this line");
     EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {1, di}}));
 }

@@ -1,7 +1,8 @@
 # Shared by lc75824-decode's script tests: arguments and small checks.
 #   $1 lc75824-decode, $2 the tool (its virtual chip next to it), $3 a scratch folder,
 #   $4 the folder holding the sigrok decoder lc75824, $5 the build tree, $6 make_capture (the
-#   hand-made captures), $7 json_check (checks on the JSON records)
+#   hand-made captures), $7 json_check (checks on the JSON records), $8 make_session (hand-made
+#   sigrok sessions)
 set -euo pipefail
 decode=$1
 tool=$2
@@ -10,6 +11,7 @@ decoders=$4
 build=$5
 make_capture=$6
 json_check=$7
+make_session=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
 expected=$here/expected
 rm -rf "$work"

@@ -90,7 +90,12 @@ TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
         {{"--driver", "demo", "a.vcd"}, "--driver captures live: give no file with it"},
         {{"--samples", "10", "a.vcd"}, "--duration and --samples are for live capture (--driver)"},
         {{"--driver", "demo", "--duration", "0"},
-         "--duration 0: expected a time in seconds above 0, such as 5 or 0.25"},
+         "--duration 0: expected a time in seconds above 0 and at most 1000000000, such as 5 or "
+         "0.25"},
+        // Its milliseconds would wrap past 64 bits.
+        {{"--driver", "demo", "--duration", "18446744073709553"},
+         "--duration 18446744073709553: expected a time in seconds above 0 and at most "
+         "1000000000, such as 5 or 0.25"},
         {{"--driver", "demo", "--samples", "0"}, "--samples 0: expected a whole number above 0"},
         {{"-x", "a.vcd"}, "unknown option -x"},
     };
@@ -110,6 +115,8 @@ TEST(DecodeOptions, ReadsDurationsToTheMillisecond) {
     EXPECT_EQ(options.duration_ms, 250u);
     ASSERT_TRUE(parse({"--driver", "demo", "--duration", "12"}, &options, &error)) << error;
     EXPECT_EQ(options.duration_ms, 12000u);
+    ASSERT_TRUE(parse({"--driver", "demo", "--duration", "1000000000"}, &options, &error)) << error;
+    EXPECT_EQ(options.duration_ms, 1000000000000u);
     EXPECT_FALSE(parse({"--driver", "demo", "--duration", "0.0001"}, &options, &error));
 }
 

@@ -56,7 +56,7 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
                                                         "#6000\n"));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels,
               (std::vector<std::string>{"lc75824.CE", "lc75824.CL", "lc75824.DI"}));
@@ -87,7 +87,7 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
                                                 "#12 0bb\n");
     recorder rec(named("top.probe.enable", "2", "data"));
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels.size(), 4u);
     EXPECT_EQ(r.header.period_num, 10u);
@@ -102,7 +102,7 @@ TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
                                            "#30\nbx !\n"));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
 }
 
@@ -121,7 +121,7 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     std::string path = write_file("long.vcd", chip_vcd(body));
     recorder rec;
     std::string error;
-    ASSERT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, expected);
 }
 
@@ -130,7 +130,7 @@ TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
                                                "$enddefinitions $end\n#0\n0!\n");
     recorder rec;
     std::string error;
-    EXPECT_TRUE(vcd_read(path.c_str(), &rec, &error)) << error;
+    EXPECT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().refusal, "--ce CE: no channel of that name (channels: 0 clk)");
     EXPECT_TRUE(rec.recorded().changes.empty());
 }
@@ -149,7 +149,7 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
                                                 "out 0x0378 0x0005\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.unit, capture_unit::writes);
     EXPECT_EQ(r.header.channels.size(), 8u);
@@ -163,7 +163,7 @@ TEST(AccessLogReader, FollowsTheNamedDataBits) {
     std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
     recorder rec({{"D5", false}, {"7", false}, {"D0", false}});
     std::string error;
-    ASSERT_TRUE(access_log_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
 }
 
@@ -181,7 +181,7 @@ TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
                                  "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(qemu_trace_read(path.c_str(), &rec, &error)) << error;
+    ASSERT_TRUE(read_path(qemu_trace_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.changes, (changes{{1, cl}, {2, ce}, {3, ce | cl}}));
     EXPECT_EQ(r.end_position, 3u);
@@ -194,7 +194,8 @@ std::string after_one_trace_write(const std::string& line) {
     return "parallel_ioport_write write [SW] addr 0x00 val 0x01\n" + line + "\n";
 }
 
-using reader_entry = bool (*)(const char* path, capture_sink* sink, std::string* error);
+using reader_entry = bool (*)(std::FILE* file, const char* path, capture_sink* sink,
+                              std::string* error);
 
 struct reader_fault {
     const char* file; // names the case too
@@ -291,7 +292,7 @@ TEST(TraceReaders, StopAtAFaultWithTheLineAndWhatWasExpected) {
         std::string path = write_file(fault.file, fault.content);
         recorder rec;
         std::string error;
-        EXPECT_FALSE(fault.read(path.c_str(), &rec, &error));
+        EXPECT_FALSE(read_path(fault.read, path, &rec, &error));
         EXPECT_EQ(error, path + ":" + fault.message);
         if (!fault.reported.empty()) {
             // The state at the fault is reported and the capture ended there.
@@ -308,8 +309,7 @@ TEST(SigrokReader, ReadsCsvWithChannelNamesAndItsSampleRate) {
     std::string path = write_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(sigrok_input_read(path.c_str(), "csv", {{"samplerate", "2000000"}}, &rec, &error))
-        << error;
+    ASSERT_TRUE(sigrok_path(path, "csv", {{"samplerate", "2000000"}}, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.channels, (std::vector<std::string>{"CE", "CL", "DI"}));
     EXPECT_EQ(r.header.unit, capture_unit::samples);
@@ -330,8 +330,8 @@ TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
     std::string path = write_file("lines.bin", samples);
     recorder rec(named("9", "1", "0"));
     std::string error;
-    ASSERT_TRUE(sigrok_input_read(path.c_str(), "binary",
-                                  {{"numchannels", "16"}, {"samplerate", "1000"}}, &rec, &error))
+    ASSERT_TRUE(
+        sigrok_path(path, "binary", {{"numchannels", "16"}, {"samplerate", "1000"}}, &rec, &error))
         << error;
     EXPECT_EQ(rec.recorded().changes,
               (changes{{0, 0}, {1, di}, {2, ce | cl | di}, {3, ce | cl}, {4, ce}, {5, 0}}));
@@ -342,9 +342,9 @@ TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
     std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "nosuch", {}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "nosuch", {}, &rec, &error));
     EXPECT_EQ(error, path + ": libsigrok has no input format \"nosuch\"");
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"speed", "1"}}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "binary", {{"speed", "1"}}, &rec, &error));
     EXPECT_EQ(error,
               "input format binary has no option \"speed\" (it has: numchannels, samplerate)");
 }
@@ -353,7 +353,7 @@ TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
     std::string path = write_file("empty.bin", "");
     recorder rec;
     std::string error;
-    EXPECT_FALSE(sigrok_input_read(path.c_str(), "binary", {{"samplerate", "1000"}}, &rec, &error));
+    EXPECT_FALSE(sigrok_path(path, "binary", {{"samplerate", "1000"}}, &rec, &error));
     EXPECT_EQ(error.rfind(path + ": no samples", 0), 0u) << error;
     EXPECT_FALSE(sigrok_session_read(path.c_str(), &rec, &error));
     EXPECT_EQ(error.rfind(path + ": libsigrok cannot read it as a sigrok session (.sr): ", 0), 0u)

@@ -20,3 +20,14 @@ void recorder::end(uint64_t position, uint64_t ignored_accesses) {
     record_.end_position = position;
     record_.ignored = ignored_accesses;
 }
+
+bool sigrok_path(const std::string& path, const std::string& format,
+                 const std::vector<sigrok_option>& options, capture_sink* sink,
+                 std::string* error) {
+    capture_input input;
+    if (!capture_input_open(&input, path, error))
+        return false;
+    bool ok = sigrok_input_read(&input, format, options, sink, error);
+    capture_input_close(&input);
+    return ok;
+}

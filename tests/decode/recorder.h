@@ -3,7 +3,9 @@
 #pragma once
 
 #include "decode/capture.h"
+#include "decode/capture_input.h"
 #include "decode/channels.h"
+#include "decode/sigrok_reader.h"
 
 #include <cstdint>
 #include <string>
@@ -39,3 +41,20 @@ class recorder final : public capture_sink {
   private:
     recording record_ = {};
 };
+
+// A reader of ours (vcd_read, access_log_read, qemu_trace_read) on the file at `path`, opened
+// as the decoder opens its input.
+template <typename reader>
+bool read_path(reader read, const std::string& path, capture_sink* sink, std::string* error) {
+    capture_input input;
+    if (!capture_input_open(&input, path, error))
+        return false;
+    capture_input_rewind(&input, true);
+    bool ok = read(input.file, input.name.c_str(), sink, error);
+    capture_input_close(&input);
+    return ok;
+}
+
+// sigrok_input_read on the file at `path`, opened the same way.
+bool sigrok_path(const std::string& path, const std::string& format,
+                 const std::vector<sigrok_option>& options, capture_sink* sink, std::string* error);

@@ -1,0 +1,41 @@
+// The capture file, opened once and read once: a pipe, a process substitution or standard
+// input ("-") gives its bytes only once, so what is looked at before the reader starts (the
+// format detection, the CSV preamble) is kept and read again from the start.
+//
+// Readers read `file`, an ordinary stream: the kept bytes first, then the rest of the source.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct capture_input {
+    std::string name; // for messages: the path, or "standard input"
+    std::FILE* file;  // the readers' stream; null while closed
+    // The rest is the module's own.
+    std::FILE* source; // the file itself, read without a buffer of its own
+    bool owned;        // a file this module opened (not standard input, not a caller's stream)
+    std::string kept;  // the bytes read from the source while keeping
+    size_t next;       // of `kept`, the next byte to give
+    bool keeping;
+};
+
+// Opens `path`, "-" for standard input. Returns false with "<path>: <reason>" in `error`. The
+// input stays where it is while open (the stream refers to it).
+bool capture_input_open(capture_input* input, const std::string& path, std::string* error);
+// The same over a stream already open (a test's bytes in memory), which stays the caller's.
+bool capture_input_over(capture_input* input, std::FILE* source, const std::string& name,
+                        std::string* error);
+
+// Back to the first byte. With `last`, the bytes kept are given once more and then let go, and
+// nothing more is kept: the reader that follows reads the input to its end in constant memory.
+void capture_input_rewind(capture_input* input, bool last);
+
+// The source's device and inode, for telling whether an output is the input. False when it is
+// no file with an identity (a pipe or a terminal still has one; a stream in memory has none).
+bool capture_input_identity(const capture_input& input, uint64_t* device, uint64_t* inode);
+
+// A regular file: it can be opened again by name (libsigrok opens a session by name).
+bool capture_input_is_regular(const capture_input& input);
+
+void capture_input_close(capture_input* input);
