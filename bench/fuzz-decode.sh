@@ -10,7 +10,7 @@
 # seeded with tests/fuzz/decode/corpus/<reader>), inputs up to 4096 bytes. The cores are shared
 # out by each reader's speed: the VCD reader, the slowest, gets those the four others leave. A
 # reader with several cores runs that many fuzzer processes on its shared corpus, the inputs
-# split between them. At the end it prints each reader's inputs, time, inputs per second per
+# split between them. A reader named alone gets every core. At the end it prints each reader's inputs, time, inputs per second per
 # core and findings (a failed check, a crash, a sanitizer report, a leak or an input running
 # longer than 10 s, kept in <reader>/artifacts). Exit status 1 when anything was found.
 set -euo pipefail
@@ -37,7 +37,10 @@ start=$(date +%s)
 pids=()
 for reader in "${readers[@]}"; do
   workers=1
-  [ "$reader" = vcd ] && workers=$((cores - ${#readers[@]} + 1))
+  # The VCD reader, or a reader run alone, takes the cores the others leave.
+  if [ "$reader" = vcd ] || [ ${#readers[@]} -eq 1 ]; then
+    workers=$((cores - ${#readers[@]} + 1))
+  fi
   run=$campaign/$reader
   rm -rf "$run/artifacts" "$run/logs"
   mkdir -p "$run/corpus" "$run/artifacts" "$run/logs"
