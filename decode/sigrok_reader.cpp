@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -345,7 +346,8 @@ bool send_file(const char* path, std::FILE* file, const csv_layout* row,
                 --send;
             if (send == 0 && length == chunk.size() - 1)
                 send = length; // a line longer than the buffer: libsigrok will say so
-            lines += static_cast<uint64_t>(std::count(chunk.begin(), chunk.begin() + send, '\n'));
+            lines += static_cast<uint64_t>(
+                std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(send), '\n'));
         }
         if (send > 0)
             input->send(chunk.data(), send);
