@@ -10,7 +10,7 @@
 # seeded with tests/fuzz/decode/corpus/<reader>), inputs up to 4096 bytes. The cores are shared
 # out by each reader's speed: the VCD reader, the slowest, gets those the four others leave. A
 # reader with several cores runs that many fuzzer processes on its shared corpus, the inputs
-# split between them. A reader named alone gets every core. At the end it prints each reader's inputs, time, inputs per second per
+# split between them (rounded up, so never fewer in all). A reader named alone gets every core. At the end it prints each reader's inputs, time, inputs per second per
 # core and findings (a failed check, a crash, a sanitizer report, a leak or an input running
 # longer than 10 s, kept in <reader>/artifacts). Exit status 1 when anything was found.
 set -euo pipefail
@@ -45,7 +45,7 @@ for reader in "${readers[@]}"; do
   rm -rf "$run/artifacts" "$run/logs"
   mkdir -p "$run/corpus" "$run/artifacts" "$run/logs"
   for ((w = 1; w <= workers; w++)); do
-    (cd "$run/logs" && LC_FUZZ_READER=$reader exec "$fuzzer" -runs=$((inputs / workers)) \
+    (cd "$run/logs" && LC_FUZZ_READER=$reader exec "$fuzzer" -runs=$(((inputs + workers - 1) / workers)) \
       -max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix=../artifacts/ ../corpus "$seeds/$reader" >"worker-$w.log" 2>&1) &
     pids+=($!)
