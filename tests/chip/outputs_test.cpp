@@ -1,9 +1,6 @@
 // The virtual chip's file outputs, written by the core from hand-made sequences: transfer log,
 // waveform, panel (SVG and text), the messages and refusals when a file cannot be opened.
-#include "portlib/virtual/vport.h"
-#include "settings.h"
-#include "tests/common/files.h"
-#include "wires.h"
+#include "chip_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Outputs : public testing::Test {
+class Outputs : public chip_folder_test {
   protected:
-    fs::path dir;
-
-    void SetUp() override {
-        for (const char* name : output_settings)
-            unsetenv(name);
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(testing::TempDir()) /
-              ("vchip-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        wires_reset();
-    }
-    void TearDown() override {
-        vport_detach();
-        for (const char* name : output_settings)
-            unsetenv(name);
-        fs::remove_all(dir);
-    }
-
-    std::string path(const char* name) const { return (dir / name).string(); }
     void set(const char* setting, const char* file) const {
         setenv(setting, path(file).c_str(), 1);
     }

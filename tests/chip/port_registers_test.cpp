@@ -1,9 +1,7 @@
 // The virtual chip's port as the tool finds it: the first port at the base LC75824_PORT_BASE
 // sets, and the control register's bit 5, which turns the data lines into inputs so that data
 // writes stay in the register and never reach the chip.
-#include "portlib/virtual/vport.h"
-#include "settings.h"
-#include "wires.h"
+#include "chip_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PortRegisters : public testing::Test {
+class PortRegisters : public chip_folder_test {
   protected:
-    fs::path dir;
-
     void SetUp() override {
-        for (const char* name : output_settings)
-            unsetenv(name);
-        dir = fs::path(testing::TempDir()) /
-              ("vchip-port-" + std::to_string(getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        setenv("VCHIP_LOG", (dir / "access.log").c_str(), 1);
-        setenv("VCHIP_TRANSFERS", (dir / "transfers.log").c_str(), 1);
-        wires_reset();
-    }
-    void TearDown() override {
-        vport_detach();
-        for (const char* name : output_settings)
-            unsetenv(name);
-        fs::remove_all(dir);
-    }
-
-    std::string file(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        chip_folder_test::SetUp();
+        setenv("VCHIP_LOG", path("access.log").c_str(), 1);
+        setenv("VCHIP_TRANSFERS", path("transfers.log").c_str(), 1);
     }
     static void play(uint16_t address, const wire_writes& writes) {
         for (uint8_t value : writes)
