@@ -12,15 +12,9 @@ for tool in dpkg-shlibdeps lintian groff pkg-config; do
 done
 
 build=build/packages
-jobs=${LC_JOBS:-$(nproc)}
-echo "-- build and package ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-rm -f "$build"/package/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+bash tests/packages/build.sh "$build"
 tool=$(ls "$build"/package/lc75824-test_*.deb)
 decode=$(ls "$build"/package/lc75824-decode_*.deb)
-bash tests/kernel/check-package.sh "$tool" "$decode"
 
 echo "-- install, run, remove"
 status=0

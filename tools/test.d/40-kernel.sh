@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, checked (tests/kernel/check-package.sh), then installed and run on Debian
 # 12's own kernel, booted under emulation with emulated parallel ports (tests/kernel/run_cases.cpp).
-# Builds into build/kernel, where the kernel package is cached too. Runs alone as well, on a fresh clone (it installs what is missing):
+# Uses the packages in build/packages (tests/packages/build.sh) and keeps the kernel package and
+# the cases in build/kernel. Runs alone as well, on a fresh clone (it installs what is missing):
 #   bash tools/test.d/40-kernel.sh            every case
 #   bash tools/test.d/40-kernel.sh session    only the cases named
 set -euo pipefail
@@ -24,25 +25,22 @@ jobs=$(nproc)
 boots=$((jobs > 2 ? jobs - 1 : jobs))
 [ "$boots" -le 4 ] || boots=4
 
-echo "-- build and package ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLC_WERROR=ON -DLC_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
-rm -f "$build"/package/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-package=$(ls "$build"/package/lc75824-test_*.deb)
+# The packages as the package suite builds them, in the same folder.
+packages=build/packages
 # The guest's helper and the suite's runner are test programs, outside the package's build: they
-# build in one of their own while the package is checked.
+# build in one of their own while the packages are built and checked.
 runner=build/kernel-runner
 cmake -S tests/kernel/runner -B "$runner" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$runner" -j "$jobs" >/dev/null &
 building=$!
-bash tests/kernel/check-package.sh "$package" "$(ls "$build"/package/lc75824-decode_*.deb)"
+LC_JOBS=$jobs bash tests/packages/build.sh "$packages"
 wait "$building"
+package=$(ls "$packages"/package/lc75824-test_*.deb)
 
 echo "-- kernel"
 kernel=$(bash tests/kernel/fetch-kernel.sh "$build/linux")
 echo "   $kernel"
 "$runner/run_cases" --package "$package" --helper "$runner/guest_helper" \
-  --decoder "$build/bin/lc75824-decode" \
+  --decoder "$packages/bin/lc75824-decode" \
   --kernel "$kernel" --work "$build/cases" --jobs "$boots" "$@"
 echo "kernel suite: $(($(date +%s) - started)) s"
