@@ -29,6 +29,7 @@ struct run_options {
     std::string cwd = {};              // empty: the test's own
     // A process group of its own, led by the program, as a terminal gives a foreground job: a
     // signal sent to the group (kill(-pid, ...)) reaches the program and nothing of the test.
+    // A program killed by the tests (time_limit, a session left) is killed with its group.
     bool own_group = false;
     // Signals the program starts with ignored, as under nohup; every other signal starts with
     // its default action whatever the test runner was given.
@@ -46,6 +47,9 @@ struct run_options {
     std::string in_file = {};
     std::string out_file = {};
     std::string err_file = {};
+    // run_program only: standard error on standard output's pipe, both in run_result::out as
+    // they came, as a terminal shows them.
+    bool one_output = false;
 };
 
 // The child's environment is this process's, less `options.dropped`, plus `options.env`. With
@@ -60,6 +64,11 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
 
 // An interactive session over pipes: the test writes entries only once the expected prompt
 // has arrived.
+//
+// A session owns its program and pipes, as a variable of the test's: however the test leaves it
+// (finish, or an assertion ending the test first), its end closes the pipes and reaps the
+// program, killed first (with its group when it has one) if finish has not reaped it. No program
+// and no descriptor outlives the session. It is moved (out of start_command), never copied.
 struct session {
     int pid = -1;
     int to_child = -1;
@@ -69,6 +78,13 @@ struct session {
     std::string err;        // standard error, collected by finish
     int signal = 0;         // set by finish: the signal that ended the program, 0 when it exited
     bool timed_out = false; // set by finish: killed for outliving its time
+    bool own_group = false; // as run_options had it
+    bool reaped = false;    // set by finish
+
+    session() = default;
+    session(session&& other) noexcept;
+    session& operator=(session&&) = delete;
+    ~session();
 };
 
 session start_program(const std::string& program, const run_options& options = {});
