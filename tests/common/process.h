@@ -1,6 +1,7 @@
 // Starts the programs the tests drive: the built tool as a user runs it, over pipes for its
-// standard input and output, and the host programs of the suites (Wine, qemu, the staging
-// tools), with a time limit, files for their streams, or in the background.
+// standard input and output, the README's example commands, and the host programs of the suites
+// (Wine, qemu, the staging tools), with a time limit, files for their streams, or in the
+// background.
 #pragma once
 
 #include <string>

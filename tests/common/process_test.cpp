@@ -34,43 +34,6 @@ std::string contents(const fs::path& file) {
     return bytes.str();
 }
 
-// A program that outlives its time is killed and says so, whether it holds its outputs open or
-// has closed them and only goes on running; one that ends in time is left alone.
-TEST(TimeLimit, KillsWhatOutlivesItAndSaysSo) {
-    struct time_case {
-        const char* label;
-        const char* script;
-        bool killed;
-    };
-    const time_case cases[] = {
-        {"ends in time", "echo done", false},
-        {"silent with its outputs open", "exec sleep 30", true},
-        {"outputs closed, still running", "exec >&- 2>&-; exec sleep 30", true},
-        {"writes without end", "while :; do echo more; done", true},
-    };
-    for (const time_case& c : cases) {
-        run_result r = run_program(shell(c.script), "", {.time_limit = 1});
-        EXPECT_EQ(r.timed_out, c.killed) << c.label;
-        EXPECT_EQ(r.signal, c.killed ? SIGKILL : 0) << c.label;
-        EXPECT_EQ(r.status, c.killed ? 128 + SIGKILL : 0) << c.label;
-    }
-}
-
-TEST(TimeLimit, FinishKillsASessionThatDoesNotEnd) {
-    session s = start_command(shell("read line; echo \"$line\"; exec sleep 30"));
-    ASSERT_TRUE(send(s, "entry\n"));
-    EXPECT_TRUE(wait_for(s, "entry\n", 10));
-    EXPECT_EQ(finish(s, 1), 128 + SIGKILL);
-    EXPECT_TRUE(s.timed_out);
-
-    session quick = start_command(shell("cat; echo said >&2"));
-    send(quick, "all\n");
-    EXPECT_EQ(finish(quick, 10), 0);
-    EXPECT_FALSE(quick.timed_out);
-    EXPECT_EQ(quick.seen, "all\n");
-    EXPECT_EQ(quick.err, "said\n");
-}
-
 size_t open_descriptors() {
     size_t n = 0;
     for ([[maybe_unused]] const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd"))
@@ -100,6 +63,54 @@ bool group_lives(int pgid) {
         usleep(10000);
     }
     return true;
+}
+
+// A program that outlives its time is killed and says so, whether it holds its outputs open or
+// has closed them and only goes on running; one that ends in time is left alone.
+TEST(TimeLimit, KillsWhatOutlivesItAndSaysSo) {
+    struct time_case {
+        const char* label;
+        const char* script;
+        bool killed;
+    };
+    const time_case cases[] = {
+        {"ends in time", "echo done", false},
+        {"silent with its outputs open", "exec sleep 30", true},
+        {"outputs closed, still running", "exec >&- 2>&-; exec sleep 30", true},
+        {"writes without end", "while :; do echo more; done", true},
+    };
+    for (const time_case& c : cases) {
+        run_result r = run_program(shell(c.script), "", {.time_limit = 1});
+        EXPECT_EQ(r.timed_out, c.killed) << c.label;
+        EXPECT_EQ(r.signal, c.killed ? SIGKILL : 0) << c.label;
+        EXPECT_EQ(r.status, c.killed ? 128 + SIGKILL : 0) << c.label;
+    }
+}
+
+// Leading a group of its own, the program is killed with all it started: here a child of its
+// own that holds the outputs open.
+TEST(TimeLimit, KillsTheGroupTheProgramLeads) {
+    run_result r = run_program(shell("echo $$; sleep 30 & exec sleep 30"), "",
+                               {.own_group = true, .time_limit = 1});
+    EXPECT_TRUE(r.timed_out);
+    int group = std::atoi(r.out.c_str());
+    ASSERT_GT(group, 0) << r.out;
+    EXPECT_FALSE(group_lives(group));
+}
+
+TEST(TimeLimit, FinishKillsASessionThatDoesNotEnd) {
+    session s = start_command(shell("read line; echo \"$line\"; exec sleep 30"));
+    ASSERT_TRUE(send(s, "entry\n"));
+    EXPECT_TRUE(wait_for(s, "entry\n", 10));
+    EXPECT_EQ(finish(s, 1), 128 + SIGKILL);
+    EXPECT_TRUE(s.timed_out);
+
+    session quick = start_command(shell("cat; echo said >&2"));
+    send(quick, "all\n");
+    EXPECT_EQ(finish(quick, 10), 0);
+    EXPECT_FALSE(quick.timed_out);
+    EXPECT_EQ(quick.seen, "all\n");
+    EXPECT_EQ(quick.err, "said\n");
 }
 
 // A test that an assertion ends early leaves its session as it was: the session ends the
@@ -151,6 +162,11 @@ TEST(Streams, InputFromAFileAndOutputsToFiles) {
     run_result r = run_program(shell("cat; echo read"), "ignored when a file is given\n",
                                {.in_file = in.string()});
     EXPECT_EQ(r.out, "line one\nline two\nread\n");
+
+    run_result one =
+        run_program(shell("echo out; echo err >&2; echo out again"), "", {.one_output = true});
+    EXPECT_EQ(one.out, "out\nerr\nout again\n") << "both outputs as they came";
+    EXPECT_EQ(one.err, "");
 
     std::ofstream(out, std::ios::binary) << "an old, longer output that must go";
     int pid = start_in_background(
