@@ -43,6 +43,9 @@ struct port_place {
 // base LC75824_PORT_BASE sets) and the second at second_port_base. A first base equal to the
 // second's takes the addresses, since the first port is the one looked at first.
 constexpr port_place port_place_of(uint16_t address, uint16_t first_base) {
+    // Nearly every access of a session is a write to the chip: one comparison finds it.
+    if (address == first_base)
+        return {first_port, data_register};
     const uint16_t bases[2] = {first_base, second_port_base};
     for (uint8_t port = first_port; port <= second_port; ++port) {
         // Wraps to a large value below the base, so one comparison bounds both sides.
