@@ -107,9 +107,12 @@ void add_system_error(DWORD error, const wchar_t* file) {
     DWORD length = FormatMessageW(
         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_MAX_WIDTH_MASK,
         nullptr, error, 0, message, 1024, reinterpret_cast<va_list*>(inserts));
-    // The text ends with a line end, or with a space once line ends are turned into spaces.
+    // The text ends with a line end, or with a space once line ends are turned into spaces, and
+    // a full stop, which the line's own end stands for.
     while (length > 0 && (message[length - 1] == L' ' || message[length - 1] == L'\r' ||
                           message[length - 1] == L'\n'))
+        --length;
+    if (length > 0 && message[length - 1] == L'.')
         --length;
     message[length] = L'\0';
     if (length > 0) {

@@ -21,6 +21,8 @@ void old_kernel(wine_suite& suite);
 void system_folder(wine_suite& suite);
 void non_ascii_folder(wine_suite& suite);
 void manifest_read(wine_suite& suite);
+// A port library that does not load: the line that says why, for each reason.
+void load_errors(wine_suite& suite);
 
 // The console: prompts over pipes, script encodings, Ctrl+C, writes per entry, arguments.
 void prompts(wine_suite& suite);

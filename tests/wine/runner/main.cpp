@@ -128,6 +128,9 @@ TEST(Windows, NonAsciiFolder) {
 TEST(Windows, ManifestRead) {
     manifest_read(current);
 }
+TEST(Windows, LoadErrors) {
+    load_errors(current);
+}
 TEST(Windows, Prompts) {
     prompts(current);
 }
