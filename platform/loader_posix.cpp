@@ -61,8 +61,8 @@ void warn_of_relative_entries() {
 // Room for the loader's list of search directories (a few hundred bytes in practice).
 alignas(Dl_serinfo) unsigned char search_list[16384];
 
-// Why the last load failed (loader_load_failure), and why the last export was missing: the
-// folders' list and a reason each, a path or two.
+// Why the last load failed (loader_load_failure) and why the last export was missing
+// (loader_export_failure): room for the list of folders, a path and the system's reason.
 char load_failure[sizeof search_list + 2 * PATH_MAX];
 char export_failure[2 * PATH_MAX];
 

@@ -95,8 +95,8 @@ void add_number(DWORD value) {
     add(reversed);
 }
 
-// "error 126: The specified module could not be found." Inserts such as %1 are given
-// `file`, as the system gives them the file it could not load.
+// "error 126: The specified module could not be found". Inserts such as %1 are given `file`,
+// as the system gives them the file it could not load.
 void add_system_error(DWORD error, const wchar_t* file) {
     add(L"error ");
     add_number(error);
@@ -168,6 +168,8 @@ void tell_load_failure(DWORD error) {
         add(name);
     } else if (error == ERROR_DLL_INIT_FAILED) {
         add(L"; the DLL refused its load");
+    } else if (error == ERROR_MOD_NOT_FOUND && found != nullptr) {
+        add(L"; a DLL it needs is missing");
     }
 }
 

@@ -28,6 +28,7 @@ std::string refused_line(const fs::path& tool) {
 void load_errors(wine_suite& suite) {
     const fs::path x86_64_dll = suite.fixtures / "x86-64" / "inpout32.dll";
     const fs::path refusing_dll = suite.fixtures / "refusing" / "inpout32.dll";
+    const fs::path needs_helper_dll = suite.fixtures / "needs-helper" / "inpout32.dll";
     struct error_case {
         const char* label;
         const char* folder;
@@ -56,6 +57,10 @@ void load_errors(wine_suite& suite) {
                     ": no export Out32 (error 127: Procedure not found)\r\n";
          }},
         {"DLL refusing its load", "load-error-refusing", refusing_dll, false, refused_line},
+        {"DLL whose own import is missing", "load-error-needs-helper", needs_helper_dll, false,
+         [](const fs::path& tool) {
+             return found_in(tool) + "error 126: Module not found; a DLL it needs is missing\r\n";
+         }},
     };
     for (const error_case& c : cases) {
         fs::path tool = folder(suite, c.folder, {suite.exe});
