@@ -80,6 +80,15 @@ HMODULE load_library_safely(const char* file_name) {
     return LoadLibraryA(file_name);
 }
 
+// The harness's loads fail only for a wrong name, which wrong_calls counts already.
+const char* loader_load_failure() {
+    return "a name other than inpout32.dll";
+}
+
+const char* loader_export_failure(HMODULE, const char* proc_name) {
+    return proc_name != nullptr ? proc_name : "(none)";
+}
+
 HMODULE LoadLibraryA(const char* file_name) {
     if (file_name == nullptr || std::strcmp(file_name, "inpout32.dll") != 0) {
         ++record.wrong_calls;
