@@ -76,6 +76,43 @@ TEST_F(Model, TransfersCarryTheFeedersNumbersAndTimes) {
                              "none; ignored accesses: 0\n");
 }
 
+// Two models side by side, fed in turn state by state: each writes the log it writes alone, and
+// each chip holds only what it was sent.
+TEST_F(Model, TwoModelsFedInTurnKeepToThemselves) {
+    auto other = std::make_unique<chip_model>();
+    chip_model_begin(other.get(), "other");
+    std::FILE* other_log = std::tmpfile();
+    ASSERT_NE(other_log, nullptr);
+    chip_model_use_transfer_log(other.get(), "--log", other_log, "(other)",
+                                {"samples", "sample", false});
+    wire_writes latched = tool_frame({0x12, 0, 0, 0, 0, 0, 0}, 1, 0);
+    wire_writes short_frame = tool_frame({0x34, 0, 0, 0, 0, 0, 0}, 2, 0);
+    short_frame.erase(short_frame.end() - 4, short_frame.end() - 1); // 63 bits
+    for (size_t i = 0; i < latched.size(); ++i) {
+        chip_model_feed(model, {0, i + 1, latched[i]});
+        if (i < short_frame.size())
+            chip_model_feed(other.get(), {0, i + 1, short_frame[i]});
+    }
+    EXPECT_FALSE(chip_model_finish(other.get(), {0, 0}));
+    EXPECT_FALSE(chip_model_finish(model, {0, 3}));
+    EXPECT_EQ(contents(log),
+              "transfer 1, writes 26-219: address 0x41, 64 bits, DD 1, display 12 00 "
+              "00 00 00 00 0, fixed 0, control 0x00: latched\n"
+              "end after 219 writes: 1 transfers, 1 latched; anomalies: none; "
+              "ignored accesses: 3\n");
+    EXPECT_EQ(contents(other_log),
+              "transfer 1, samples 26-216: address 0x41, 63 bits: not latched; "
+              "bit count not 64\n"
+              "end after 216 samples: 1 transfers, 0 latched; anomalies: bit "
+              "count not 64 (1)\n");
+    EXPECT_EQ(chip_state(model->lc75824).display[1], 0x12u);
+    EXPECT_EQ(chip_state(model->lc75824).anomaly_count[0], 0u);
+    EXPECT_EQ(chip_state(other->lc75824).latches, 0u);
+    for (uint64_t block : chip_state(other->lc75824).display)
+        EXPECT_EQ(block, 0u);
+    std::fclose(other_log);
+}
+
 // The log names its positions in the feeder's units, in the entries, in a line of anomalies no
 // transfer followed and in the end line; only units that count ignored accesses show them.
 TEST_F(Model, TheLogNamesTheFeedersUnits) {
