@@ -7,8 +7,8 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     switch (reason) {
     // FALSE makes LoadLibrary fail, so an output that cannot be opened is never silently lost.
-    case DLL_PROCESS_ATTACH: return vport_attach(loaded_port()) ? TRUE : FALSE;
-    case DLL_PROCESS_DETACH: vport_detach(loaded_port()); return TRUE;
+    case DLL_PROCESS_ATTACH: return vport_attach(&loaded_port) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH: vport_detach(&loaded_port); return TRUE;
     default: return TRUE;
     }
 }
