@@ -8,12 +8,12 @@
 // large (each output keeps its buffer): keep it in static storage or on the heap.
 //
 // Life of a run, one at a time per model:
-//   1. chip_model_begin(model)                     power-on state, every output off
-//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
+//   1. chip_model_begin(model, program)            power-on state, every output off
+//   2. chip_model_open_*(model, ...), _use_*()     the outputs wanted, each optional; opening
 //                                                  writes nothing and empties no file yet
-//   3. chip_model_start()                          once all opened: headers, power-on panels
+//   3. chip_model_start(model)                     once all opened: headers, power-on panels
 //                                                  (the first feed or finish does it if not)
-//      or chip_model_abandon()                     when one failed: every output closed
+//      or chip_model_abandon(model)                when one failed: every output closed
 //                                                  unwritten, the files they created removed
 //   4. chip_model_feed(model, state) per state     returns true when a transfer ended
 //   5. chip_model_finish(model, end)               closes what is open, completes the outputs
