@@ -19,6 +19,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,8 +31,8 @@ const char program[] = "lc75824-decode";
 
 using wide = unsigned __int128;
 
-// One decode: the sink the capture's reader feeds, with what it has seen of the capture, the
-// timing measured on it and the JSON records.
+// One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
+// capture, the timing measured on it and the JSON records.
 class capture_decoder final : public capture_sink {
   public:
     explicit capture_decoder(const decode_options& options)
@@ -63,6 +64,7 @@ class capture_decoder final : public capture_sink {
     int status(bool read, bool written) const;
 
     const decode_options& options_;
+    chip_model model_ = {};
     std::string input_; // for messages
     capture_input file_ = {};
     bool begun_ = false;
@@ -225,7 +227,7 @@ void put_narrowest(const timing_meter& timing, uint64_t scale, uint32_t transfer
 }
 
 void capture_decoder::put_summary() const {
-    const chip_memory& memory = chip_state();
+    const chip_memory& memory = chip_state(model_.lc75824);
     std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
                  extent_text().c_str(), static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
@@ -345,7 +347,7 @@ bool capture_decoder::open_outputs(std::string* error) {
     if (!options_.json.empty() && !json_open(&json_, options_.json, error))
         return false;
     if (!options_.svg_panel.empty() || !options_.text_panel.empty())
-        return chip_model_open_panels("--svg", options_.svg_panel.c_str(), "--text",
+        return chip_model_open_panels(&model_, "--svg", options_.svg_panel.c_str(), "--text",
                                       options_.text_panel.c_str());
     return true;
 }
@@ -373,7 +375,8 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
 
     // The log starts with the capture: input that cannot be followed gets no summary.
     if (options_.json != "-")
-        chip_model_use_transfer_log("standard output", stdout, "standard output", positions_.units);
+        chip_model_use_transfer_log(&model_, "standard output", stdout, "standard output",
+                                    positions_.units);
     return true;
 }
 
@@ -390,9 +393,9 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!chip_model_feed({time_ns_of(position), logged(position), lines}))
+    if (!chip_model_feed(&model_, {time_ns_of(position), logged(position), lines}))
         return;
-    const chip_transfer& transfer = chip_last_transfer();
+    const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
     if (!json_on(json_) || options_.json != "-")
         put_breaches(transfer.number, breaches);
@@ -421,19 +424,20 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
-        chip_model_feed({time_ns_of(end), logged(end), last_lines_});
+        chip_model_feed(&model_, {time_ns_of(end), logged(end), last_lines_});
 }
 
 // The breaches no transfer took and the chip model's end, for a capture it followed.
 void capture_decoder::finish() {
     std::vector<timing_breach> pending = timing_take_pending(&timing_);
-    uint32_t open_transfer = (last_lines_ & chip_line_ce) != 0 ? chip_state().transfers : 0;
+    uint32_t open_transfer =
+        (last_lines_ & chip_line_ce) != 0 ? chip_state(model_.lc75824).transfers : 0;
     if (options_.json != "-")
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
-        json_transfer(&json_, chip_last_transfer(), timing_, pending);
-        compare(chip_last_transfer());
+    if (chip_model_finish(&model_, {time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
+        json_transfer(&json_, chip_last_transfer(model_.lc75824), timing_, pending);
+        compare(chip_last_transfer(model_.lc75824));
     }
     expect_end(&expect_);
 }
@@ -444,26 +448,26 @@ int capture_decoder::status(bool read, bool written) const {
     // Anomalies the log expects are no fault of the capture's.
     if (!options_.expect.empty())
         return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
-    return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
+    return anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
 int capture_decoder::run() {
-    chip_model_begin(program);
+    chip_model_begin(&model_, program);
     std::string error;
     if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
         std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
+        chip_model_finish(&model_, {0, 0});
         return 2;
     }
     if (options_.driver.empty() && !open_input(&error)) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
+        chip_model_finish(&model_, {0, 0});
         return 2;
     }
     if (!open_outputs(&error)) {
         if (!error.empty())
             std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
+        chip_model_finish(&model_, {0, 0});
         json_close(&json_, &error);
         return 2;
     }
@@ -472,14 +476,14 @@ int capture_decoder::run() {
     if (followed)
         finish();
     else
-        chip_model_finish({0, 0});
+        chip_model_finish(&model_, {0, 0});
     std::string json_error;
     bool json_written = json_close(&json_, &json_error);
     if (!json_written)
         std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
     std::fflush(stdout);
     // A panel that failed has said so when it did.
-    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed();
+    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed(model_.outputs);
     // Said once: by the chip model when the log was its output, by the JSON output when that was.
     bool said = (followed && options_.json != "-") || !json_written;
     if (!written && !said)
@@ -501,6 +505,7 @@ int capture_decoder::run() {
 } // namespace
 
 int decoder_run(const decode_options& options) {
-    capture_decoder decoder(options);
-    return decoder.run();
+    // On the heap: the chip model keeps its outputs' buffers.
+    auto decoder = std::make_unique<capture_decoder>(options);
+    return decoder->run();
 }
