@@ -1,8 +1,6 @@
 #include "decoder.h"
 
-#include "access_log_reader.h"
 #include "capture.h"
-#include "capture_input.h"
 #include "chipmodel/model.h"
 #include "chipmodel/transfer_log.h"
 #include "expect.h"
@@ -10,10 +8,12 @@
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
-#include "qemu_trace_reader.h"
-#include "sigrok_reader.h"
+#include "readers/access_log_reader.h"
+#include "readers/capture_input.h"
+#include "readers/qemu_trace_reader.h"
+#include "readers/sigrok_reader.h"
+#include "readers/vcd_reader.h"
 #include "timing.h"
-#include "vcd_reader.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -56,6 +56,7 @@ class capture_decoder final : public capture_sink {
     void put_summary() const;
     void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
+    bool read_live(std::string* error);
     bool read_session(std::string* error);
     bool open_input(std::string* error);
     bool open_outputs(std::string* error);
@@ -266,6 +267,12 @@ bool capture_decoder::read_session(std::string* error) {
     return ok;
 }
 
+bool capture_decoder::read_live(std::string* error) {
+    sigrok_live live = {options_.driver,  options_.driver_options, options_.samplerate,
+                        options_.samples, options_.duration_ms,    nullptr};
+    return live_capture(live, this, error);
+}
+
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
     if (!options_.format_given && !format_detect(&file_, &format, error))
@@ -467,7 +474,7 @@ int capture_decoder::run() {
         json_close(&json_, &error);
         return 2;
     }
-    bool read = options_.driver.empty() ? read_input(&error) : live_capture(options_, this, &error);
+    bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
     bool followed = begun_ && !refused_;
     if (followed)
         finish();

@@ -1,16 +1,13 @@
 #include "options.h"
 
-#include "numbers.h"
+#include "readers/numbers.h"
+#include "readers/sample_rate.h"
 
 #include <cstring>
 #include <getopt.h>
 #include <vector>
 
 namespace {
-
-const char* const timing_texts[timing_names] = {
-    "cl-high", "cl-low", "di-setup", "di-hold", "ce-setup", "ce-hold",
-};
 
 const char usage[] =
     "Usage: lc75824-decode [OPTION]... FILE\n"
@@ -119,7 +116,7 @@ bool parse_limit(const std::string& text, decode_options* options, std::string* 
     std::string name = text.substr(0, equals);
     int found = -1;
     for (int i = 0; i < timing_names; ++i)
-        if (name == timing_texts[i])
+        if (name == timing_name_text(i))
             found = i;
     uint64_t ns = 0;
     if (found < 0 || equals == std::string::npos || !parse_count(text.substr(equals + 1), &ns)) {
@@ -325,47 +322,8 @@ bool check_combination(const decode_options& options, bool have_input, std::stri
 
 } // namespace
 
-const char* timing_name_text(int name) {
-    return name >= 0 && name < timing_names ? timing_texts[name] : "?";
-}
-
 void options_usage(std::FILE* out) {
     std::fputs(usage, out);
-}
-
-bool parse_rate(const std::string& text, uint64_t* rate) {
-    std::string number = text;
-    if (number.size() > 2 && (number.ends_with("Hz") || number.ends_with("hz")))
-        number.resize(number.size() - 2);
-    uint64_t scale = 1;
-    if (!number.empty()) {
-        switch (number.back()) {
-        case 'k':
-        case 'K': scale = 1000; break;
-        case 'M': scale = 1000000; break;
-        case 'G': scale = 1000000000; break;
-        }
-        if (scale != 1)
-            number.pop_back();
-    }
-    size_t dot = number.find('.');
-    std::string whole = number.substr(0, dot);
-    std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
-    uint64_t value = 0;
-    if (!parse_count(whole, &value) || (dot != std::string::npos && fraction.empty()))
-        return false;
-    uint64_t fraction_value = 0;
-    uint64_t fraction_scale = 1;
-    for (char c : fraction) {
-        if (c < '0' || c > '9' || fraction_scale >= scale)
-            return false;
-        fraction_value = fraction_value * 10 + static_cast<uint64_t>(c - '0');
-        fraction_scale *= 10;
-    }
-    if (value > UINT64_MAX / scale / 10)
-        return false;
-    *rate = value * scale + fraction_value * (scale / fraction_scale);
-    return *rate != 0;
 }
 
 bool options_parse(int argc, char** argv, decode_options* options, std::string* error) {

@@ -6,6 +6,10 @@
 
 namespace {
 
+const char* const timing_texts[timing_names] = {
+    "cl-high", "cl-low", "di-setup", "di-hold", "ce-setup", "ce-hold",
+};
+
 using wide = unsigned __int128;
 
 void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
@@ -170,4 +174,8 @@ std::string timing_ns(const timing_meter& meter, uint64_t positions) {
         text += tail;
     }
     return text;
+}
+
+const char* timing_name_text(int name) {
+    return name >= 0 && name < timing_names ? timing_texts[name] : "?";
 }

@@ -13,11 +13,23 @@
 // the measurement completes, or, with CE low, to the next transfer.
 #pragma once
 
-#include "options.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The timing figures a limit can be set for, in the order they are reported.
+enum timing_name : int {
+    timing_cl_high,
+    timing_cl_low,
+    timing_di_setup,
+    timing_di_hold,
+    timing_ce_setup,
+    timing_ce_hold,
+};
+constexpr int timing_names = 6;
+
+// "cl-high", ... for each timing_name.
+const char* timing_name_text(int name);
 
 struct timing_figure {
     bool seen;

@@ -6,21 +6,15 @@
 // numbers from 0, timed when the capture has a sample rate.
 #pragma once
 
-#include "capture.h"
 #include "capture_input.h"
+#include "decode/capture.h"
+#include "sigrok_option.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// An option of a libsigrok input format under its own name, e.g. samplerate=1000000 or
-// column_formats=-,3l for csv.
-struct sigrok_option {
-    std::string key;
-    std::string value;
-};
 
 // A saved session (.sr) into `sink`. Returns false with "<path>: ..." in `error` when libsigrok
 // cannot read it; what it delivered before the fault has been reported.

@@ -1,6 +1,6 @@
 #include "csv_layout.h"
 
-#include "options.h"
+#include "sample_rate.h"
 
 #include <string_view>
 

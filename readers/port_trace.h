@@ -9,7 +9,7 @@
 //   anything else                    an ignored access, counted
 #pragma once
 
-#include "capture.h"
+#include "decode/capture.h"
 
 #include <cstdint>
 #include <cstdio>
