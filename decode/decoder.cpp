@@ -8,11 +8,8 @@
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
-#include "readers/access_log_reader.h"
+#include "readers/capture_format.h"
 #include "readers/capture_input.h"
-#include "readers/qemu_trace_reader.h"
-#include "readers/sigrok_reader.h"
-#include "readers/vcd_reader.h"
 #include "timing.h"
 
 #include <cerrno>
@@ -57,7 +54,6 @@ class capture_decoder final : public capture_sink {
     void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
     bool read_live(std::string* error);
-    bool read_session(std::string* error);
     bool open_input(std::string* error);
     bool open_outputs(std::string* error);
     void finish();
@@ -236,37 +232,6 @@ void capture_decoder::put_summary() const {
         put_narrowest(timing_, positions_.scale, memory.transfers);
 }
 
-// libsigrok opens a session by name and reads it as an archive, moving about in it: a session
-// that comes down a pipe is copied into a temporary file first.
-bool capture_decoder::read_session(std::string* error) {
-    capture_input_rewind(&file_, true);
-    if (capture_input_is_regular(file_) && options_.input != "-")
-        return sigrok_session_read(options_.input.c_str(), this, error);
-    std::FILE* copy = std::tmpfile();
-    if (copy == nullptr) {
-        *error = "cannot make a temporary file for " + file_.name + ": " + std::strerror(errno);
-        return false;
-    }
-    std::vector<char> chunk(1 << 16);
-    size_t got = 0;
-    bool copied = true;
-    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), file_.file)) > 0)
-        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
-    copied = copied && std::ferror(file_.file) == 0 && std::fflush(copy) == 0;
-    if (!copied) {
-        *error = file_.name + ": " + std::strerror(errno);
-        std::fclose(copy);
-        return false;
-    }
-    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
-    bool ok = sigrok_session_read(name.c_str(), this, error);
-    std::fclose(copy);
-    // Messages name the input, not the copy.
-    if (!ok && error->compare(0, name.size(), name) == 0)
-        error->replace(0, name.size(), file_.name);
-    return ok;
-}
-
 bool capture_decoder::read_live(std::string* error) {
     sigrok_live live = {options_.driver,  options_.driver_options, options_.samplerate,
                         options_.samples, options_.duration_ms,    nullptr};
@@ -277,39 +242,22 @@ bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
     if (!options_.format_given && !format_detect(&file_, &format, error))
         return false;
-    std::vector<sigrok_option> sigrok_options = options_.format_options;
-    const char* path = file_.name.c_str();
-    bool takes_rate = format == capture_format::csv || format == capture_format::binary ||
-                      format == capture_format::sigrok;
-    if (options_.samplerate != 0 && !takes_rate) {
-        *error = "--samplerate is for csv, binary and other libsigrok formats, and live "
-                 "capture; " +
+    const capture_format_info& info = format_info(format);
+    if (options_.samplerate != 0 && !info.sigrok) {
+        *error = "--samplerate is for " + format_rate_list() + ", and live capture; " +
                  options_.input + " has its own time base";
         return false;
     }
+    format_request request = {info.id != nullptr ? info.id : options_.sigrok_format,
+                              options_.format_options};
     if (options_.samplerate != 0) {
         bool given = false;
-        for (const sigrok_option& option : sigrok_options)
+        for (const sigrok_option& option : request.options)
             given = given || option.key == "samplerate";
         if (!given)
-            sigrok_options.push_back({"samplerate", std::to_string(options_.samplerate)});
+            request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
     }
-    bool own_reader = format == capture_format::vcd || format == capture_format::access_log ||
-                      format == capture_format::qemu_trace;
-    if (own_reader)
-        capture_input_rewind(&file_, true);
-    switch (format) {
-    case capture_format::vcd: return vcd_read(file_.file, path, this, error);
-    case capture_format::sr: return read_session(error);
-    case capture_format::access_log: return access_log_read(file_.file, path, this, error);
-    case capture_format::qemu_trace: return qemu_trace_read(file_.file, path, this, error);
-    case capture_format::csv: return sigrok_input_read(&file_, "csv", sigrok_options, this, error);
-    case capture_format::binary:
-        return sigrok_input_read(&file_, "binary", sigrok_options, this, error);
-    case capture_format::sigrok:
-        return sigrok_input_read(&file_, options_.sigrok_format, sigrok_options, this, error);
-    }
-    return false;
+    return info.read(&file_, request, this, error);
 }
 
 // The capture, opened before any output: an output that is the capture itself (under any

@@ -438,6 +438,35 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
     return feed_end(&r, path, error);
 }
 
+bool sigrok_session_input_read(capture_input* input, capture_sink* sink, std::string* error) {
+    capture_input_rewind(input, true);
+    if (capture_input_is_regular(*input) && input->owned)
+        return sigrok_session_read(input->name.c_str(), sink, error);
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        *error = "cannot make a temporary file for " + input->name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    size_t got = 0;
+    bool copied = true;
+    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), input->file)) > 0)
+        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
+    copied = copied && std::ferror(input->file) == 0 && std::fflush(copy) == 0;
+    if (!copied) {
+        *error = input->name + ": " + std::strerror(errno);
+        std::fclose(copy);
+        return false;
+    }
+    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
+    bool ok = sigrok_session_read(name.c_str(), sink, error);
+    std::fclose(copy);
+    // Messages name the input, not the copy.
+    if (!ok && error->compare(0, name.size(), name) == 0)
+        error->replace(0, name.size(), input->name);
+    return ok;
+}
+
 bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error) {

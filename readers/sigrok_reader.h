@@ -19,6 +19,10 @@
 // A saved session (.sr) into `sink`. Returns false with "<path>: ..." in `error` when libsigrok
 // cannot read it; what it delivered before the fault has been reported.
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error);
+// The same for the capture `input`. libsigrok opens a session by name and reads it as an
+// archive, moving about in it: a session that comes down a pipe or standard input is copied
+// into a temporary file first. Messages name the input.
+bool sigrok_session_input_read(capture_input* input, capture_sink* sink, std::string* error);
 
 // `input` through libsigrok's input format `format` with `options` into `sink`. Returns false
 // with "<name>: ..." in `error` for an unknown format or option, or what libsigrok refused.
