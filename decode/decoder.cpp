@@ -55,7 +55,7 @@ class capture_decoder final : public capture_sink {
     bool read_input(std::string* error);
     bool read_live(std::string* error);
     bool open_input(std::string* error);
-    bool open_outputs(std::string* error);
+    bool open_outputs();
     void finish();
     int status(bool read, bool written) const;
 
@@ -296,8 +296,9 @@ bool capture_decoder::open_input(std::string* error) {
     return true;
 }
 
-bool capture_decoder::open_outputs(std::string* error) {
-    if (!options_.json.empty() && !json_open(&json_, options_.json, error))
+// Among the chip model's outputs, so that a run refused before the model starts changes none.
+bool capture_decoder::open_outputs() {
+    if (!options_.json.empty() && !json_open(&json_, options_.json))
         return false;
     if (!options_.svg_panel.empty() || !options_.text_panel.empty())
         return chip_model_open_panels("--svg", options_.svg_panel.c_str(), "--text",
@@ -415,26 +416,21 @@ int capture_decoder::run() {
         chip_model_finish({0, 0});
         return 2;
     }
-    if (!open_outputs(&error)) {
-        if (!error.empty())
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
-        json_close(&json_, &error);
+    if (!open_outputs()) {
+        chip_model_abandon();
         return 2;
     }
     bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
     bool followed = begun_ && !refused_;
+    // A capture the decoder could not follow leaves every output as it was.
     if (followed)
         finish();
     else
-        chip_model_finish({0, 0});
-    std::string json_error;
-    bool json_written = json_close(&json_, &json_error);
-    if (!json_written)
-        std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
+        chip_model_abandon();
+    bool json_written = json_close(&json_);
     std::fflush(stdout);
-    // A panel that failed has said so when it did.
-    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed();
+    // An output that failed has said so when it did.
+    bool written = std::ferror(stdout) == 0 && !outputs_failed();
     // Said once: by the chip model when the log was its output, by the JSON output when that was.
     bool said = (followed && options_.json != "-") || !json_written;
     if (!written && !said)
