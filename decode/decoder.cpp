@@ -32,7 +32,7 @@ using wide = unsigned __int128;
 class capture_decoder final : public capture_sink {
   public:
     explicit capture_decoder(const decode_options& options)
-        : options_(options),
+        : options_(options), log_on_stdout_(options.json != "-"),
           input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
     ~capture_decoder() { capture_input_close(&file_); }
     capture_decoder(const capture_decoder&) = delete;
@@ -56,10 +56,16 @@ class capture_decoder final : public capture_sink {
     bool read_live(std::string* error);
     bool open_input(std::string* error);
     bool open_outputs();
+    bool read_expected(std::string* error);
+    bool prepare();
+    bool close_outputs(bool followed);
+    void put_report(bool read, bool followed, const std::string& error) const;
     void finish();
     int status(bool read, bool written) const;
 
     const decode_options& options_;
+    // The transfer log and the breaches go to standard output, unless the JSON records do.
+    const bool log_on_stdout_;
     std::string input_; // for messages
     capture_input file_ = {};
     bool begun_ = false;
@@ -328,7 +334,7 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
                                                          : "no sample rate; give --samplerate");
 
     // The log starts with the capture: input that cannot be followed gets no summary.
-    if (options_.json != "-")
+    if (log_on_stdout_)
         chip_model_use_transfer_log("standard output", stdout, "standard output", positions_.units);
     return true;
 }
@@ -350,7 +356,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         return;
     const chip_transfer& transfer = chip_last_transfer();
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
-    if (!json_on(json_) || options_.json != "-")
+    if (log_on_stdout_)
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
     compare(transfer);
@@ -384,7 +390,7 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
 void capture_decoder::finish() {
     std::vector<timing_breach> pending = timing_take_pending(&timing_);
     uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
-    if (options_.json != "-")
+    if (log_on_stdout_)
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);
     if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
@@ -403,38 +409,39 @@ int capture_decoder::status(bool read, bool written) const {
     return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
-int capture_decoder::run() {
-    chip_model_begin(program);
+// The log to compare with, when there is one.
+bool capture_decoder::read_expected(std::string* error) {
+    if (options_.expect.empty() || expect_read(options_.expect.c_str(), &expect_, error))
+        return true;
+    *error = "--expect " + *error;
+    return false;
+}
+
+// What the run needs before the capture is read: the log to compare with, the capture, the
+// outputs. False when one fails, which has been said.
+bool capture_decoder::prepare() {
     std::string error;
-    if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
-        std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
-        return 2;
-    }
-    if (options_.driver.empty() && !open_input(&error)) {
+    if (!read_expected(&error) || (options_.driver.empty() && !open_input(&error))) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish({0, 0});
-        return 2;
+        return false;
     }
-    if (!open_outputs()) {
-        chip_model_abandon();
-        return 2;
-    }
-    bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
-    bool followed = begun_ && !refused_;
-    // A capture the decoder could not follow leaves every output as it was.
-    if (followed)
-        finish();
-    else
-        chip_model_abandon();
+    return open_outputs(); // its outputs say their own failures
+}
+
+// Closes the outputs; false when one failed. Each failure is said once: by the output that
+// failed, or here for standard output with nothing of its own on it.
+bool capture_decoder::close_outputs(bool followed) {
     bool json_written = json_close(&json_);
     std::fflush(stdout);
-    // An output that failed has said so when it did.
     bool written = std::ferror(stdout) == 0 && !outputs_failed();
-    // Said once: by the chip model when the log was its output, by the JSON output when that was.
-    bool said = (followed && options_.json != "-") || !json_written;
+    bool said = (followed && log_on_stdout_) || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
+    return written;
+}
+
+// Standard error's account of the run, after its outputs.
+void capture_decoder::put_report(bool read, bool followed, const std::string& error) const {
     if (followed)
         put_summary();
     if (beyond_)
@@ -446,6 +453,24 @@ int capture_decoder::run() {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     else if (followed && !options_.expect.empty())
         expect_report(expect_, program, stderr);
+}
+
+int capture_decoder::run() {
+    chip_model_begin(program);
+    // A run refused before the capture is followed leaves every output as it was.
+    if (!prepare()) {
+        chip_model_abandon();
+        return 2;
+    }
+    std::string error;
+    bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
+    bool followed = begun_ && !refused_;
+    if (followed)
+        finish();
+    else
+        chip_model_abandon();
+    bool written = close_outputs(followed);
+    put_report(read, followed, error);
     return status(read, written);
 }
 
