@@ -12,10 +12,8 @@
 #include "readers/capture_input.h"
 #include "timing.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
