@@ -19,13 +19,12 @@
 // address stops a transfer from being latched.
 #pragma once
 
+#include "portmap/port_map.h"
+
 #include <cstdint>
 
-constexpr uint8_t chip_line_di = 0x01;
-constexpr uint8_t chip_line_cl = 0x02;
-constexpr uint8_t chip_line_ce = 0x04;
-
-constexpr uint8_t chip_address = 0x41;
+// The line byte (chip_line_di, chip_line_cl, chip_line_ce) and chip_address come with the
+// wiring (portmap/port_map.h).
 constexpr int chip_blocks = 4;
 constexpr int chip_display_bits = 52;
 constexpr uint32_t chip_transfer_bits = 64;

@@ -6,6 +6,8 @@
 // the reader tests a recorder of what the reader reports.
 #pragma once
 
+#include "portmap/port_map.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +19,9 @@ enum class capture_unit {
     time,    // time stamps (VCD): time = position × the time scale
 };
 
-// Channel numbers of the three chip lines. The reader reports their states as a line byte:
-// bit 0 DI, bit 1 CL, bit 2 CE, exactly as the channels carry them (inversion is the
-// decoder's business).
+// Channel numbers of the three chip lines. The reader reports their states as the chip's line
+// byte (chip_line_di, chip_line_cl, chip_line_ce), exactly as the channels carry them
+// (inversion is the decoder's business).
 struct capture_lines {
     uint32_t ce;
     uint32_t cl;
@@ -33,15 +35,11 @@ struct capture_header {
     // without a sample rate).
     uint64_t period_num;
     uint64_t period_den;
-    // A port trace knows how the chip is wired (D2 CE, D1 CL, D0 DI): the lines to follow when
+    // A port trace knows how the chip is wired (portmap/port_map.h): the lines to follow when
     // none are named. Other captures find CE, CL and DI by name.
     bool wired;
     capture_lines wiring;
 };
-
-constexpr uint8_t capture_di = 0x01;
-constexpr uint8_t capture_cl = 0x02;
-constexpr uint8_t capture_ce = 0x04;
 
 // What a reader feeds, call by call.
 struct capture_sink {

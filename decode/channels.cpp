@@ -95,9 +95,9 @@ bool channel_map_resolve(const channel_map& map, const capture_header& header, c
         uint8_t bit;
     };
     const line_entry entries[3] = {
-        {&map.ce, "--ce", "CE", header.wiring.ce, &lines->ce, capture_ce},
-        {&map.cl, "--cl", "CL", header.wiring.cl, &lines->cl, capture_cl},
-        {&map.di, "--di", "DI", header.wiring.di, &lines->di, capture_di},
+        {&map.ce, "--ce", "CE", header.wiring.ce, &lines->ce, chip_line_ce},
+        {&map.cl, "--cl", "CL", header.wiring.cl, &lines->cl, chip_line_cl},
+        {&map.di, "--di", "DI", header.wiring.di, &lines->di, chip_line_di},
     };
     *inverted = 0;
     for (const line_entry& entry : entries) {

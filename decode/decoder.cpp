@@ -387,7 +387,7 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
 // The breaches no transfer took and the chip model's end, for a capture it followed.
 void capture_decoder::finish() {
     std::vector<timing_breach> pending = timing_take_pending(&timing_);
-    uint32_t open_transfer = (last_lines_ & capture_ce) != 0 ? chip_state().transfers : 0;
+    uint32_t open_transfer = (last_lines_ & chip_line_ce) != 0 ? chip_state().transfers : 0;
     if (log_on_stdout_)
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);

@@ -20,7 +20,7 @@ const struct {
 using wide = unsigned __int128;
 
 void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
-    bool ce_high = (m->lines & capture_ce) != 0;
+    bool ce_high = (m->lines & chip_line_ce) != 0;
     uint32_t transfer = ce_high ? m->transfers : m->transfers + 1;
     timing_figure& figure = m->narrowest[name];
     if (!figure.seen || positions < figure.positions)
@@ -52,7 +52,7 @@ void di_changed(timing_meter* m, uint64_t p) {
 }
 
 void ce_rose(timing_meter* m, uint64_t p) {
-    m->lines |= capture_ce;
+    m->lines |= chip_line_ce;
     ++m->transfers;
     m->have_ce_rise = true;
     m->ce_rise = p;
@@ -63,7 +63,7 @@ void ce_rose(timing_meter* m, uint64_t p) {
 void ce_fell(timing_meter* m, uint64_t p) {
     if (m->have_rise_in_transfer)
         measure(m, timing_ce_hold, p - m->rise_in_transfer, p);
-    m->lines &= static_cast<uint8_t>(~capture_ce);
+    m->lines &= static_cast<uint8_t>(~chip_line_ce);
     for (int name = 0; name < timing_names; ++name) {
         m->ended[name] = m->pending[name];
         m->pending[name] = {};
@@ -77,7 +77,7 @@ void cl_rose(timing_meter* m, uint64_t p, uint8_t now) {
         measure(m, timing_cl_low, p - m->fall, p);
     if (m->have_di)
         measure(m, timing_di_setup, p - m->di_change, p);
-    if ((now & capture_ce) != 0) {
+    if ((now & chip_line_ce) != 0) {
         if (m->have_ce_rise && !m->have_rise_in_transfer)
             measure(m, timing_ce_setup, p - m->ce_rise, p);
         m->have_rise_in_transfer = true;
@@ -125,7 +125,7 @@ void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
         // The first state only says where the lines stand.
         m->started = true;
         m->lines = now;
-        if ((now & capture_ce) != 0)
+        if ((now & chip_line_ce) != 0)
             ++m->transfers;
         return;
     }
@@ -133,15 +133,15 @@ void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
     if (changed == 0 || m->num == 0)
         return;
     // DI first, then CE, then CL: a CE edge comes before the CL edge of the same state.
-    if ((changed & capture_di) != 0)
+    if ((changed & chip_line_di) != 0)
         di_changed(m, p);
-    if ((changed & capture_ce) != 0 && (now & capture_ce) != 0)
+    if ((changed & chip_line_ce) != 0 && (now & chip_line_ce) != 0)
         ce_rose(m, p);
-    else if ((changed & capture_ce) != 0)
+    else if ((changed & chip_line_ce) != 0)
         ce_fell(m, p);
-    if ((changed & capture_cl) != 0 && (now & capture_cl) != 0)
+    if ((changed & chip_line_cl) != 0 && (now & chip_line_cl) != 0)
         cl_rose(m, p, now);
-    else if ((changed & capture_cl) != 0)
+    else if ((changed & chip_line_cl) != 0)
         cl_fell(m, p);
     m->lines = now;
 }

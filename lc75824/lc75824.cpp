@@ -1,7 +1,7 @@
 #include "lc75824.h"
 
-#include "lines.h"
 #include "port/port.h"
+#include "portmap/port_map.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -14,8 +14,6 @@ namespace {
 uint8_t lines = 0;
 
 uint8_t control_byte = 0;
-
-constexpr uint8_t chip_address = 0x41;
 
 // Control byte bits that configure sets on top of the doubled port count.
 constexpr uint8_t control_always = 0x20;
@@ -33,8 +31,8 @@ struct bit_echo {
     char text[8];
 };
 constexpr bit_echo make_bit_echo(uint8_t set) {
-    const uint8_t changes[3] = {set, static_cast<uint8_t>(set | line_cl),
-                                static_cast<uint8_t>(set & ~line_cl)};
+    const uint8_t changes[3] = {set, static_cast<uint8_t>(set | chip_line_cl),
+                                static_cast<uint8_t>(set & ~chip_line_cl)};
     bit_echo row{};
     for (int i = 0; i < 3; ++i) {
         row.text[2 * i] = echo[changes[i]][0];
@@ -74,11 +72,11 @@ uint8_t bits_to_send(uint8_t count) {
 char* clock_bits(char* out, uint8_t value, uint8_t count) {
     uint8_t state = lines;
     for (uint8_t i = 0, n = bits_to_send(count); i < n; ++i) {
-        uint8_t data = (value >> i) & 1 ? line_di : 0;
-        uint8_t set = static_cast<uint8_t>((state & ~line_di) | data);
+        uint8_t data = (value >> i) & 1 ? chip_line_di : 0;
+        uint8_t set = static_cast<uint8_t>((state & ~chip_line_di) | data);
         port_write_data(set);
-        port_write_data(set | line_cl);
-        state = static_cast<uint8_t>(set & ~line_cl);
+        port_write_data(set | chip_line_cl);
+        state = static_cast<uint8_t>(set & ~chip_line_cl);
         port_write_data(state);
         std::memcpy(out, bit_echoes[set].text, sizeof bit_echoes[set].text);
         out += 6;
@@ -89,7 +87,7 @@ char* clock_bits(char* out, uint8_t value, uint8_t count) {
 
 // CE and CL move together with DI left alone.
 char* set_ce_cl(char* out, uint8_t ce_cl) {
-    lines = static_cast<uint8_t>((lines & line_di) | ce_cl);
+    lines = static_cast<uint8_t>((lines & chip_line_di) | ce_cl);
     return change(out, lines);
 }
 
@@ -97,7 +95,7 @@ char* frame(char* out, const uint8_t data[8], uint8_t dd) {
     // DI is left as the previous transfer's last bit put it.
     out = set_ce_cl(out, 0);
     out = clock_bits(out, chip_address, 8);
-    out = set_ce_cl(out, line_ce);
+    out = set_ce_cl(out, chip_line_ce);
     for (int i = 0; i < 6; ++i)
         out = clock_bits(out, data[i], 8);
     out = clock_bits(out, data[6], 4);

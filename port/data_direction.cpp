@@ -1,21 +1,15 @@
 #include "data_direction.h"
 
-#include "port.h"
+#include "portmap/port_map.h"
 
 #include <cstdio>
 
-namespace {
-
-constexpr int lines_reversed = 0x20; // control bit 5
-
-} // namespace
-
-void port_make_data_lines_drive() {
-    int control = port_read_control();
-    if ((control & lines_reversed) == 0)
+void port_make_data_lines_drive(inp32_entry read, out32_entry write, int16_t control_address) {
+    int control = read(control_address);
+    if ((control & control_lines_reversed) == 0)
         return;
-    port_write_control(control & ~lines_reversed);
-    if ((port_read_control() & lines_reversed) != 0)
+    write(control_address, static_cast<int16_t>(control & ~control_lines_reversed));
+    if ((read(control_address) & control_lines_reversed) != 0)
         return;
     std::fprintf(stderr, "lc75824-test: the port's data lines were inputs (control bit 5 set, "
                          "left so by another program or the firmware); they now drive the chip\n");

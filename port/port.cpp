@@ -52,7 +52,7 @@ int port_open(uint8_t selection) {
     write_entry = write;
     if (setting == port_base_valid)
         port_base_announce(base);
-    port_make_data_lines_drive();
+    port_make_data_lines_drive(read, write, control_address);
     return 0;
 }
 

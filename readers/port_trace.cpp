@@ -5,16 +5,6 @@
 
 namespace {
 
-constexpr uint16_t chip_data_address = first_port_base + data_register;
-constexpr uint16_t port_bases[2] = {first_port_base, second_port_base};
-
-bool is_register(uint16_t address) {
-    for (uint16_t base : port_bases)
-        if (address >= base && address <= base + control_register)
-            return true;
-    return false;
-}
-
 capture_header header_of_port() {
     capture_header header;
     for (char bit = '0'; bit < '8'; ++bit)
@@ -23,7 +13,7 @@ capture_header header_of_port() {
     header.period_num = 0;
     header.period_den = 1;
     header.wired = true;
-    header.wiring = {2, 1, 0};
+    header.wiring = {chip_ce_data_bit, chip_cl_data_bit, chip_di_data_bit};
     return header;
 }
 
@@ -33,23 +23,25 @@ uint8_t bit_of(uint16_t value, uint32_t channel, uint8_t line) {
 
 } // namespace
 
-bool port_trace_begin(port_trace* trace, capture_sink* sink) {
+bool port_trace_begin(port_trace* trace, capture_sink* sink, uint16_t base) {
     *trace = {};
     trace->sink = sink;
+    trace->base = base;
     return sink->begin(header_of_port(), &trace->wanted);
 }
 
 void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t value) {
-    if (!is_register(address)) {
+    port_place place = port_place_of(address, trace->base);
+    if (place.port == no_port) {
         ++trace->ignored;
         return;
     }
-    if (!write || address != chip_data_address)
+    if (!write || !is_chip_data_register(place))
         return;
     ++trace->writes;
-    uint8_t lines = static_cast<uint8_t>(bit_of(value, trace->wanted.di, capture_di) |
-                                         bit_of(value, trace->wanted.cl, capture_cl) |
-                                         bit_of(value, trace->wanted.ce, capture_ce));
+    uint8_t lines = static_cast<uint8_t>(bit_of(value, trace->wanted.di, chip_line_di) |
+                                         bit_of(value, trace->wanted.cl, chip_line_cl) |
+                                         bit_of(value, trace->wanted.ce, chip_line_ce));
     if (trace->writes == 1 || lines != trace->lines)
         trace->sink->change(trace->writes, lines);
     trace->lines = lines;
@@ -62,11 +54,11 @@ void port_trace_end(const port_trace* trace) {
 bool port_trace_read(std::FILE* file, const char* path,
                      bool (*take_line)(const text_lines* lines, std::string_view line,
                                        port_trace* trace, std::string* error),
-                     capture_sink* sink, std::string* error) {
+                     capture_sink* sink, std::string* error, uint16_t base) {
     text_lines lines;
     text_lines_start(&lines, file, path);
     port_trace trace;
-    if (!port_trace_begin(&trace, sink)) {
+    if (!port_trace_begin(&trace, sink, base)) {
         text_lines_close(&lines);
         return true;
     }

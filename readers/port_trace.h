@@ -1,15 +1,17 @@
 // The parallel port as the virtual chip simulates it, for readers of port traces (the virtual
 // chip's access log, an emulator's trace): which accesses reach the chip and which reach no
-// register at all, the two standard ports placed as portmap/port_map.h says:
+// register at all, the ports placed as portmap/port_map.h classifies them, the first at the
+// base the trace is read with (first_port_base unless told):
 //
-//   the first port's data register   every write drives the chip (D0 DI, D1 CL, D2 CE) and
-//                                    counts as one write
+//   the first port's data register   every write drives the chip (wired as port_map.h says)
+//                                    and counts as one write
 //   the ports' other registers       no effect on the chip (status and control, and the
 //                                    second port's three)
 //   anything else                    an ignored access, counted
 #pragma once
 
 #include "decode/capture.h"
+#include "portmap/port_map.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@ struct text_lines;
 
 struct port_trace {
     capture_sink* sink;
+    uint16_t base;        // the first port's, the chip's
     capture_lines wanted; // data bits carrying CE, CL and DI
     uint64_t writes;      // data-register writes so far: the position of the last one
     uint64_t ignored;     // accesses to no register
@@ -27,8 +30,8 @@ struct port_trace {
 };
 
 // Starts the capture on `sink` with channels D0 to D7, positions counting writes, wired as
-// above. Returns false when the sink cannot follow it.
-bool port_trace_begin(port_trace* trace, capture_sink* sink);
+// above with the first port at `base`. Returns false when the sink cannot follow it.
+bool port_trace_begin(port_trace* trace, capture_sink* sink, uint16_t base = first_port_base);
 
 // One register access; a data write that changes the lines (or the first one) is reported
 // to the sink.
@@ -41,8 +44,9 @@ void port_trace_end(const port_trace* trace);
 // is begun before the first line and ended after the last one or at the first fault. Each line goes
 // to `take_line`, which reports its access through port_trace_access (or passes over a line that
 // holds none) and returns false at a fault, with the message in `error` (text_lines_fault
-// names the line). Returns false at a fault or when the file cannot be read.
+// names the line). The first port is at `base`. Returns false at a fault or when the file
+// cannot be read.
 bool port_trace_read(std::FILE* file, const char* path,
                      bool (*take_line)(const text_lines* lines, std::string_view line,
                                        port_trace* trace, std::string* error),
-                     capture_sink* sink, std::string* error);
+                     capture_sink* sink, std::string* error, uint16_t base = first_port_base);

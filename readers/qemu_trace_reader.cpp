@@ -2,7 +2,6 @@
 
 #include "numbers.h"
 #include "port_trace.h"
-#include "portmap/port_map.h"
 #include "quoted.h"
 #include "text_lines.h"
 
@@ -79,7 +78,7 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
                                              std::string(event) + ", not " + quoted(rest, 60));
         return false;
     }
-    port_trace_access(trace, write, static_cast<uint16_t>(first_port_base + offset), value);
+    port_trace_access(trace, write, static_cast<uint16_t>(trace->base + offset), value);
     return true;
 }
 

@@ -4,7 +4,7 @@
 //   parallel_ioport_write write [SW] addr 0x00 val 0xaa
 //   16549@1797930436.918527:parallel_ioport_write write [SW] addr 0x00 val 0xaa
 // (the second form with -msg timestamp=on). The address is the register's offset in the port,
-// taken to be the first standard port, whose data register drives the chip. Reads
+// taken to be the first port, whose data register drives the chip. Reads
 // (parallel_ioport_read) are counted like the access log's; other events are passed over.
 // Positions count data-register writes; the time stamps, the emulator's wall clock, are not
 // the lines' timing and are left aside.

@@ -14,17 +14,16 @@ namespace {
 
 constexpr uint16_t status_idle = 0x7F;
 constexpr uint16_t unmapped_value = 0xFF;
-constexpr uint16_t lines_reversed = 0x20;     // control bit 5: the data lines are inputs
 constexpr uint32_t max_vcd_step = 1000000000; // one second per write
 
 struct port_registers {
-    uint16_t base;
     uint16_t data;
     uint16_t control;
 };
 
-// ports[0] is the first port, the one wired to the chip.
-port_registers ports[2] = {{first_port_base, 0, 0}, {second_port_base, 0, 0}};
+// By which_port: ports[first_port] is the one wired to the chip, at first_base.
+port_registers ports[2] = {};
+uint16_t first_base = first_port_base;
 uint32_t ignored_accesses = 0;
 // Data writes to the chip's port while its lines were inputs.
 uint32_t undriven_writes = 0;
@@ -48,16 +47,6 @@ uint64_t next_time() {
         return 0;
     uint64_t now = monotonic_clock_ns() - start;
     return now > last_time ? now : last_time + 1;
-}
-
-port_registers* port_at(uint16_t address, uint16_t* offset) {
-    for (port_registers& port : ports) {
-        if (address >= port.base && address <= port.base + control_register) {
-            *offset = static_cast<uint16_t>(address - port.base);
-            return &port;
-        }
-    }
-    return nullptr;
 }
 
 // VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
@@ -132,7 +121,7 @@ bool read_control_at_load(uint16_t* control) {
 }
 
 bool open_outputs() {
-    if (!read_port_base(&ports[0].base) || !read_control_at_load(&ports[0].control))
+    if (!read_port_base(&first_base) || !read_control_at_load(&ports[first_port].control))
         return false;
     if (!read_vcd_step(&step))
         return false;
@@ -186,8 +175,8 @@ void report_troubles() {
 // log's; one made while the lines are inputs stays in the register and never reaches the chip.
 void write_chip_data(uint16_t value) {
     ++writes;
-    ports[0].data = value;
-    if ((ports[0].control & lines_reversed) != 0) {
+    ports[first_port].data = value;
+    if ((ports[first_port].control & control_lines_reversed) != 0) {
         ++undriven_writes;
         return;
     }
@@ -204,7 +193,7 @@ bool vport_attach() {
         port.data = 0;
         port.control = 0;
     }
-    ports[0].base = first_port_base;
+    first_base = first_port_base;
     ignored_accesses = 0;
     undriven_writes = 0;
     writes = 0;
@@ -238,16 +227,15 @@ void vport_detach() {
 }
 
 uint16_t vport_read(uint16_t address) {
-    uint16_t offset = 0;
-    port_registers* port = port_at(address, &offset);
+    port_place place = port_place_of(address, first_base);
     uint16_t value = unmapped_value;
-    if (port == nullptr) {
+    if (place.port == no_port) {
         ++ignored_accesses;
     } else {
-        switch (offset) {
-        case data_register: value = port->data; break;
+        switch (place.offset) {
+        case data_register: value = ports[place.port].data; break;
         case status_register: value = status_idle; break;
-        case control_register: value = port->control; break;
+        case control_register: value = ports[place.port].control; break;
         }
     }
     if (logging)
@@ -258,16 +246,13 @@ uint16_t vport_read(uint16_t address) {
 void vport_write(uint16_t address, uint16_t value) {
     if (logging)
         access_log_write(address, value);
-    if (address == ports[0].base + data_register) {
+    port_place place = port_place_of(address, first_base);
+    if (is_chip_data_register(place))
         write_chip_data(value);
-        return;
-    }
-    uint16_t offset = 0;
-    port_registers* port = port_at(address, &offset);
-    if (port == nullptr)
+    else if (place.port == no_port)
         ++ignored_accesses;
-    else if (offset == data_register)
-        port->data = value;
-    else if (offset == control_register)
-        port->control = value;
+    else if (place.offset == data_register)
+        ports[place.port].data = value;
+    else if (place.offset == control_register)
+        ports[place.port].control = value;
 }

@@ -1,26 +1,23 @@
-// Hand-made data-register sequences for the virtual chip: what the tool's serial transfer puts
-// on D0 (DI), D1 (CL) and D2 (CE), rebuilt here from the wire protocol so that the chip is
-// checked against the protocol rather than against the tool's code.
+// Data-register sequences for the virtual chip: what the tool's serial transfer puts on D0 (DI),
+// D1 (CL) and D2 (CE), made by the tests' own statement of the wire protocol and of the tool's
+// transfers (tests/common/wire_protocol.h, transfer_lines.h), so that the chip is checked against
+// the protocol rather than against the tool's code.
 #pragma once
+
+#include "tests/common/wire_protocol.h"
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
-using wire_writes = std::vector<uint8_t>;
+using wire_writes = wire::states;
 using frame_data = std::array<uint8_t, 7>; // display bytes 0..6 (only the low half of 6 is sent)
 
-constexpr uint8_t line_di = 1;
-constexpr uint8_t line_cl = 2;
-constexpr uint8_t line_ce = 4;
+constexpr uint8_t line_di = wire::di;
+constexpr uint8_t line_cl = wire::cl;
+constexpr uint8_t line_ce = wire::ce;
 
-// The low `count` bits of `value`, least significant first, three writes each (data with the
-// clock low, clock high, clock low), with CE at `ce`.
-wire_writes serial_bits(uint64_t value, int count, uint8_t ce);
-
-// The 64 bits of a transfer: display bit D(k+1) in bit k, the fixed bits, the control byte and
-// DD, in the order they are sent.
-uint64_t transfer_bits(uint64_t display, uint8_t fixed, uint8_t control, uint8_t dd);
+using wire::serial_bits;
+using wire::transfer_bits;
 
 // The tool's frame: CE and CL low with DI left as the last frame put it, the address 0x41, CE
 // high, 52 display bits, 2 zero bits, `control` (DD 0) or 8 zero bits, DD, CE low. 219 writes.

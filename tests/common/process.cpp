@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -157,14 +158,15 @@ int shell_status(int wait_status, int* signal) {
 }
 
 int wait_status(int pid, int* signal) {
+    *signal = 0;
+    if (pid <= 0) // never waitpid's "any child"
+        return -1;
     int status = 0;
     pid_t got;
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (got != pid) {
-        *signal = 0;
+    if (got != pid)
         return -1;
-    }
     return shell_status(status, signal);
 }
 
@@ -232,10 +234,20 @@ bool exchange(int& in, const std::string& input, int& out, std::string& out_sink
     return ended;
 }
 
+// Kills the program, and the group it leads when it has one (the program itself too: it may not
+// have made its group yet).
+void kill_program(int pid, bool own_group) {
+    if (pid <= 0) // kill(-1, ...) would reach every process of the user's
+        return;
+    if (own_group)
+        kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
 // Reaps the program; with a deadline, one still running then (or whose outputs did not end in
 // time) is killed first. Returns the status and sets *signal and *timed_out.
-int reap(int pid, bool outputs_ended, std::optional<steady_clock::time_point> deadline, int* signal,
-         bool* timed_out) {
+int reap(int pid, bool own_group, bool outputs_ended,
+         std::optional<steady_clock::time_point> deadline, int* signal, bool* timed_out) {
     *timed_out = false;
     if (!deadline)
         return wait_status(pid, signal);
@@ -251,7 +263,7 @@ int reap(int pid, bool outputs_ended, std::optional<steady_clock::time_point> de
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    kill(pid, SIGKILL);
+    kill_program(pid, own_group);
     *timed_out = true;
     return wait_status(pid, signal);
 }
@@ -290,10 +302,12 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
     bool file_input = !options.in_file.empty();
     pipe_ends in = file_input ? pipe_ends{} : make_pipe();
     pipe_ends out = make_pipe();
-    pipe_ends err = make_pipe();
+    pipe_ends err = options.one_output ? pipe_ends{} : make_pipe();
     int pid = -1;
-    if ((file_input || in.read >= 0) && out.read >= 0 && err.read >= 0) {
+    if ((file_input || in.read >= 0) && out.read >= 0 && (options.one_output || err.read >= 0)) {
         stream_source streams[3] = {{in.read}, {out.write}, {err.write}};
+        if (options.one_output)
+            streams[2] = {out.write};
         if (file_input)
             streams[0] = from_file(options.in_file, O_RDONLY);
         pid = spawn(command, options, streams);
@@ -309,7 +323,8 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
     }
     auto deadline = deadline_after(options.time_limit);
     bool ended = exchange(in.write, input, out.read, result.out, err.read, result.err, deadline);
-    result.status = reap(pid, ended, deadline, &result.signal, &result.timed_out);
+    result.status =
+        reap(pid, options.own_group, ended, deadline, &result.signal, &result.timed_out);
     close_fd(in.write);
     close_fd(out.read);
     close_fd(err.read);
@@ -323,6 +338,7 @@ session start_program(const std::string& program, const run_options& options) {
 session start_command(const std::vector<std::string>& command, const run_options& options) {
     std::signal(SIGPIPE, SIG_IGN);
     session s;
+    s.own_group = options.own_group;
     pipe_ends in = make_pipe();
     pipe_ends out = make_pipe();
     pipe_ends err = make_pipe();
@@ -335,6 +351,24 @@ session start_command(const std::vector<std::string>& command, const run_options
     s.from_child = out.read;
     s.errors_from_child = err.read;
     return s;
+}
+
+session::session(session&& other) noexcept
+    : pid(std::exchange(other.pid, -1)), to_child(std::exchange(other.to_child, -1)),
+      from_child(std::exchange(other.from_child, -1)),
+      errors_from_child(std::exchange(other.errors_from_child, -1)), seen(std::move(other.seen)),
+      err(std::move(other.err)), signal(other.signal), timed_out(other.timed_out),
+      own_group(other.own_group), reaped(other.reaped) {}
+
+session::~session() {
+    close_fd(to_child);
+    close_fd(from_child);
+    close_fd(errors_from_child);
+    if (pid > 0 && !reaped) {
+        kill_program(pid, own_group);
+        int ended_by = 0;
+        wait_status(pid, &ended_by);
+    }
 }
 
 bool wait_for(session& s, const std::string& text, int seconds) {
@@ -358,11 +392,17 @@ bool send(session& s, const std::string& input) {
 
 int finish(session& s, int seconds) {
     close_fd(s.to_child);
+    if (s.pid <= 0) { // never started
+        close_fd(s.from_child);
+        close_fd(s.errors_from_child);
+        return -1;
+    }
     if (seconds > 0) {
         auto deadline = deadline_after(seconds);
         bool ended =
             exchange(s.to_child, "", s.from_child, s.seen, s.errors_from_child, s.err, deadline);
-        int status = reap(s.pid, ended, deadline, &s.signal, &s.timed_out);
+        int status = reap(s.pid, s.own_group, ended, deadline, &s.signal, &s.timed_out);
+        s.reaped = true;
         close_fd(s.from_child);
         close_fd(s.errors_from_child);
         return status;
@@ -379,6 +419,7 @@ int finish(session& s, int seconds) {
     while ((r = read(s.errors_from_child, buf, sizeof buf)) > 0)
         s.err.append(buf, static_cast<size_t>(r));
     close_fd(s.errors_from_child);
+    s.reaped = true;
     return wait_status(s.pid, &s.signal);
 }
 

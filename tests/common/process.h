@@ -1,6 +1,7 @@
 // Starts the programs the tests drive: the built tool as a user runs it, over pipes for its
-// standard input and output, and the host programs of the suites (Wine, qemu, the staging
-// tools), with a time limit, files for their streams, or in the background.
+// standard input and output, the README's example commands, and the host programs of the suites
+// (Wine, qemu, the staging tools), with a time limit, files for their streams, or in the
+// background.
 #pragma once
 
 #include <string>
@@ -29,6 +30,7 @@ struct run_options {
     std::string cwd = {};              // empty: the test's own
     // A process group of its own, led by the program, as a terminal gives a foreground job: a
     // signal sent to the group (kill(-pid, ...)) reaches the program and nothing of the test.
+    // A program killed by the tests (time_limit, a session left) is killed with its group.
     bool own_group = false;
     // Signals the program starts with ignored, as under nohup; every other signal starts with
     // its default action whatever the test runner was given.
@@ -46,6 +48,9 @@ struct run_options {
     std::string in_file = {};
     std::string out_file = {};
     std::string err_file = {};
+    // run_program only: standard error on standard output's pipe, both in run_result::out as
+    // they came, as a terminal shows them.
+    bool one_output = false;
 };
 
 // The child's environment is this process's, less `options.dropped`, plus `options.env`. With
@@ -60,6 +65,11 @@ run_result run_program(const std::vector<std::string>& command, const std::strin
 
 // An interactive session over pipes: the test writes entries only once the expected prompt
 // has arrived.
+//
+// A session owns its program and pipes, as a variable of the test's: however the test leaves it
+// (finish, or an assertion ending the test first), its end closes the pipes and reaps the
+// program, killed first (with its group when it has one) if finish has not reaped it. No program
+// and no descriptor outlives the session. It is moved (out of start_command), never copied.
 struct session {
     int pid = -1;
     int to_child = -1;
@@ -69,6 +79,13 @@ struct session {
     std::string err;        // standard error, collected by finish
     int signal = 0;         // set by finish: the signal that ended the program, 0 when it exited
     bool timed_out = false; // set by finish: killed for outliving its time
+    bool own_group = false; // as run_options had it
+    bool reaped = false;    // set by finish
+
+    session() = default;
+    session(session&& other) noexcept;
+    session& operator=(session&&) = delete;
+    ~session();
 };
 
 session start_program(const std::string& program, const run_options& options = {});

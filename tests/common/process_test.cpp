@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,6 +32,37 @@ std::string contents(const fs::path& file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+size_t open_descriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Whether a process of the group `pgid` is still running (not a zombie) after up to 5 s: a
+// killed process takes a moment to end.
+bool group_lives(int pgid) {
+    for (int tries = 0; tries < 500; ++tries) {
+        bool running = false;
+        for (const fs::directory_entry& p : fs::directory_iterator("/proc")) {
+            // "PID (NAME) STATE PPID PGRP ...", NAME being anything.
+            std::string stat = contents(p.path() / "stat");
+            size_t end_of_name = stat.rfind(')');
+            if (end_of_name == std::string::npos)
+                continue;
+            std::istringstream fields(stat.substr(end_of_name + 1));
+            char state = 0;
+            int parent = 0, group = 0;
+            fields >> state >> parent >> group;
+            running = running || (group == pgid && state != 'Z');
+        }
+        if (!running)
+            return false;
+        usleep(10000);
+    }
+    return true;
 }
 
 // A program that outlives its time is killed and says so, whether it holds its outputs open or
@@ -54,6 +87,17 @@ TEST(TimeLimit, KillsWhatOutlivesItAndSaysSo) {
     }
 }
 
+// Leading a group of its own, the program is killed with all it started: here a child of its
+// own that holds the outputs open.
+TEST(TimeLimit, KillsTheGroupTheProgramLeads) {
+    run_result r = run_program(shell("echo $$; sleep 30 & exec sleep 30"), "",
+                               {.own_group = true, .time_limit = 1});
+    EXPECT_TRUE(r.timed_out);
+    int group = std::atoi(r.out.c_str());
+    ASSERT_GT(group, 0) << r.out;
+    EXPECT_FALSE(group_lives(group));
+}
+
 TEST(TimeLimit, FinishKillsASessionThatDoesNotEnd) {
     session s = start_command(shell("read line; echo \"$line\"; exec sleep 30"));
     ASSERT_TRUE(send(s, "entry\n"));
@@ -69,12 +113,60 @@ TEST(TimeLimit, FinishKillsASessionThatDoesNotEnd) {
     EXPECT_EQ(quick.err, "said\n");
 }
 
+// A test that an assertion ends early leaves its session as it was: the session ends the
+// program and closes its pipes by itself, whatever the program was doing then.
+TEST(Session, LeftByAnAssertionLeavesNoProgramNorDescriptor) {
+    struct left_case {
+        const char* label;
+        run_options options;
+        const char* script; // says "ready" once it is as the label says
+        bool ended_first;   // the program has ended, unreaped, when the assertion fails
+    };
+    const left_case cases[] = {
+        {"waiting for its input", {}, "echo ready; cat", false},
+        {"deaf to its input", {}, "echo ready; exec sleep 30", false},
+        {"leading a group", {.own_group = true}, "sleep 30 & echo ready; exec sleep 30", false},
+        {"ended by itself", {}, "echo ready", true},
+    };
+    for (const left_case& c : cases) {
+        size_t open_before = open_descriptors();
+        // The statement of EXPECT_FATAL_FAILURE sees no locals.
+        static const left_case* now;
+        static int pid;
+        now = &c;
+        pid = -1;
+        EXPECT_FATAL_FAILURE(
+            {
+                session s = start_command(shell(now->script), now->options);
+                pid = s.pid;
+                ASSERT_TRUE(wait_for(s, "ready\n", 10));
+                if (now->ended_first)
+                    ends_by_itself(s, 10);
+                ASSERT_TRUE(wait_for(s, "a prompt that never comes", 0));
+            },
+            "a prompt that never comes");
+        ASSERT_GT(pid, 0) << c.label;
+        errno = 0;
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << c.label << ": the program not reaped";
+        EXPECT_EQ(errno, ECHILD) << c.label;
+        if (c.options.own_group) {
+            EXPECT_FALSE(group_lives(pid)) << c.label << ": the program's own child lives on";
+        }
+        EXPECT_EQ(open_descriptors(), open_before) << c.label << ": a pipe left open";
+    }
+}
+
 TEST(Streams, InputFromAFileAndOutputsToFiles) {
     fs::path in = scratch("in.txt"), out = scratch("out.txt"), err = scratch("err.txt");
     std::ofstream(in, std::ios::binary) << "line one\nline two\n";
     run_result r = run_program(shell("cat; echo read"), "ignored when a file is given\n",
                                {.in_file = in.string()});
     EXPECT_EQ(r.out, "line one\nline two\nread\n");
+
+    run_result one =
+        run_program(shell("echo out; echo err >&2; echo out again"), "", {.one_output = true});
+    EXPECT_EQ(one.out, "out\nerr\nout again\n") << "both outputs as they came";
+    EXPECT_EQ(one.err, "");
 
     std::ofstream(out, std::ios::binary) << "an old, longer output that must go";
     int pid = start_in_background(

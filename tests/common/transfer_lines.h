@@ -1,21 +1,14 @@
-// The line changes of one transfer to the chip, worked out from the chip's serial input alone:
-// with CE low, the address 0x41 bit by bit, lowest first; CE high; the 64 bits of a transfer
-// (52 display bits, 2 zero bits, 8 control bits, 2 DD bits), lowest first; CE low. Each bit is
-// data with the clock low, clock high, clock low. Written apart from the tool's own code, so that
-// the tests that hold the tool's writes against it check that code.
+// The tool's two kinds of transfer as its writes put them on the lines (wire_protocol.h): a
+// frame of display data to one block, and the configuration the tool starts with.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "wire_protocol.h"
 
-// Line states as the port's data register carries them.
-constexpr uint8_t transfer_di = 1;
-constexpr uint8_t transfer_cl = 2;
-constexpr uint8_t transfer_ce = 4;
+#include <cstdint>
 
 struct transfer_lines {
-    std::vector<uint8_t> writes; // the line states, one a write
-    uint64_t received = 0;       // the 64 bits after the address, bit k = k-th bit sent
+    wire::states writes;   // the line states, one a write
+    uint64_t received = 0; // the 64 bits after the address, bit k = k-th bit sent
 };
 
 // A transfer of `data` (bytes 0 to 5 and the low half of byte 6) to block `dd`, its low two

@@ -4,10 +4,11 @@
 //
 // writes the scenario's line states as a VCD in the virtual chip's layout (signals CE, CL, DI in
 // scope lc75824, 1 ns time scale, a closing stamp after the last state) and, with --access, as
-// the virtual chip's access log (one "out 0x0378" per state). The wire protocol is rebuilt here
-// from the chip's description (bits least significant first, three states per bit: data with the
-// clock low, clock high, clock low), not from the tool's code, so that the decoder is checked
-// against something it was not written from.
+// the virtual chip's access log (one "out 0x0378" per state). The transfers are the tests' own
+// statement of the wire protocol (tests/common/wire_protocol.h), not the tool's code, so that the
+// decoder is checked against something it was not written from.
+#include "tests/common/wire_protocol.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint8_t DI = 1, CL = 2, CE = 4;
+// Short names for the hand-made states of the scenarios.
+constexpr uint8_t DI = wire::di, CL = wire::cl, CE = wire::ce;
 constexpr uint64_t step_ns = 1000; // per state unless a state says otherwise
 
 struct line_state {
@@ -37,41 +39,33 @@ void put(wires& w, uint8_t lines, uint64_t ns = step_ns) {
     w.states.push_back({lines, ns});
 }
 
-void bits(wires& w, uint64_t value, int count, uint8_t ce, uint64_t high_ns = step_ns,
-          uint64_t setup_ns = step_ns) {
-    for (int k = 0; k < count; ++k) {
-        uint8_t di = (value >> k) & 1 ? DI : 0;
-        put(w, ce | di, setup_ns);
-        put(w, ce | di | CL, high_ns);
-        put(w, ce | di);
-    }
+void bits(wires& w, uint64_t value, int count, uint8_t ce) {
+    for (uint8_t lines : wire::serial_bits(value, count, ce))
+        put(w, lines);
 }
 
 // A transfer's fields and pace; the defaults make a clean zone-0 transfer.
 struct frame_fields {
     uint64_t display = 0;
-    uint64_t fixed = 0;
-    uint64_t control = 0x20;
-    uint64_t dd = 0;
-    uint64_t address = 0x41;
-    int bits = 64;
-    uint64_t high_ns = step_ns;
+    uint8_t fixed = 0;
+    uint8_t control = 0x20;
+    uint8_t dd = 0;
+    uint8_t address = wire::chip_address;
+    int bits = wire::transfer_bit_count; // clocked in after the address, 0 past the 64th
+    uint64_t high_ns = step_ns;          // the pace of those bits
     uint64_t setup_ns = step_ns;
 };
 
-// Lines low but DI, the address with CE low, CE high, the bits, CE low.
 void frame(wires& w, const frame_fields& f) {
-    put(w, w.lines & DI);
-    bits(w, f.address, 8, 0);
-    put(w, CE | (w.lines & DI));
-    uint64_t word = f.display | f.fixed << 52 | f.control << 54 | f.dd << 62;
-    if (f.bits <= 64) {
-        bits(w, word, f.bits, CE, f.high_ns, f.setup_ns);
-    } else {
-        bits(w, word, 64, CE, f.high_ns, f.setup_ns);
-        bits(w, 0, f.bits - 64, CE);
+    uint64_t word = wire::transfer_bits(f.display, f.fixed, f.control, f.dd);
+    wire::transfer_states t = wire::transfer({f.address, word, f.bits}, w.lines & DI);
+    size_t paced_end = t.first_bit + 3 * static_cast<size_t>(f.bits);
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+        // A bit's states: DI set before the clock rises, the clock high, the clock low again.
+        const uint64_t pace[] = {f.setup_ns, f.high_ns, step_ns};
+        bool paced = i >= t.first_bit && i < paced_end;
+        put(w, t.lines[i], paced ? pace[(i - t.first_bit) % 3] : step_ns);
     }
-    put(w, w.lines & DI);
 }
 
 void scenario_anomalies(wires& w) {

@@ -18,9 +18,9 @@ namespace {
 
 using changes = std::vector<recorded_change>;
 
-constexpr uint8_t di = capture_di;
-constexpr uint8_t cl = capture_cl;
-constexpr uint8_t ce = capture_ce;
+constexpr uint8_t di = chip_line_di;
+constexpr uint8_t cl = chip_line_cl;
+constexpr uint8_t ce = chip_line_ce;
 
 std::string write_file(const std::string& name, const std::string& content) {
     std::string path = testing::TempDir() + "decode_" + name;

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint8_t di = capture_di;
-constexpr uint8_t cl = capture_cl;
-constexpr uint8_t ce = capture_ce;
+constexpr uint8_t di = chip_line_di;
+constexpr uint8_t cl = chip_line_cl;
+constexpr uint8_t ce = chip_line_ce;
 
 using states = std::vector<std::pair<uint64_t, uint8_t>>;
 

@@ -23,7 +23,7 @@ void send(expected_run& e, const transfer_lines& t) {
         e.writes.push_back(lines);
         e.out += std::string(1, "01234567"[lines]) + " ";
     }
-    e.di = static_cast<uint8_t>(t.writes.back() & transfer_di);
+    e.di = static_cast<uint8_t>(t.writes.back() & wire::di);
 }
 
 } // namespace

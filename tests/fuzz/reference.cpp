@@ -123,7 +123,7 @@ void send(model& m, const transfer_lines& t) {
         const char echo[2] = {static_cast<char>('0' + lines), ' '};
         s.out.append(echo, 2);
     }
-    m.di = static_cast<uint8_t>(t.writes.back() & transfer_di);
+    m.di = static_cast<uint8_t>(t.writes.back() & wire::di);
 }
 
 void frame(model& m, const uint8_t data[8], uint8_t dd) {

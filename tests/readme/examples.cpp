@@ -8,26 +8,17 @@
 // would type them, from the top of one scratch tree whose `build` is the build tree under test.
 //
 //   readme_examples README SOURCE_DIR BUILD_DIR WORK_DIR
+#include "tests/common/process.h"
 #include "tests/common/text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -164,100 +155,17 @@ fs::path scratch_tree(const fs::path& source_dir, const fs::path& build_dir, con
     return tree;
 }
 
-// This process's environment less the settings the tests control, in the C locale.
-std::vector<std::string> command_environment() {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string e = *entry;
-        if (e.starts_with("VCHIP_") || e.starts_with("LD_LIBRARY_PATH=") ||
-            e.starts_with("LC75824_PARPORT=") || e.starts_with("LC_ALL="))
-            continue;
-        env.push_back(e);
-    }
-    env.push_back("LC_ALL=C");
-    return env;
-}
-
-struct outcome {
-    std::string output; // standard output and standard error as they came
-    int status;         // as the shell shows it; -1 when the command did not end in time
-};
-
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The command run by bash with pipefail in `dir`, input from /dev/null, both outputs on one pipe.
-outcome run_command(const std::string& command, const fs::path& dir,
-                    const std::vector<std::string>& env) {
-    int out[2];
-    if (pipe(out) != 0)
-        return {std::string("pipe: ") + std::strerror(errno), -1};
-    std::vector<std::string> args = {"bash", "-o", "pipefail", "-c", command};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_copy = env;
-    for (std::string& e : env_copy)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // A group of its own, so that a command that hangs is stopped with all it started.
-        setpgid(0, 0);
-        std::signal(SIGPIPE, SIG_DFL);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(in);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        execvpe("bash", argv.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    if (pid < 0) {
-        close(out[0]);
-        return {std::string("fork: ") + std::strerror(errno), 127};
-    }
-    outcome result{"", -1};
-    double deadline = now() + timeout_seconds;
-    bool timed_out = false;
-    for (;;) {
-        int left_ms = static_cast<int>((deadline - now()) * 1000);
-        pollfd fd{out[0], POLLIN, 0};
-        int ready = left_ms > 0 ? poll(&fd, 1, left_ms) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timed_out = true;
-            break;
-        }
-        char buf[4096];
-        ssize_t r = read(out[0], buf, sizeof buf);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        result.output.append(buf, static_cast<size_t>(r));
-    }
-    close(out[0]);
-    if (timed_out)
-        kill(-pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!timed_out)
-        result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                        : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                              : -1;
-    return result;
+// The command run by bash with pipefail in `dir`, input from /dev/null, both outputs on one pipe,
+// none of the settings the tests control and the C locale. A group of its own, so that a command
+// that hangs is stopped with all it started.
+run_result run_command(const std::string& command, const fs::path& dir) {
+    return run_program({"bash", "-o", "pipefail", "-c", command}, "",
+                       {.env = {"LC_ALL=C"},
+                        .cwd = dir.string(),
+                        .own_group = true,
+                        .time_limit = timeout_seconds,
+                        .in_file = "/dev/null",
+                        .one_output = true});
 }
 
 // A line diff of the two texts, from their longest common run of lines.
@@ -292,22 +200,21 @@ std::string read_text(const fs::path& path) {
 int run(const fs::path& readme, const fs::path& source_dir, const fs::path& build_dir,
         const fs::path& work) {
     std::vector<example> examples = examples_of(lines_of(read_text(readme)));
-    std::vector<std::string> env = command_environment();
     fs::path tree = scratch_tree(source_dir, build_dir, work);
     int count = 0, failures = 0;
     for (const example& e : examples) {
         for (const step& s : e.steps) {
             ++count;
-            outcome o = run_command(s.command, tree, env);
-            std::vector<std::string> got = normal(lines_of(text_of(o.output)));
+            run_result r = run_command(s.command, tree);
+            std::vector<std::string> got = normal(lines_of(text_of(r.out)));
             std::vector<std::string> expected = normal(s.expected);
-            if (o.status != 0) {
+            if (r.status != 0) {
                 ++failures;
-                if (o.status < 0)
+                if (r.timed_out)
                     std::printf("FAIL (README line %zu): no end after %d s: $ %s\n", e.line,
                                 timeout_seconds, s.command.c_str());
                 else
-                    std::printf("FAIL (README line %zu): exit status %d: $ %s\n", e.line, o.status,
+                    std::printf("FAIL (README line %zu): exit status %d: $ %s\n", e.line, r.status,
                                 s.command.c_str());
                 for (size_t k = 0; k < got.size() && k < 20; ++k)
                     std::printf("%s\n", got[k].c_str());

@@ -134,7 +134,7 @@ class recorder final : public capture_sink {
         if (!followed || ended)
             fail("a change at %llu %s", static_cast<unsigned long long>(position),
                  ended ? "after the end" : "of a capture not followed");
-        if ((lines & ~(capture_ce | capture_cl | capture_di)) != 0)
+        if ((lines & ~(chip_line_ce | chip_line_cl | chip_line_di)) != 0)
             fail("line byte 0x%02x at %llu", lines, static_cast<unsigned long long>(position));
         if (!changes.empty() &&
             (position <= changes.back().position || lines == changes.back().lines))
@@ -353,7 +353,7 @@ void check_channels(const uint8_t* data, size_t size) {
     }
     const uint32_t channels[3] = {found.ce, found.cl, found.di};
     const char* own[3] = {"CE", "CL", "DI"};
-    const uint8_t bits[3] = {capture_ce, capture_cl, capture_di};
+    const uint8_t bits[3] = {chip_line_ce, chip_line_cl, chip_line_di};
     for (int i = 0; i < 3; ++i) {
         if (channels[i] >= header.channels.size() && !(header.wired && choices[i]->name.empty()))
             fail("line %d on channel %u of %zu", i, channels[i], header.channels.size());

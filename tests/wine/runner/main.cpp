@@ -6,8 +6,8 @@
 //   wine_tests --native DIR --windows DIR --fixtures DIR --sessions DIR --work DIR
 //              [--package ZIP] [--windows-version winxp|vista|win7|win10] [--gtest_...]
 //
-// Each case is a GoogleTest test, run in the order below (one case can be run alone with
-// --gtest_filter, for instance Windows.Prompts). The cases share the prefix and the scratch
+// Each case is a GoogleTest test, run in the order of cases.h's table (one case can be run alone
+// with --gtest_filter, for instance Windows.Prompts). The cases share the prefix and the scratch
 // folder, which the set-up prepares once: the Windows version set and checked, the work folder
 // emptied.
 #include "cases.h"
@@ -101,71 +101,13 @@ class Prefix : public testing::Environment {
     std::string version_;
 };
 
-TEST(Windows, Sessions) {
-    sessions(current);
-}
-TEST(Windows, NoDll) {
-    no_dll(current);
-}
-TEST(Windows, ChipRefuses) {
-    chip_refuses(current);
-}
-TEST(Windows, NoOut32Released) {
-    no_out32_released(current);
-}
-TEST(Windows, CurrentDirectory) {
-    current_directory(current);
-}
-TEST(Windows, OldKernel) {
-    old_kernel(current);
-}
-TEST(Windows, SystemFolder) {
-    system_folder(current);
-}
-TEST(Windows, NonAsciiFolder) {
-    non_ascii_folder(current);
-}
-TEST(Windows, ManifestRead) {
-    manifest_read(current);
-}
-TEST(Windows, Prompts) {
-    prompts(current);
-}
-TEST(Windows, Encodings) {
-    encodings(current);
-}
-TEST(Windows, ConsoleCtrlC) {
-    console_ctrl_c(current);
-}
-TEST(Windows, PortBase) {
-    port_base(current);
-}
-TEST(Windows, DataLines) {
-    data_lines(current);
-}
-TEST(Windows, CtrlCAtPrompt) {
-    ctrl_c_at_prompt(current);
-}
-TEST(Windows, Arguments) {
-    arguments(current);
-}
-TEST(Windows, ChipOutputsInWideFolder) {
-    chip_outputs_in_wide_folder(current);
-}
-TEST(Windows, ChipMessageInCodePage) {
-    chip_message_in_code_page(current);
-}
-TEST(Windows, ChipOutputsOnNul) {
-    chip_outputs_on_nul(current);
-}
-TEST(Windows, WritesPerEntry) {
-    writes_per_entry(current);
-}
-TEST(Release, Package) {
-    if (current.package.empty())
-        GTEST_SKIP() << "checked once, in the run given --package";
-    package(current);
-}
+// Each case a test, in the table's order.
+#define LC_WINE_TEST(suite_name, test_name, function)                                              \
+    TEST(suite_name, test_name) {                                                                  \
+        function(current);                                                                         \
+    }
+LC_WINE_CASES(LC_WINE_TEST)
+#undef LC_WINE_TEST
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -343,6 +344,8 @@ void readmes(wine_suite& suite, const std::map<std::string, std::string>& packed
 } // namespace
 
 void package(wine_suite& suite) {
+    if (suite.package.empty())
+        GTEST_SKIP() << "checked once, in the run given --package";
     std::vector<zip_member> members = members_of(suite.package);
     std::string top =
         members.empty() ? "/" : members[0].name.substr(0, members[0].name.find('/')) + "/";
