@@ -12,36 +12,29 @@ constexpr uint8_t lines_mask = chip_line_di | chip_line_cl | chip_line_ce;
 constexpr uint8_t control_bit0 = 0x01;
 constexpr uint8_t control_bit5 = 0x20;
 
-uint8_t lines = 0;
-uint8_t address_register = 0;
-uint8_t address_bits = 0;
-bool selected = false;
-chip_transfer current = {};
-chip_transfer last = {};
-chip_memory memory = {};
-
-void count_anomalies(uint16_t anomalies) {
+void count_anomalies(chip_memory* memory, uint16_t anomalies) {
     for (int kind = 0; kind < chip_anomaly_kinds; ++kind)
         if ((anomalies & (1u << kind)) != 0)
-            ++memory.anomaly_count[kind];
+            ++memory->anomaly_count[kind];
 }
 
-void begin_transfer() {
-    current.number = ++memory.transfers;
-    current.first_write = memory.last_number;
-    current.first_time_ns = memory.last_time_ns;
-    current.address = address_register;
-    current.address_bits = address_bits;
+void begin_transfer(chip* c) {
+    chip_transfer& current = c->current;
+    current.number = ++c->memory.transfers;
+    current.first_write = c->memory.last_number;
+    current.first_time_ns = c->memory.last_time_ns;
+    current.address = c->address_register;
+    current.address_bits = c->address_bits;
     current.bits = 0;
     current.received = 0;
-    selected = address_bits >= 8 && address_register == chip_address;
-    if (!selected)
+    c->selected = c->address_bits >= 8 && c->address_register == chip_address;
+    if (!c->selected)
         current.anomalies |= anomaly_address;
-    address_bits = 0;
+    c->address_bits = 0;
 }
 
 // Checks the fixed and control bits of a 64-bit transfer and latches it.
-void latch(chip_transfer* transfer) {
+void latch(chip_memory* memory, chip_transfer* transfer) {
     uint64_t received = transfer->received;
     uint8_t dd = chip_dd_of(received);
     uint8_t control = chip_control_of(received);
@@ -51,40 +44,47 @@ void latch(chip_transfer* transfer) {
         dd == 0 ? (control & control_bit0) == 0 && (control & control_bit5) != 0 : control == 0;
     if (!control_right)
         transfer->anomalies |= anomaly_control_bits;
-    memory.display[dd] = chip_display_of(received);
+    memory->display[dd] = chip_display_of(received);
     if (dd == 0) {
-        memory.control = control;
-        memory.control_latched = true;
+        memory->control = control;
+        memory->control_latched = true;
     }
-    ++memory.latches;
+    ++memory->latches;
     transfer->latched = true;
 }
 
-void end_transfer() {
-    last = current;
-    last.last_write = memory.last_number;
-    last.last_time_ns = memory.last_time_ns;
-    if (selected) {
+// The open transfer (or the anomalies since the last one) into `last`, closed at the last state.
+chip_transfer& close_current(chip* c) {
+    c->last = c->current;
+    c->last.last_write = c->memory.last_number;
+    c->last.last_time_ns = c->memory.last_time_ns;
+    return c->last;
+}
+
+void end_transfer(chip* c) {
+    chip_transfer& last = close_current(c);
+    if (c->selected) {
         if (last.bits == chip_transfer_bits)
-            latch(&last);
+            latch(&c->memory, &last);
         else
             last.anomalies |= anomaly_bit_count;
     }
-    count_anomalies(last.anomalies);
-    current = {};
-    selected = false;
+    count_anomalies(&c->memory, last.anomalies);
+    c->current = {};
+    c->selected = false;
 }
 
-void sample(bool di) {
-    if ((lines & chip_line_ce) != 0) {
+void sample(chip* c, bool di) {
+    if ((c->lines & chip_line_ce) != 0) {
+        chip_transfer& current = c->current;
         if (current.bits < chip_transfer_bits)
             current.received |= uint64_t{di} << current.bits;
         if (current.bits != UINT32_MAX)
             ++current.bits;
     } else {
-        address_register = static_cast<uint8_t>((address_register >> 1) | (di ? 0x80 : 0));
-        if (address_bits != UINT8_MAX)
-            ++address_bits;
+        c->address_register = static_cast<uint8_t>((c->address_register >> 1) | (di ? 0x80 : 0));
+        if (c->address_bits != UINT8_MAX)
+            ++c->address_bits;
     }
 }
 
@@ -102,67 +102,53 @@ const char* chip_result_text(const chip_transfer& transfer) {
     return "not latched";
 }
 
-void chip_reset() {
-    lines = 0;
-    address_register = 0;
-    address_bits = 0;
-    selected = false;
-    current = {};
-    last = {};
-    memory = {};
+void chip_reset(chip* lc75824) {
+    *lc75824 = {};
 }
 
-bool chip_lines(const chip_line_state& state) {
-    ++memory.states;
-    memory.last_number = state.number;
-    memory.last_time_ns = state.time_ns;
+bool chip_lines(chip* lc75824, const chip_line_state& state) {
+    chip& c = *lc75824;
+    ++c.memory.states;
+    c.memory.last_number = state.number;
+    c.memory.last_time_ns = state.time_ns;
     uint8_t now = state.lines & lines_mask;
-    uint8_t changed = now ^ lines;
+    uint8_t changed = now ^ c.lines;
     if (changed == 0)
         return false;
     // A change of DI or CE is clean only with CL low before and after it.
-    if (((lines | now) & chip_line_cl) != 0) {
+    if (((c.lines | now) & chip_line_cl) != 0) {
         if ((changed & chip_line_di) != 0)
-            current.anomalies |= anomaly_di_clock_high;
+            c.current.anomalies |= anomaly_di_clock_high;
         if ((changed & chip_line_ce) != 0)
-            current.anomalies |= anomaly_ce_clock_high;
+            c.current.anomalies |= anomaly_ce_clock_high;
     }
-    lines = now;
+    c.lines = now;
     bool ended = false;
     if ((changed & chip_line_ce) != 0) {
         if ((now & chip_line_ce) != 0) {
-            begin_transfer();
+            begin_transfer(&c);
         } else {
-            end_transfer();
+            end_transfer(&c);
             ended = true;
         }
     }
     if ((changed & now & chip_line_cl) != 0)
-        sample((now & chip_line_di) != 0);
+        sample(&c, (now & chip_line_di) != 0);
     return ended;
 }
 
-bool chip_finish() {
-    bool open = (lines & chip_line_ce) != 0;
-    if (!open && current.anomalies == 0)
+bool chip_finish(chip* lc75824) {
+    chip& c = *lc75824;
+    bool open = (c.lines & chip_line_ce) != 0;
+    if (!open && c.current.anomalies == 0)
         return false;
-    last = current;
-    last.last_write = memory.last_number;
-    last.last_time_ns = memory.last_time_ns;
+    chip_transfer& last = close_current(&c);
     if (open)
         last.anomalies |= anomaly_unfinished;
     else
         last.number = 0;
-    count_anomalies(last.anomalies);
-    current = {};
-    selected = false;
+    count_anomalies(&c.memory, last.anomalies);
+    c.current = {};
+    c.selected = false;
     return true;
-}
-
-const chip_transfer& chip_last_transfer() {
-    return last;
-}
-
-const chip_memory& chip_state() {
-    return memory;
 }

@@ -125,17 +125,35 @@ struct chip_memory {
     uint32_t anomaly_count[chip_anomaly_kinds]; // transfers (or records) showing each kind
 };
 
-// Power-on state: memory dark, all lines low, nothing seen.
-void chip_reset();
+// One chip: what it holds and has seen, and the decoder's state between line states. Each user
+// keeps its own (the chip model one per run); nothing about it is shared. Read `memory` and
+// `last` through the two functions below; the rest is the decoder's.
+struct chip {
+    chip_memory memory;
+    chip_transfer last;       // the transfer (or record) the last chip_lines or chip_finish ended
+    uint8_t lines;            // CE, CL and DI as the last state left them
+    uint8_t address_register; // the last 8 bits sampled with CE low
+    uint8_t address_bits;     // bits sampled with CE low since the last rise (saturates at 255)
+    bool selected;            // the open transfer is addressed to the chip
+    chip_transfer current;    // the open transfer, or the anomalies since the last one ended
+};
+
+// Power-on state: memory dark, all lines low, nothing seen. A value-initialized chip (`chip{}`)
+// is at power-on too.
+void chip_reset(chip* lc75824);
 
 // Takes the next line state. Returns true when it lowered CE; the transfer it ended is then in
 // chip_last_transfer() until the next call.
-bool chip_lines(const chip_line_state& state);
+bool chip_lines(chip* lc75824, const chip_line_state& state);
 
 // Closes what is still open at the end of the input: a transfer with CE high (marked
 // unfinished) or anomalies seen since the last transfer. Returns true when chip_last_transfer()
 // holds one.
-bool chip_finish();
+bool chip_finish(chip* lc75824);
 
-const chip_transfer& chip_last_transfer();
-const chip_memory& chip_state();
+inline const chip_transfer& chip_last_transfer(const chip& lc75824) {
+    return lc75824.last;
+}
+inline const chip_memory& chip_state(const chip& lc75824) {
+    return lc75824.memory;
+}

@@ -1,103 +1,87 @@
 #include "model.h"
 
-#include "outputs/output_file.h"
-#include "panel.h"
-#include "transfer_log.h"
-#include "vcd.h"
-
-namespace {
-
-// Whether there is a run to finish: chip_model_finish after it, or without begin, does nothing.
-bool running = false;
-// chip_model_start done: the first feed or finish does it for a feeder that did not.
-bool started = false;
-// Looked at on every state, so that with the waveform off a state calls into none of it.
-bool waveform = false;
-
-} // namespace
-
-void chip_model_begin(const char* program) {
-    output_set_program(program);
-    outputs_begin();
-    chip_reset();
-    waveform = false;
-    running = true;
-    started = false;
+void chip_model_begin(chip_model* model, const char* program) {
+    outputs_begin(&model->outputs, program);
+    chip_reset(&model->lc75824);
+    model->waveform_on = false;
+    model->running = true;
+    model->started = false;
 }
 
-bool chip_model_open_waveform(const char* label, const char* path) {
-    waveform = vcd_open(label, path);
-    return waveform;
+bool chip_model_open_waveform(chip_model* model, const char* label, const char* path) {
+    model->waveform_on = vcd_open(&model->waveform, &model->outputs, label, path);
+    return model->waveform_on;
 }
 
-bool chip_model_open_transfer_log(const char* label, const char* path,
+bool chip_model_open_transfer_log(chip_model* model, const char* label, const char* path,
                                   const transfer_log_units& units) {
-    return transfer_log_open(label, path, units);
+    return transfer_log_open(&model->log, &model->outputs, label, path, units);
 }
 
-void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name,
-                                 const transfer_log_units& units) {
-    transfer_log_use(stream, label, name, units);
+void chip_model_use_transfer_log(chip_model* model, const char* label, std::FILE* stream,
+                                 const char* name, const transfer_log_units& units) {
+    transfer_log_use(&model->log, &model->outputs, stream, label, name, units);
 }
 
-bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
-                            const char* text_path) {
-    return panel_open(svg_label, svg_path, text_label, text_path);
+bool chip_model_open_panels(chip_model* model, const char* svg_label, const char* svg_path,
+                            const char* text_label, const char* text_path) {
+    return panel_open(&model->panels, &model->outputs, svg_label, svg_path, text_label, text_path);
 }
 
-void chip_model_start() {
-    if (started)
+void chip_model_start(chip_model* model) {
+    if (model->started)
         return;
-    started = true;
-    outputs_start();
-    vcd_start();
-    panel_start();
+    model->started = true;
+    outputs_start(&model->outputs);
+    vcd_start(&model->waveform);
+    panel_start(&model->panels, chip_state(model->lc75824));
 }
 
-void chip_model_abandon() {
-    outputs_abandon();
-    panel_close();
-    running = false;
-    started = true;
-    waveform = false;
+void chip_model_abandon(chip_model* model) {
+    outputs_abandon(&model->outputs);
+    panel_close(&model->panels);
+    model->running = false;
+    model->started = true;
+    model->waveform_on = false;
 }
 
-bool chip_model_waveform_on() {
-    return waveform;
+bool chip_model_waveform_on(const chip_model& model) {
+    return model.waveform_on;
 }
 
-bool chip_model_transfer_log_on() {
-    return transfer_log_on();
+bool chip_model_transfer_log_on(const chip_model& model) {
+    return transfer_log_on(model.log);
 }
 
-const char* chip_model_transfer_log_path() {
-    return transfer_log_path();
+const char* chip_model_transfer_log_path(const chip_model& model) {
+    return transfer_log_path(model.log);
 }
 
-bool chip_model_feed(const chip_line_state& state) {
-    if (!started)
-        chip_model_start();
-    if (waveform)
-        vcd_write(state.time_ns, state.lines);
-    if (!chip_lines(state))
+bool chip_model_feed(chip_model* model, const chip_line_state& state) {
+    if (!model->started)
+        chip_model_start(model);
+    if (model->waveform_on)
+        vcd_write(&model->waveform, state.time_ns, state.lines);
+    if (!chip_lines(&model->lc75824, state))
         return false;
-    const chip_transfer& transfer = chip_last_transfer();
-    transfer_log_transfer(transfer);
+    const chip_transfer& transfer = chip_last_transfer(model->lc75824);
+    transfer_log_transfer(&model->log, transfer);
     if (transfer.latched)
-        panel_update();
+        panel_update(&model->panels, chip_state(model->lc75824));
     return true;
 }
 
-bool chip_model_finish(const chip_model_end& end) {
-    if (running && !started)
-        chip_model_start();
-    bool closed = running && chip_finish();
+bool chip_model_finish(chip_model* model, const chip_model_end& end) {
+    if (model->running && !model->started)
+        chip_model_start(model);
+    bool closed = model->running && chip_finish(&model->lc75824);
     if (closed)
-        transfer_log_transfer(chip_last_transfer());
-    running = false;
-    waveform = false;
-    transfer_log_close(end.ignored_accesses, end.after_anomalies);
-    vcd_close(end.time_ns);
-    panel_close();
+        transfer_log_transfer(&model->log, chip_last_transfer(model->lc75824));
+    model->running = false;
+    model->waveform_on = false;
+    transfer_log_close(&model->log, chip_state(model->lc75824), end.ignored_accesses,
+                       end.after_anomalies);
+    vcd_close(&model->waveform, end.time_ns);
+    panel_close(&model->panels);
     return closed;
 }

@@ -2,23 +2,29 @@
 // The virtual port library feeds it one state per data-register write; a capture decoder feeds
 // it one state per sample or value change. To the model the two are the same thing.
 //
-// Life of a run, one at a time per process:
-//   1. chip_model_begin()                          power-on state, every output off
-//   2. chip_model_open_*() / chip_model_use_*()    the outputs wanted, each optional; opening
+// A model is an object its user owns, holding everything of a run: the chip, its outputs and
+// their registry. Nothing is shared between two models, so a process may hold as many as it
+// likes (the virtual chip keeps one for the loaded library, the decoder one per decode). It is
+// large (each output keeps its buffer): keep it in static storage or on the heap.
+//
+// Life of a run, one at a time per model:
+//   1. chip_model_begin(model, program)            power-on state, every output off
+//   2. chip_model_open_*(model, ...), _use_*()     the outputs wanted, each optional; opening
 //                                                  writes nothing and empties no file yet
-//   3. chip_model_start()                          once all opened: headers, power-on panels
+//   3. chip_model_start(model)                     once all opened: headers, power-on panels
 //                                                  (the first feed or finish does it if not)
-//      or chip_model_abandon()                     when one failed: every output closed
+//      or chip_model_abandon(model)                when one failed: every output closed
 //                                                  unwritten, the files they created removed
-//   4. chip_model_feed(state) per line state       returns true when a transfer ended
-//   5. chip_model_finish(end)                      closes what is open, completes the outputs
-// Other outputs of the same run (the port library's access log) may be opened between 1 and 3
-// with outputs/output_file.h: start and abandon take them along.
+//   4. chip_model_feed(model, state) per state     returns true when a transfer ended
+//   5. chip_model_finish(model, end)               closes what is open, completes the outputs
+// The model may then begin again. Other outputs of the same run (the port library's access log)
+// may be registered in `model.outputs` between 1 and 3 with outputs/output_file.h: start and
+// abandon take them along, and outputs_failed and outputs_report_failures see them.
 //
 // Files: a symbolic link is followed, never replaced; a device, FIFO or terminal is written in
 // place (so a panel or the transfer log can go to /dev/stdout); a write that fails (a full
 // disk) is reported on standard error when it happens, that output stops and the others carry
-// on; outputs_report_failures (outputs/output_file.h) repeats each failure at the end.
+// on; outputs_report_failures(model.outputs) repeats each failure at the end.
 //
 // The rules the states are decoded by (chip.h has them in full): DI is sampled on each rising
 // edge of CL; a CE change takes effect before a CL edge in the same state; a DI or CE change in a
@@ -26,12 +32,13 @@
 // instant as one state.
 //
 // Results as data, for programs that need more than the logs:
-//   - after chip_model_feed returns true, chip_last_transfer() is the transfer that CE's fall
-//     ended, with its numbers, times, bits, fields (chip_*_of) and anomalies (anomaly_* mask);
-//   - after chip_model_finish returns true, chip_last_transfer() is the record it closed (an
-//     unfinished transfer, or number 0: anomalies no transfer followed);
-//   - chip_state() at any time: display memory, control byte, counts of transfers, latches and
-//     of each anomaly kind (chip_anomaly_text names them as the transfer log does).
+//   - after chip_model_feed returns true, chip_last_transfer(model.lc75824) is the transfer that
+//     CE's fall ended, with its numbers, times, bits, fields (chip_*_of) and anomalies
+//     (anomaly_* mask);
+//   - after chip_model_finish returns true, chip_last_transfer(model.lc75824) is the record it
+//     closed (an unfinished transfer, or number 0: anomalies no transfer followed);
+//   - chip_state(model.lc75824) at any time: display memory, control byte, counts of transfers,
+//     latches and of each anomaly kind (chip_anomaly_text names them as the transfer log does).
 //
 // Numbering: each state carries the number the transfer log shows as its position (see
 // chip_line_state), in the units the feeder names when it opens the log. The virtual chip
@@ -40,44 +47,62 @@
 #pragma once
 
 #include "chip.h"
+#include "outputs/output_file.h"
+#include "panel.h"
 #include "transfer_log.h"
+#include "vcd.h"
 
 #include <cstdint>
 #include <cstdio>
 
+// One model. Value-initialized (`chip_model{}`, or in static storage) it is between runs:
+// finishing it does nothing until it begins.
+struct chip_model {
+    chip lc75824;
+    output_registry outputs; // the run's outputs: the model's own and those its user adds
+    transfer_log log;
+    vcd_waveform waveform;
+    panel panels;
+    bool running; // begun and not finished: chip_model_finish has a run to finish
+    bool started; // chip_model_start done: the first feed or finish does it otherwise
+    // The waveform is on: looked at on every state, so that with it off a state calls into none
+    // of it.
+    bool waveform_on;
+};
+
 // Resets the chip to power-on, with no output on, for a new run (the previous one finished or
 // abandoned). Messages name `program` first ("inpout32: cannot open ...").
-void chip_model_begin(const char* program);
+void chip_model_begin(chip_model* model, const char* program);
 
 // Each output is named in messages by `label`, the setting or option that asked for it
 // ("VCHIP_VCD", "--vcd"). Each open returns false after a message on standard error.
 
 // Waveform (vcd.h): one time stamp per state; the states' times must increase strictly.
-bool chip_model_open_waveform(const char* label, const char* path);
+bool chip_model_open_waveform(chip_model* model, const char* label, const char* path);
 // Transfer log (transfer_log.h), written anew, one line per transfer as it ends, its positions
 // in `units` (transfer_log_writes for a port's data-register writes).
-bool chip_model_open_transfer_log(const char* label, const char* path,
+bool chip_model_open_transfer_log(chip_model* model, const char* label, const char* path,
                                   const transfer_log_units& units);
 // The same on a stream already open (standard output), flushed but never closed by the model.
-void chip_model_use_transfer_log(const char* label, std::FILE* stream, const char* name,
-                                 const transfer_log_units& units);
+void chip_model_use_transfer_log(chip_model* model, const char* label, std::FILE* stream,
+                                 const char* name, const transfer_log_units& units);
 // Panels (panel.h), SVG and text, each optional (null or empty path): the power-on panel at
 // chip_model_start, then rewritten after every latch.
-bool chip_model_open_panels(const char* svg_label, const char* svg_path, const char* text_label,
-                            const char* text_path);
+bool chip_model_open_panels(chip_model* model, const char* svg_label, const char* svg_path,
+                            const char* text_label, const char* text_path);
 
 // Step 3 (see above): once every output opened; or, when one failed, abandon.
-void chip_model_start();
-void chip_model_abandon();
+void chip_model_start(chip_model* model);
+void chip_model_abandon(chip_model* model);
 
-bool chip_model_waveform_on();
-bool chip_model_transfer_log_on();
-const char* chip_model_transfer_log_path(); // for messages; "" while off
+bool chip_model_waveform_on(const chip_model& model);
+bool chip_model_transfer_log_on(const chip_model& model);
+const char* chip_model_transfer_log_path(const chip_model& model); // for messages; "" while off
 
 // Decodes one state and writes what it makes to the outputs: the waveform's stamp, and when
 // CE falls the transfer's log line and, if it latched, the panels. Returns true when a transfer
-// ended (chip_last_transfer()).
-bool chip_model_feed(const chip_line_state& state);
+// ended (chip_last_transfer(model->lc75824)).
+bool chip_model_feed(chip_model* model, const chip_line_state& state);
 
 // How the input ended.
 struct chip_model_end {
@@ -92,5 +117,6 @@ struct chip_model_end {
 
 // Closes what the chip still has open (logged as its record), writes the transfer log's
 // summary and the waveform's closing stamp, and closes every output. Returns true when a
-// record was closed (chip_last_transfer()). Harmless before begin and when repeated.
-bool chip_model_finish(const chip_model_end& end);
+// record was closed (chip_last_transfer(model->lc75824)). Harmless before begin and when
+// repeated.
+bool chip_model_finish(chip_model* model, const chip_model_end& end);

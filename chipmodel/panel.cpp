@@ -7,38 +7,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
-
-// A panel is written one of two ways, chosen at load from what its name is (files.h):
-//   renamed: a regular file or a new name; each version goes to "<place>.tmp" and is renamed
-//            over <place>, the file itself through any links;
-//   in place: a device, FIFO or terminal; each version is written to it whole, in one write.
-struct panel_file {
-    output_file out; // the name and any failure; the stream when written in place
-    bool on;
-    bool in_place;
-    char place[output_path_max];
-    char temp[output_path_max + 4];
-};
-
-panel_file svg = {};
-panel_file text = {};
-char picture[panel_draw_max];
 
 void fail(panel_file* file, const char* doing, const char* path) {
     output_report(&file->out, doing, path, errno);
     file->on = false;
 }
 
-void rewrite_in_place(panel_file* file, size_t length) {
+void rewrite_in_place(panel_file* file, const char* picture, size_t length) {
     output_write(&file->out, picture, length);
     output_check(&file->out, true);
     if (file->out.stream == nullptr)
         file->on = false;
 }
 
-void rewrite_renamed(panel_file* file, size_t length) {
+void rewrite_renamed(panel_file* file, const char* picture, size_t length) {
     std::FILE* out = files_create(file->temp);
     if (out == nullptr) {
         fail(file, "open", file->temp);
@@ -67,25 +52,25 @@ void rewrite_renamed(panel_file* file, size_t length) {
     }
 }
 
-void rewrite(panel_file* file, bool as_svg) {
+void rewrite(panel_file* file, char* picture, bool as_svg, const chip_memory& memory) {
     if (!file->on)
         return;
-    size_t length = as_svg ? panel_draw_svg(picture) : panel_draw_text(picture);
+    size_t length = as_svg ? panel_draw_svg(picture, memory) : panel_draw_text(picture, memory);
     if (file->in_place)
-        rewrite_in_place(file, length);
+        rewrite_in_place(file, picture, length);
     else
-        rewrite_renamed(file, length);
+        rewrite_renamed(file, picture, length);
 }
 
 // Opens what a rewrite needs, writing nothing yet: the file itself when it is written in
 // place, else a trial of the temporary file beside it, so that an unwritable folder refuses the
 // load rather than failing at the first latch.
-bool turn_on(panel_file* file, const char* label, const char* path) {
+bool turn_on(panel_file* file, output_registry* outputs, const char* label, const char* path) {
     file->on = false;
     file->in_place = false;
     if (path == nullptr || *path == '\0')
         return true;
-    output_register(&file->out, label, path);
+    output_register(outputs, &file->out, label, path);
     if (file->out.path[0] == '\0')
         return false; // too long, said already
     files_kind kind = files_missing;
@@ -94,7 +79,7 @@ bool turn_on(panel_file* file, const char* label, const char* path) {
         return false;
     }
     if (kind == files_special) {
-        if (!output_open(&file->out, label, path, false))
+        if (!output_open(outputs, &file->out, label, path, false))
             return false;
         file->in_place = true;
         file->on = true;
@@ -117,28 +102,26 @@ bool turn_on(panel_file* file, const char* label, const char* path) {
 
 } // namespace
 
-bool panel_open(const char* svg_label, const char* svg_path, const char* text_label,
-                const char* text_path) {
-    return turn_on(&svg, svg_label, svg_path) && turn_on(&text, text_label, text_path);
+bool panel_open(panel* panels, output_registry* outputs, const char* svg_label,
+                const char* svg_path, const char* text_label, const char* text_path) {
+    return turn_on(&panels->svg, outputs, svg_label, svg_path) &&
+           turn_on(&panels->text, outputs, text_label, text_path);
 }
 
-void panel_start() {
-    rewrite(&svg, true);
-    rewrite(&text, false);
+void panel_start(panel* panels, const chip_memory& memory) {
+    panel_update(panels, memory);
 }
 
-void panel_update() {
-    rewrite(&svg, true);
-    rewrite(&text, false);
+void panel_update(panel* panels, const chip_memory& memory) {
+    rewrite(&panels->svg, panels->picture, true, memory);
+    rewrite(&panels->text, panels->picture, false, memory);
 }
 
-void panel_close() {
-    if (svg.in_place)
-        output_close(&svg.out);
-    if (text.in_place)
-        output_close(&text.out);
-    svg.on = false;
-    text.on = false;
-    svg.in_place = false;
-    text.in_place = false;
+void panel_close(panel* panels) {
+    for (panel_file* file : {&panels->svg, &panels->text}) {
+        if (file->in_place)
+            output_close(&file->out);
+        file->on = false;
+        file->in_place = false;
+    }
 }

@@ -73,13 +73,12 @@ constexpr control_words control_fields = {
     "",
 };
 
-void put_row_bytes(text* t, int dd) {
+void put_row_bytes(text* t, uint64_t display) {
     char scratch[transfer_text_max];
-    put_formatted(t, scratch, chip_put_display(scratch, chip_state().display[dd], row_bytes));
+    put_formatted(t, scratch, chip_put_display(scratch, display, row_bytes));
 }
 
-void put_control(text* t) {
-    const chip_memory& memory = chip_state();
+void put_control(text* t, const chip_memory& memory) {
     if (!memory.control_latched) {
         put(t, "control: none latched yet");
         return;
@@ -91,9 +90,9 @@ void put_control(text* t) {
 const char title_before_count[] = "LC75824 virtual chip: display memory after ";
 const char title_after_count[] = " latches";
 
-void put_title(text* t) {
+void put_title(text* t, uint32_t latches) {
     put(t, title_before_count);
-    put_number(t, chip_state().latches);
+    put_number(t, latches);
     put(t, title_after_count);
 }
 
@@ -146,14 +145,14 @@ void put_cell(text* t, int dd, int bit, bool on) {
 
 // The SVG is the same text from one latch to the next but for the latch count, the cells' state,
 // the rows' bytes and the control fields. Everything else, and each cell in both its states, is
-// drawn once into this template; a redraw then only copies pieces and formats those few fields.
+// drawn once into this template, the first time any panel is drawn, and never changes; a redraw
+// then only copies pieces and formats those few fields.
 struct slice {
     uint32_t offset;
     uint32_t length;
 };
 
 struct svg_template {
-    bool ready;
     slice before_count;                            // up to "display memory after "
     slice after_count;                             // " latches", column labels, row 0's label
     slice cell[chip_blocks][chip_display_bits][2]; // dark, lit
@@ -162,8 +161,6 @@ struct svg_template {
     slice end;                                     // after the control fields
     char text[2 * panel_draw_max];
 };
-
-svg_template svg;
 
 // Runs `draw` into the template's text and returns the slice it drew.
 template <typename Draw> slice prepare(text* t, Draw draw) {
@@ -179,18 +176,19 @@ void put_row_label(text* t, int dd) {
     put(t, "</text>\n");
 }
 
-void prepare_row(text* whole, int dd) {
+void prepare_row(svg_template* svg, text* whole, int dd) {
     // A row's dark cells one after the other, then its lit cells: a run of cells in one state is
     // then one piece of the template.
     for (int on = 0; on < 2; ++on)
         for (int bit = 0; bit < chip_display_bits; ++bit)
-            svg.cell[dd][bit][on] = prepare(whole, [&](text* t) { put_cell(t, dd, bit, on != 0); });
-    svg.before_bytes[dd] = prepare(whole, [&](text* t) {
+            svg->cell[dd][bit][on] =
+                prepare(whole, [&](text* t) { put_cell(t, dd, bit, on != 0); });
+    svg->before_bytes[dd] = prepare(whole, [&](text* t) {
         put_attribute(t, "<text x=\"", bytes_left);
         put_attribute(t, " y=\"", grid_top + dd * row_pitch + 15);
         put(t, " fill=\"#a0a0a0\">");
     });
-    svg.after_bytes[dd] = prepare(whole, [&](text* t) {
+    svg->after_bytes[dd] = prepare(whole, [&](text* t) {
         put(t, "</text>\n");
         if (dd + 1 < chip_blocks) {
             put_row_label(t, dd + 1);
@@ -201,9 +199,9 @@ void prepare_row(text* whole, int dd) {
     });
 }
 
-void prepare_svg() {
-    text whole = {svg.text, 0, sizeof svg.text};
-    svg.before_count = prepare(&whole, [](text* t) {
+void prepare_svg(svg_template* svg) {
+    text whole = {svg->text, 0, sizeof svg->text};
+    svg->before_count = prepare(&whole, [](text* t) {
         put(t, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "
                "xmlns=\"http://www.w3.org/2000/svg\"");
         put_attribute(t, " width=\"", svg_width);
@@ -217,7 +215,7 @@ void prepare_svg() {
                "<text x=\"8\" y=\"20\" fill=\"#e0e0e0\" font-size=\"14\">");
         put(t, title_before_count);
     });
-    svg.after_count = prepare(&whole, [](text* t) {
+    svg->after_count = prepare(&whole, [](text* t) {
         put(t, title_after_count);
         put(t, "</text>\n<g fill=\"#a0a0a0\" font-size=\"9\">\n");
         for (int bit = 0; bit < chip_display_bits; ++bit)
@@ -226,12 +224,21 @@ void prepare_svg() {
         put_row_label(t, 0);
     });
     for (int dd = 0; dd < chip_blocks; ++dd)
-        prepare_row(&whole, dd);
-    svg.end = prepare(&whole, [](text* t) { put(t, "</text>\n</svg>\n"); });
-    svg.ready = true;
+        prepare_row(svg, &whole, dd);
+    svg->end = prepare(&whole, [](text* t) { put(t, "</text>\n</svg>\n"); });
 }
 
-void put_slice(text* t, slice piece) {
+// The template, a constant once drawn: every panel of every chip model shares it.
+const svg_template& svg_pieces() {
+    static const svg_template svg = [] {
+        svg_template drawn{};
+        prepare_svg(&drawn);
+        return drawn;
+    }();
+    return svg;
+}
+
+void put_slice(text* t, const svg_template& svg, slice piece) {
     put_bytes(t, svg.text + piece.offset, piece.length);
 }
 
@@ -254,15 +261,14 @@ void put_cells(text* t, uint8_t byte, int count) {
 
 } // namespace
 
-size_t panel_draw_svg(char* out) {
-    if (!svg.ready)
-        prepare_svg();
+size_t panel_draw_svg(char* out, const chip_memory& memory) {
+    const svg_template& svg = svg_pieces();
     text t = {out, 0, panel_draw_max};
-    put_slice(&t, svg.before_count);
-    put_number(&t, chip_state().latches);
-    put_slice(&t, svg.after_count);
+    put_slice(&t, svg, svg.before_count);
+    put_number(&t, memory.latches);
+    put_slice(&t, svg, svg.after_count);
     for (int dd = 0; dd < chip_blocks; ++dd) {
-        uint64_t display = chip_state().display[dd];
+        uint64_t display = memory.display[dd];
         for (int bit = 0; bit < chip_display_bits;) {
             unsigned on = display >> bit & 1;
             // The run ends at the next cell in the other state.
@@ -272,21 +278,21 @@ size_t panel_draw_svg(char* out) {
                 end = chip_display_bits;
             slice first = svg.cell[dd][bit][on];
             slice last = svg.cell[dd][end - 1][on];
-            put_slice(&t, {first.offset, last.offset + last.length - first.offset});
+            put_slice(&t, svg, {first.offset, last.offset + last.length - first.offset});
             bit = end;
         }
-        put_slice(&t, svg.before_bytes[dd]);
-        put_row_bytes(&t, dd);
-        put_slice(&t, svg.after_bytes[dd]);
+        put_slice(&t, svg, svg.before_bytes[dd]);
+        put_row_bytes(&t, display);
+        put_slice(&t, svg, svg.after_bytes[dd]);
     }
-    put_control(&t);
-    put_slice(&t, svg.end);
+    put_control(&t, memory);
+    put_slice(&t, svg, svg.end);
     return t.length;
 }
 
-size_t panel_draw_text(char* out) {
+size_t panel_draw_text(char* out, const chip_memory& memory) {
     text t = {out, 0, panel_draw_max};
-    put_title(&t);
+    put_title(&t, memory.latches);
     put(&t, " (# lit, . dark)\n      ");
     for (int byte = 0; byte < 7; ++byte) {
         put_char(&t, 'D');
@@ -300,17 +306,17 @@ size_t panel_draw_text(char* out) {
         put(&t, "DD ");
         put_number(&t, static_cast<unsigned>(dd));
         put(&t, "  ");
-        uint64_t display = chip_state().display[dd];
+        uint64_t display = memory.display[dd];
         for (int byte = 0; byte < 6; ++byte) {
             put_cells(&t, static_cast<uint8_t>(display >> (8 * byte)), 8);
             put_char(&t, ' ');
         }
         put_cells(&t, static_cast<uint8_t>(display >> 48), chip_display_bits - 48);
         put(&t, "   ");
-        put_row_bytes(&t, dd);
+        put_row_bytes(&t, display);
         put_char(&t, '\n');
     }
-    put_control(&t);
+    put_control(&t, memory);
     put_char(&t, '\n');
     return t.length;
 }

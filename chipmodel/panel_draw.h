@@ -7,11 +7,13 @@
 // hex digit); the control fields below.
 #pragma once
 
+#include "chip.h"
+
 #include <cstddef>
 
 // Room for either picture.
 constexpr size_t panel_draw_max = 48 * 1024;
 
-// Draws the chip's current state into `out` (panel_draw_max bytes); returns the length.
-size_t panel_draw_svg(char* out);
-size_t panel_draw_text(char* out);
+// Draws the chip's state `memory` into `out` (panel_draw_max bytes); returns the length.
+size_t panel_draw_svg(char* out, const chip_memory& memory);
+size_t panel_draw_text(char* out, const chip_memory& memory);

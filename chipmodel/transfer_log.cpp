@@ -8,9 +8,6 @@
 
 namespace {
 
-output_file log_file;
-transfer_log_units log_units = transfer_log_writes;
-
 // The log's words for a transfer's fields and its anomalies.
 constexpr transfer_words fields = {
     ", DD ",
@@ -65,46 +62,47 @@ char* transfer_log_entry(char* out, const chip_transfer& transfer,
     return chip_put_anomalies(out, transfer.anomalies, after_result);
 }
 
-bool transfer_log_open(const char* label, const char* path, const transfer_log_units& units) {
-    log_units = units;
-    return output_open(&log_file, label, path, false);
+bool transfer_log_open(transfer_log* log, output_registry* outputs, const char* label,
+                       const char* path, const transfer_log_units& units) {
+    log->units = units;
+    return output_open(outputs, &log->file, label, path, false);
 }
 
-void transfer_log_use(std::FILE* stream, const char* label, const char* name,
-                      const transfer_log_units& units) {
-    log_units = units;
-    output_use(&log_file, label, stream, name);
+void transfer_log_use(transfer_log* log, output_registry* outputs, std::FILE* stream,
+                      const char* label, const char* name, const transfer_log_units& units) {
+    log->units = units;
+    output_use(outputs, &log->file, label, stream, name);
 }
 
-bool transfer_log_on() {
-    return log_file.stream != nullptr;
+bool transfer_log_on(const transfer_log& log) {
+    return log.file.stream != nullptr;
 }
 
-const char* transfer_log_path() {
-    return log_file.stream != nullptr ? log_file.path : "";
+const char* transfer_log_path(const transfer_log& log) {
+    return log.file.stream != nullptr ? log.file.path : "";
 }
 
-void transfer_log_transfer(const chip_transfer& transfer) {
-    if (log_file.stream == nullptr)
+void transfer_log_transfer(transfer_log* log, const chip_transfer& transfer) {
+    if (log->file.stream == nullptr)
         return;
     char line[transfer_log_line_max];
-    char* end = transfer_log_entry(line, transfer, log_units);
+    char* end = transfer_log_entry(line, transfer, log->units);
     *end++ = '\n';
-    output_write(&log_file, line, static_cast<size_t>(end - line));
+    output_write(&log->file, line, static_cast<size_t>(end - line));
     // One write per transfer (not per line change), so the log can be followed while the
     // tool runs.
-    output_check(&log_file, true);
+    output_check(&log->file, true);
 }
 
-void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) {
-    if (log_file.stream == nullptr)
+void transfer_log_close(transfer_log* log, const chip_memory& memory, uint64_t ignored_accesses,
+                        const char* after_anomalies) {
+    if (log->file.stream == nullptr)
         return;
-    const chip_memory& memory = chip_state();
     char line[transfer_log_line_max];
     char* out = format_text(line, "end after ");
     out = format_decimal(out, memory.last_number);
     *out++ = ' ';
-    out = put_string(out, log_units.many);
+    out = put_string(out, log->units.many);
     out = format_text(out, ": ");
     out = format_decimal(out, memory.transfers);
     out = format_text(out, " transfers, ");
@@ -113,15 +111,15 @@ void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies) 
     out = chip_put_anomaly_counts(out, memory.anomaly_count, in_summary);
     if (after_anomalies != nullptr) {
         // The feeder's words go between the anomalies and the rest of the line.
-        output_write(&log_file, line, static_cast<size_t>(out - line));
-        output_write(&log_file, after_anomalies, std::strlen(after_anomalies));
+        output_write(&log->file, line, static_cast<size_t>(out - line));
+        output_write(&log->file, after_anomalies, std::strlen(after_anomalies));
         out = line;
     }
-    if (log_units.ignored_accesses) {
+    if (log->units.ignored_accesses) {
         out = format_text(out, "; ignored accesses: ");
         out = format_decimal(out, ignored_accesses);
     }
     *out++ = '\n';
-    output_write(&log_file, line, static_cast<size_t>(out - line));
-    output_close(&log_file);
+    output_write(&log->file, line, static_cast<size_t>(out - line));
+    output_close(&log->file);
 }

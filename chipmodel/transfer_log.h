@@ -15,6 +15,7 @@
 #pragma once
 
 #include "chip.h"
+#include "outputs/output_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,19 +32,27 @@ struct transfer_log_units {
 // Data-register writes, as the virtual chip and a port trace number them.
 constexpr transfer_log_units transfer_log_writes = {"writes", "write", true};
 
-// Each entry reaches the file when its transfer ends, so the log can be followed live.
-// Creates (or empties) the log file; `label` names the output in messages (the setting or
-// option that asked for it). Returns false after a message on standard error.
-bool transfer_log_open(const char* label, const char* path, const transfer_log_units& units);
+// One run's log: its file and the units its positions are in. Each entry reaches the file when
+// its transfer ends, so the log can be followed live.
+struct transfer_log {
+    output_file file;
+    transfer_log_units units;
+};
+
+// Creates (or empties) the log file, registered in `outputs`; `label` names the output in
+// messages (the setting or option that asked for it). Returns false after a message on standard
+// error.
+bool transfer_log_open(transfer_log* log, output_registry* outputs, const char* label,
+                       const char* path, const transfer_log_units& units);
 // Writes the log to a stream already open (standard output, say), shown as `name` in messages;
 // closing the log then flushes the stream but leaves it open.
-void transfer_log_use(std::FILE* stream, const char* label, const char* name,
-                      const transfer_log_units& units);
-bool transfer_log_on();
+void transfer_log_use(transfer_log* log, output_registry* outputs, std::FILE* stream,
+                      const char* label, const char* name, const transfer_log_units& units);
+bool transfer_log_on(const transfer_log& log);
 // The full path of the log, for messages; empty while it is off.
-const char* transfer_log_path();
+const char* transfer_log_path(const transfer_log& log);
 
-void transfer_log_transfer(const chip_transfer& transfer);
+void transfer_log_transfer(transfer_log* log, const chip_transfer& transfer);
 
 // Room for the longest line: the fixed texts, every number at its widest and every anomaly.
 constexpr size_t transfer_log_line_max = 1024;
@@ -51,6 +60,8 @@ constexpr size_t transfer_log_line_max = 1024;
 // at `out`; returns its end.
 char* transfer_log_entry(char* out, const chip_transfer& transfer, const transfer_log_units& units);
 
-// Writes the summary, with `ignored_accesses`, the count of accesses to no register, when the
-// log's units count them, and closes. Harmless when the log is off.
-void transfer_log_close(uint64_t ignored_accesses, const char* after_anomalies);
+// Writes the summary of what the chip saw (`memory`), with `ignored_accesses`, the count of
+// accesses to no register, when the log's units count them, and closes. Harmless when the log
+// is off.
+void transfer_log_close(transfer_log* log, const chip_memory& memory, uint64_t ignored_accesses,
+                        const char* after_anomalies);

@@ -30,10 +30,6 @@ const char header[] = "$comment LC75824 virtual chip: parallel-port data registe
                       "r0 $\n"
                       "$end\n";
 
-output_file vcd_file;
-record_buffer records;
-uint8_t last_value = 0;
-
 // A piece of a record from a table: copied whole (16 bytes), then `length` of it taken.
 struct piece {
     char text[15];
@@ -100,37 +96,37 @@ char* put_time(char* out, uint64_t time) {
 
 } // namespace
 
-bool vcd_open(const char* label, const char* path) {
-    last_value = 0;
-    records.used = 0;
-    return output_open(&vcd_file, label, path, false);
+bool vcd_open(vcd_waveform* vcd, output_registry* outputs, const char* label, const char* path) {
+    vcd->last_value = 0;
+    vcd->records.used = 0;
+    return output_open(outputs, &vcd->file, label, path, false);
 }
 
-void vcd_start() {
-    output_write(&vcd_file, header, sizeof header - 1);
+void vcd_start(vcd_waveform* vcd) {
+    output_write(&vcd->file, header, sizeof header - 1);
 }
 
-bool vcd_on() {
-    return vcd_file.stream != nullptr;
+bool vcd_on(const vcd_waveform& vcd) {
+    return vcd.file.stream != nullptr;
 }
 
-void vcd_write(uint64_t time_ns, uint8_t byte) {
-    if (vcd_file.stream == nullptr)
+void vcd_write(vcd_waveform* vcd, uint64_t time_ns, uint8_t byte) {
+    if (vcd->file.stream == nullptr)
         return;
-    unsigned changed = (byte ^ last_value) & 7u;
-    last_value = byte;
-    char* out = record_start(&records, &vcd_file);
+    unsigned changed = (byte ^ vcd->last_value) & 7u;
+    vcd->last_value = byte;
+    char* out = record_start(&vcd->records, &vcd->file);
     out = put_time(out, time_ns);
     out = put_piece(out, line_changes.of[changed << 3 | (byte & 7u)]);
     out = put_piece(out, values.of[byte]);
-    record_end(&records, out);
+    record_end(&vcd->records, out);
 }
 
-void vcd_close(uint64_t end_ns) {
-    if (vcd_file.stream == nullptr)
+void vcd_close(vcd_waveform* vcd, uint64_t end_ns) {
+    if (vcd->file.stream == nullptr)
         return;
-    char* out = record_start(&records, &vcd_file);
-    record_end(&records, put_time(out, end_ns));
-    record_drain(&records, &vcd_file);
-    output_close(&vcd_file);
+    char* out = record_start(&vcd->records, &vcd->file);
+    record_end(&vcd->records, put_time(out, end_ns));
+    record_drain(&vcd->records, &vcd->file);
+    output_close(&vcd->file);
 }

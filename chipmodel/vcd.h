@@ -10,19 +10,29 @@
 // change (sigrok) still see the final edge.
 #pragma once
 
+#include "outputs/output_file.h"
+#include "outputs/record_buffer.h"
+
 #include <cstdint>
 
-// Opens the waveform file, `label` naming it in messages, writing nothing yet. Returns false
-// after a message.
-bool vcd_open(const char* label, const char* path);
+// One run's waveform: its file, the records not yet handed to it, and the last byte dumped.
+struct vcd_waveform {
+    output_file file;
+    record_buffer records;
+    uint8_t last_value;
+};
+
+// Opens the waveform file, registered in `outputs`, `label` naming it in messages, writing
+// nothing yet. Returns false after a message.
+bool vcd_open(vcd_waveform* vcd, output_registry* outputs, const char* label, const char* path);
 // Writes the header, once every output of the run is open.
-void vcd_start();
-bool vcd_on();
+void vcd_start(vcd_waveform* vcd);
+bool vcd_on(const vcd_waveform& vcd);
 
 // The data byte `byte` from `time_ns` on. Times must increase strictly from one call to the
 // next (a VCD has one stamp per instant); 0 is taken by the initial values.
-void vcd_write(uint64_t time_ns, uint8_t byte);
+void vcd_write(vcd_waveform* vcd, uint64_t time_ns, uint8_t byte);
 
 // Writes the closing time stamp `end_ns` (after the last change), flushes and closes. Harmless
 // when the waveform is off.
-void vcd_close(uint64_t end_ns);
+void vcd_close(vcd_waveform* vcd, uint64_t end_ns);

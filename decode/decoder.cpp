@@ -14,6 +14,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@ const char program[] = "lc75824-decode";
 
 using wide = unsigned __int128;
 
-// One decode: the sink the capture's reader feeds, with what it has seen of the capture, the
-// timing measured on it and the JSON records.
+// One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
+// capture, the timing measured on it and the JSON records.
 class capture_decoder final : public capture_sink {
   public:
     explicit capture_decoder(const decode_options& options)
@@ -64,6 +65,7 @@ class capture_decoder final : public capture_sink {
     const decode_options& options_;
     // The transfer log and the breaches go to standard output, unless the JSON records do.
     const bool log_on_stdout_;
+    chip_model model_ = {};
     std::string input_; // for messages
     capture_input file_ = {};
     bool begun_ = false;
@@ -226,7 +228,7 @@ void put_narrowest(const timing_meter& timing, uint64_t scale, uint32_t transfer
 }
 
 void capture_decoder::put_summary() const {
-    const chip_memory& memory = chip_state();
+    const chip_memory& memory = chip_state(model_.lc75824);
     std::fprintf(stderr, "%s: %s: %s: %u transfers, %u latched, ", program, input_.c_str(),
                  extent_text().c_str(), static_cast<unsigned>(memory.transfers),
                  static_cast<unsigned>(memory.latches));
@@ -302,10 +304,10 @@ bool capture_decoder::open_input(std::string* error) {
 
 // Among the chip model's outputs, so that a run refused before the model starts changes none.
 bool capture_decoder::open_outputs() {
-    if (!options_.json.empty() && !json_open(&json_, options_.json))
+    if (!options_.json.empty() && !json_open(&json_, &model_.outputs, options_.json))
         return false;
     if (!options_.svg_panel.empty() || !options_.text_panel.empty())
-        return chip_model_open_panels("--svg", options_.svg_panel.c_str(), "--text",
+        return chip_model_open_panels(&model_, "--svg", options_.svg_panel.c_str(), "--text",
                                       options_.text_panel.c_str());
     return true;
 }
@@ -333,7 +335,8 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
 
     // The log starts with the capture: input that cannot be followed gets no summary.
     if (log_on_stdout_)
-        chip_model_use_transfer_log("standard output", stdout, "standard output", positions_.units);
+        chip_model_use_transfer_log(&model_, "standard output", stdout, "standard output",
+                                    positions_.units);
     return true;
 }
 
@@ -350,9 +353,9 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!chip_model_feed({time_ns_of(position), logged(position), lines}))
+    if (!chip_model_feed(&model_, {time_ns_of(position), logged(position), lines}))
         return;
-    const chip_transfer& transfer = chip_last_transfer();
+    const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
     if (log_on_stdout_)
         put_breaches(transfer.number, breaches);
@@ -381,19 +384,20 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
-        chip_model_feed({time_ns_of(end), logged(end), last_lines_});
+        chip_model_feed(&model_, {time_ns_of(end), logged(end), last_lines_});
 }
 
 // The breaches no transfer took and the chip model's end, for a capture it followed.
 void capture_decoder::finish() {
     std::vector<timing_breach> pending = timing_take_pending(&timing_);
-    uint32_t open_transfer = (last_lines_ & chip_line_ce) != 0 ? chip_state().transfers : 0;
+    uint32_t open_transfer =
+        (last_lines_ & chip_line_ce) != 0 ? chip_state(model_.lc75824).transfers : 0;
     if (log_on_stdout_)
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);
-    if (chip_model_finish({time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
-        json_transfer(&json_, chip_last_transfer(), timing_, pending);
-        compare(chip_last_transfer());
+    if (chip_model_finish(&model_, {time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
+        json_transfer(&json_, chip_last_transfer(model_.lc75824), timing_, pending);
+        compare(chip_last_transfer(model_.lc75824));
     }
     expect_end(&expect_);
 }
@@ -404,7 +408,7 @@ int capture_decoder::status(bool read, bool written) const {
     // Anomalies the log expects are no fault of the capture's.
     if (!options_.expect.empty())
         return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
-    return anomaly_sum(chip_state()) + timing_breaches(timing_) == 0 ? 0 : 1;
+    return anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
 // The log to compare with, when there is one.
@@ -431,7 +435,7 @@ bool capture_decoder::prepare() {
 bool capture_decoder::close_outputs(bool followed) {
     bool json_written = json_close(&json_);
     std::fflush(stdout);
-    bool written = std::ferror(stdout) == 0 && !outputs_failed();
+    bool written = std::ferror(stdout) == 0 && !outputs_failed(model_.outputs);
     bool said = (followed && log_on_stdout_) || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
@@ -454,10 +458,10 @@ void capture_decoder::put_report(bool read, bool followed, const std::string& er
 }
 
 int capture_decoder::run() {
-    chip_model_begin(program);
+    chip_model_begin(&model_, program);
     // A run refused before the capture is followed leaves every output as it was.
     if (!prepare()) {
-        chip_model_abandon();
+        chip_model_abandon(&model_);
         return 2;
     }
     std::string error;
@@ -466,7 +470,7 @@ int capture_decoder::run() {
     if (followed)
         finish();
     else
-        chip_model_abandon();
+        chip_model_abandon(&model_);
     bool written = close_outputs(followed);
     put_report(read, followed, error);
     return status(read, written);
@@ -475,6 +479,7 @@ int capture_decoder::run() {
 } // namespace
 
 int decoder_run(const decode_options& options) {
-    capture_decoder decoder(options);
-    return decoder.run();
+    // On the heap: the chip model keeps its outputs' buffers.
+    auto decoder = std::make_unique<capture_decoder>(options);
+    return decoder->run();
 }

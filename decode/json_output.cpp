@@ -54,13 +54,13 @@ char* put_transfer(char* out, const chip_transfer& transfer, bool timed) {
 
 } // namespace
 
-bool json_open(json_output* json, const std::string& path) {
+bool json_open(json_output* json, output_registry* registry, const std::string& path) {
     json->on = true;
     if (path == "-") {
-        output_use(&json->file, "--json", stdout, "standard output");
+        output_use(registry, &json->file, "--json", stdout, "standard output");
         return true;
     }
-    return output_open(&json->file, "--json", path.c_str(), false);
+    return output_open(registry, &json->file, "--json", path.c_str(), false);
 }
 
 bool json_on(const json_output& json) {

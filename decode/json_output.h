@@ -27,9 +27,9 @@ struct json_output {
     output_file file;
 };
 
-// Opens `path` ("-" is standard output) among the run's outputs, after chip_model_begin.
-// Returns false when it cannot be opened (said on standard error).
-bool json_open(json_output* json, const std::string& path);
+// Opens `path` ("-" is standard output) among the outputs of `registry` (the chip model's, after
+// chip_model_begin). Returns false when it cannot be opened (said on standard error).
+bool json_open(json_output* json, output_registry* registry, const std::string& path);
 bool json_on(const json_output& json);
 // A transfer's record, its times and breaches measured by `timing`.
 void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,

@@ -45,6 +45,11 @@ bool files_is_pipe(std::FILE* stream);
 
 // Around writes to such a stream: a reader gone is then the write's EPIPE, a write failure
 // of that output like any other, instead of a SIGPIPE that would end the whole process (which
-// the tool would take for its own standard output's reader gone). Holds may nest.
-void files_pipe_hold();
-void files_pipe_release();
+// the tool would take for its own standard output's reader gone). A hold returns what it
+// changed, for its release to undo; holds may nest, each released in reverse order.
+struct files_pipe_held {
+    bool blocked_before; // SIGPIPE was blocked already: the release leaves it so
+    bool pending_before; // one was waiting already: the release leaves it waiting
+};
+files_pipe_held files_pipe_hold();
+void files_pipe_release(const files_pipe_held& held);

@@ -172,10 +172,6 @@ bool files_is_pipe(std::FILE* stream) {
 
 namespace {
 
-sigset_t mask_before;
-bool pending_before = false;
-int holds = 0; // only the outermost hold and release act
-
 sigset_t only_sigpipe() {
     sigset_t set;
     sigemptyset(&set);
@@ -190,24 +186,28 @@ bool sigpipe_pending() {
 
 } // namespace
 
-void files_pipe_hold() {
-    if (holds++ != 0)
-        return;
+// Only SIGPIPE's bit of the mask is changed, so what the hold keeps to undo it is that bit.
+files_pipe_held files_pipe_hold() {
     sigset_t set = only_sigpipe();
-    pthread_sigmask(SIG_BLOCK, &set, &mask_before);
-    pending_before = sigpipe_pending();
+    sigset_t before;
+    files_pipe_held held = {false, false};
+    if (pthread_sigmask(SIG_BLOCK, &set, &before) == 0)
+        held.blocked_before = sigismember(&before, SIGPIPE) == 1;
+    held.pending_before = sigpipe_pending();
+    return held;
 }
 
-void files_pipe_release() {
-    if (holds == 0 || --holds != 0)
-        return;
+void files_pipe_release(const files_pipe_held& held) {
     // Only a SIGPIPE these writes raised is taken away; one that was already waiting stays.
-    if (!pending_before && sigpipe_pending()) {
+    if (!held.pending_before && sigpipe_pending()) {
         sigset_t set = only_sigpipe();
         struct timespec now = {0, 0};
         int saved = errno;
         sigtimedwait(&set, nullptr, &now);
         errno = saved;
     }
-    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+    if (!held.blocked_before) {
+        sigset_t set = only_sigpipe();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }

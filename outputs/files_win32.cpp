@@ -166,6 +166,8 @@ bool files_is_pipe(std::FILE*) {
     return false;
 }
 
-void files_pipe_hold() {}
+files_pipe_held files_pipe_hold() {
+    return {};
+}
 
-void files_pipe_release() {}
+void files_pipe_release(const files_pipe_held&) {}

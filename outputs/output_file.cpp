@@ -9,17 +9,10 @@
 
 namespace {
 
-const char* program = "inpout32";
-
-// The run's outputs: the access log, the waveform, the transfer log and two panels.
-constexpr int max_outputs = 8;
-output_file* outputs[max_outputs];
-int output_count = 0;
-
 bool set_path(output_file* out, const char* path) {
     size_t length = std::strlen(path);
     if (length >= sizeof out->path) {
-        output_say("%s: cannot open %s (%s): path longer than %d bytes\n", program, path,
+        output_say("%s: cannot open %s (%s): path longer than %d bytes\n", out->program, path,
                    out->setting, output_path_max - 1);
         out->path[0] = '\0';
         return false;
@@ -28,16 +21,17 @@ bool set_path(output_file* out, const char* path) {
     return true;
 }
 
-void add(output_file* out) {
-    for (int i = 0; i < output_count; ++i)
-        if (outputs[i] == out)
+void add(output_registry* registry, output_file* out) {
+    for (int i = 0; i < registry->count; ++i)
+        if (registry->outputs[i] == out)
             return;
-    if (output_count < max_outputs)
-        outputs[output_count++] = out;
+    if (registry->count < outputs_max)
+        registry->outputs[registry->count++] = out;
 }
 
-void reset(output_file* out, const char* setting) {
+void reset(const output_registry& registry, output_file* out, const char* setting) {
     out->stream = nullptr;
+    out->program = registry.program;
     out->setting = setting;
     out->owned = false;
     out->replace = false;
@@ -51,13 +45,14 @@ void reset(output_file* out, const char* setting) {
 // write failure and not the end of the process.
 struct pipe_hold {
     bool on;
+    files_pipe_held held = {};
     explicit pipe_hold(const output_file* out) : on(out->pipe) {
         if (on)
-            files_pipe_hold();
+            held = files_pipe_hold();
     }
     ~pipe_hold() {
         if (on)
-            files_pipe_release();
+            files_pipe_release(held);
     }
     pipe_hold(const pipe_hold&) = delete;
     pipe_hold& operator=(const pipe_hold&) = delete;
@@ -92,23 +87,17 @@ void output_say(const char* format, ...) {
     va_end(again);
 }
 
-void output_set_program(const char* name) {
-    program = name;
+void outputs_begin(output_registry* registry, const char* program) {
+    registry->program = program;
+    registry->count = 0;
 }
 
-const char* output_program() {
-    return program;
-}
-
-void outputs_begin() {
-    output_count = 0;
-}
-
-bool output_open(output_file* out, const char* setting, const char* path, bool append) {
-    reset(out, setting);
+bool output_open(output_registry* registry, output_file* out, const char* setting, const char* path,
+                 bool append) {
+    reset(*registry, out, setting);
     if (!set_path(out, path))
         return false;
-    add(out);
+    add(registry, out);
     out->stream =
         files_open(path, append, &out->created, out->created_path, sizeof out->created_path);
     if (out->stream == nullptr) {
@@ -122,22 +111,24 @@ bool output_open(output_file* out, const char* setting, const char* path, bool a
     return true;
 }
 
-void output_use(output_file* out, const char* setting, std::FILE* stream, const char* name) {
-    reset(out, setting);
+void output_use(output_registry* registry, output_file* out, const char* setting, std::FILE* stream,
+                const char* name) {
+    reset(*registry, out, setting);
     set_path(out, name);
     out->stream = stream;
-    add(out);
+    add(registry, out);
 }
 
-void output_register(output_file* out, const char* setting, const char* path) {
-    reset(out, setting);
+void output_register(output_registry* registry, output_file* out, const char* setting,
+                     const char* path) {
+    reset(*registry, out, setting);
     set_path(out, path);
-    add(out);
+    add(registry, out);
 }
 
-void outputs_start() {
-    for (int i = 0; i < output_count; ++i) {
-        output_file* out = outputs[i];
+void outputs_start(output_registry* registry) {
+    for (int i = 0; i < registry->count; ++i) {
+        output_file* out = registry->outputs[i];
         if (out->stream != nullptr && out->replace && !files_empty(out->stream)) {
             output_report(out, "empty", out->path, errno);
             stop(out);
@@ -145,9 +136,9 @@ void outputs_start() {
     }
 }
 
-void outputs_abandon() {
-    for (int i = 0; i < output_count; ++i) {
-        output_file* out = outputs[i];
+void outputs_abandon(output_registry* registry) {
+    for (int i = 0; i < registry->count; ++i) {
+        output_file* out = registry->outputs[i];
         if (out->stream != nullptr && out->owned) {
             // Nothing has been written yet, so the buffer holds nothing to lose.
             std::fclose(out->stream);
@@ -157,7 +148,7 @@ void outputs_abandon() {
             files_remove(out->created_path);
         out->created = false;
     }
-    output_count = 0;
+    registry->count = 0;
 }
 
 void output_write(output_file* out, const void* data, size_t size) {
@@ -196,22 +187,22 @@ void output_report(output_file* out, const char* doing, const char* path, int er
     if (out->error != 0)
         return;
     out->error = error != 0 ? error : EIO;
-    output_say("%s: cannot %s %s (%s): %s\n", program, doing, path, out->setting,
+    output_say("%s: cannot %s %s (%s): %s\n", out->program, doing, path, out->setting,
                std::strerror(out->error));
 }
 
-bool outputs_failed() {
-    for (int i = 0; i < output_count; ++i)
-        if (outputs[i]->error != 0)
+bool outputs_failed(const output_registry& registry) {
+    for (int i = 0; i < registry.count; ++i)
+        if (registry.outputs[i]->error != 0)
             return true;
     return false;
 }
 
-void outputs_report_failures() {
-    for (int i = 0; i < output_count; ++i) {
-        const output_file* out = outputs[i];
+void outputs_report_failures(const output_registry& registry) {
+    for (int i = 0; i < registry.count; ++i) {
+        const output_file* out = registry.outputs[i];
         if (out->error != 0)
-            output_say("%s: %s (%s) is incomplete: %s\n", program, out->path, out->setting,
+            output_say("%s: %s (%s) is incomplete: %s\n", registry.program, out->path, out->setting,
                        std::strerror(out->error));
     }
 }

@@ -28,3 +28,17 @@ BOOL FreeLibrary(HMODULE module);
 // to the application, leaving the current directory out (a folder the tool happens to be started
 // from must not supply code). Same result as LoadLibraryA.
 HMODULE load_library_safely(const char* file_name);
+
+// Why the last load_library_safely failed, as the rest of a sentence for standard error (no line
+// end), in the console's code page on Windows with '?' for what it lacks:
+//   "<file looked for>, looked for in <folder>, <folder> and <folder>: <reason>" when no folder
+//   has the file, else "<file>, found in <folder>: <reason>" for the first that has it.
+// The reason is the system's: on Windows "error <code>: <its text>" (126 not found, 193 not a
+// valid Win32 application, said to be the usual sign of a 64-bit DLL, 1114 refused by DllMain),
+// elsewhere dlerror()'s text, with the machine the file is built for when it is not this
+// program's. Empty until a load fails.
+const char* loader_load_failure();
+
+// Why GetProcAddress(module, proc_name) just gave null, in the same form: the file the module
+// was loaded from and the system's reason. Call it right after that GetProcAddress.
+const char* loader_export_failure(HMODULE module, const char* proc_name);

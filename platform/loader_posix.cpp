@@ -1,7 +1,10 @@
 // The Win32 loading calls over dlopen/dlsym/dlclose.
 #include "loader.h"
 
+#include "elf_machine.h"
+
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -58,17 +61,69 @@ void warn_of_relative_entries() {
 // Room for the loader's list of search directories (a few hundred bytes in practice).
 alignas(Dl_serinfo) unsigned char search_list[16384];
 
+// Why the last load failed (loader_load_failure) and why the last export was missing
+// (loader_export_failure): room for the list of folders, a path and the system's reason.
+char load_failure[sizeof search_list + 2 * PATH_MAX];
+char export_failure[2 * PATH_MAX];
+
+// Appends to load_failure, cutting what does not fit.
+__attribute__((format(printf, 1, 2))) void add_to_failure(const char* format, ...) {
+    size_t used = std::strlen(load_failure);
+    if (used + 1 >= sizeof load_failure)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(load_failure + used, sizeof load_failure - used, format, arguments);
+    va_end(arguments);
+}
+
+// The reason dlopen just gave for `path`, with the machine the file is for when that is why.
+void add_open_error(const char* path) {
+    const char* error = dlerror();
+    add_to_failure("%s", error != nullptr ? error : "not loaded");
+    char machine[160];
+    if (elf_machine_differs(path, machine, sizeof machine))
+        add_to_failure("%s", machine);
+}
+
+// The folders a search looked in, "A, B and C", gathered as it goes.
+char looked_in[sizeof search_list];
+size_t last_separator = 0; // where the last ", " went, made " and " at the end
+
+void add_folder(const char* dir) {
+    size_t used = std::strlen(looked_in);
+    if (used > 0)
+        last_separator = used;
+    std::snprintf(looked_in + used, sizeof looked_in - used, "%s%s", used > 0 ? ", " : "", dir);
+}
+
+// "A, B, C" as "A, B and C".
+void finish_folder_list() {
+    if (last_separator == 0)
+        return;
+    char rest[sizeof looked_in];
+    std::snprintf(rest, sizeof rest, "%s", looked_in + last_separator + 2);
+    std::snprintf(looked_in + last_separator, sizeof looked_in - last_separator, " and %s", rest);
+}
+
 // Opens `file` from the first directory of the executable's library search that has it: the
 // directories the dynamic loader itself would try for the executable, in its order
 // (LD_LIBRARY_PATH, the RUNPATH with $ORIGIN expanded, the system's default directories).
 // The search is walked here rather than left to dlopen, because dlopen decides whose RUNPATH
 // applies by its caller, which is not the executable when a sanitizer wraps dlopen. Relative
 // entries are skipped: an empty LD_LIBRARY_PATH element would otherwise mean the current
-// directory.
+// directory. A failure is told in load_failure: the first file found and why it did not load,
+// else every folder looked in.
 void* open_from_search(const char* file) {
+    looked_in[0] = '\0';
+    last_separator = 0;
+    bool found = false;
     void* self = dlopen(nullptr, RTLD_NOW);
-    if (self == nullptr)
+    if (self == nullptr) {
+        const char* error = dlerror();
+        add_to_failure("%s: %s", file, error != nullptr ? error : "no library search");
         return nullptr;
+    }
     Dl_serinfo size{};
     auto* list = reinterpret_cast<Dl_serinfo*>(search_list);
     void* handle = nullptr;
@@ -84,35 +139,61 @@ void* open_from_search(const char* file) {
                 const char* dir = paths[i].dls_name;
                 char path[PATH_MAX];
                 if (dir[0] != '/' ||
-                    std::snprintf(path, sizeof path, "%s/%s", dir, file) >= PATH_MAX ||
-                    access(path, F_OK) != 0)
+                    std::snprintf(path, sizeof path, "%s/%s", dir, file) >= PATH_MAX)
+                    continue;
+                add_folder(dir);
+                if (access(path, F_OK) != 0)
                     continue;
                 // A file that is there but cannot be loaded (another architecture, say) is
-                // passed over, as the dynamic loader passes it over.
+                // passed over, as the dynamic loader passes it over; the first one is the
+                // reason given if none loads.
                 handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+                if (handle == nullptr && !found) {
+                    add_to_failure("%s, found in %s: ", file, dir);
+                    add_open_error(path);
+                }
+                found = true;
             }
         }
     }
     dlclose(self);
+    if (handle == nullptr && !found) {
+        finish_folder_list();
+        add_to_failure("%s, looked for in %s: %s", file,
+                       looked_in[0] != '\0' ? looked_in : "no folder", std::strerror(ENOENT));
+    }
     return handle;
 }
 
 } // namespace
 
 HMODULE LoadLibraryA(const char* file_name) {
+    load_failure[0] = '\0';
     char name[PATH_MAX];
-    if (file_name == nullptr || !posix_file_name(file_name, name, sizeof name))
+    if (file_name == nullptr || !posix_file_name(file_name, name, sizeof name)) {
+        add_to_failure("%s: not a library's name", file_name != nullptr ? file_name : "(none)");
         return nullptr;
+    }
     // A name with a directory part is opened as it stands, as Windows does.
-    bool searched = std::strchr(name, '/') == nullptr;
-    if (searched)
-        warn_of_relative_entries();
-    return searched ? open_from_search(name) : dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (std::strchr(name, '/') != nullptr) {
+        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            add_to_failure("%s: ", name);
+            add_open_error(name);
+        }
+        return handle;
+    }
+    warn_of_relative_entries();
+    void* handle = open_from_search(name);
+    if (handle != nullptr) // a file passed over before the one loaded is no failure
+        load_failure[0] = '\0';
+    return handle;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* proc_name) {
     if (module == nullptr || proc_name == nullptr)
         return nullptr;
+    dlerror(); // an earlier failure must not be taken for this one's
     return reinterpret_cast<FARPROC>(dlsym(module, proc_name));
 }
 
@@ -124,4 +205,19 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE load_library_safely(const char* file_name) {
     return LoadLibraryA(file_name);
+}
+
+const char* loader_load_failure() {
+    return load_failure;
+}
+
+const char* loader_export_failure(HMODULE module, const char* proc_name) {
+    // dlerror's text names the file and the symbol: "/lib/libx.so: undefined symbol: Out32".
+    const char* error = module != nullptr && proc_name != nullptr ? dlerror() : nullptr;
+    if (error != nullptr)
+        std::snprintf(export_failure, sizeof export_failure, "%s", error);
+    else
+        std::snprintf(export_failure, sizeof export_failure, "%s: no such export",
+                      proc_name != nullptr ? proc_name : "(none)");
+    return export_failure;
 }

@@ -24,9 +24,10 @@ int16_t control_address = 0;
 
 // GetProcAddress gives a generic function pointer; the export's real type is fixed by the
 // library's interface, so the cast goes through the type every function pointer converts to.
+// A missing export is said on standard error.
 template <typename Entry> Entry resolve(const char* name) {
     return reinterpret_cast<Entry>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(library_handle, name)));
+        reinterpret_cast<void (*)(void)>(port_library_export(library_handle, name)));
 }
 
 } // namespace
@@ -39,8 +40,9 @@ int port_open(uint8_t selection) {
     library_handle = port_library_load("inpout32.dll");
     if (library_handle == nullptr)
         return -1;
+    // The read entry first; a library that lacks it is refused without asking for the other.
     inp32_entry read = resolve<inp32_entry>("Inp32");
-    out32_entry write = resolve<out32_entry>("Out32");
+    out32_entry write = read != nullptr ? resolve<out32_entry>("Out32") : nullptr;
     if (read == nullptr || write == nullptr) {
         port_close();
         return -1;

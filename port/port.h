@@ -12,7 +12,8 @@
 // sets (base_setting.h), which standard error then names once. Once the library is resolved the
 // data lines are made to drive (data_direction.h).
 // Returns 0 on success, -1 when the setting is refused (the library is not even loaded), when
-// the library cannot be loaded or when it lacks either export (it is released again then).
+// the library cannot be loaded or when it lacks either export (it is released again then);
+// standard error then says which file was looked for or used, and the system's reason.
 int port_open(uint8_t second_port);
 
 // Releases the library. Always returns 0.

@@ -1,48 +1,43 @@
 #include "access_log.h"
 
 #include "outputs/number_format.h"
-#include "outputs/output_file.h"
-#include "outputs/record_buffer.h"
 
 namespace {
 
-output_file log_file;
-record_buffer records;
-
 // "<direction> 0x<address> 0x<value>\n", by table: it runs on every access.
 template <size_t size>
-void log_line(const char (&direction)[size], uint16_t address, uint16_t value) {
-    if (log_file.stream == nullptr)
+void log_line(access_log* log, const char (&direction)[size], uint16_t address, uint16_t value) {
+    if (log->file.stream == nullptr)
         return;
-    char* out = record_start(&records, &log_file);
+    char* out = record_start(&log->records, &log->file);
     out = format_text(out, direction);
     out = format_hex4(out, address);
     out = format_text(out, " 0x");
     out = format_hex4(out, value);
     *out++ = '\n';
-    record_end(&records, out);
+    record_end(&log->records, out);
 }
 
 } // namespace
 
-bool access_log_open(const char* path) {
-    records.used = 0;
-    return output_open(&log_file, "VCHIP_LOG", path, true);
+bool access_log_open(access_log* log, output_registry* outputs, const char* path) {
+    log->records.used = 0;
+    return output_open(outputs, &log->file, "VCHIP_LOG", path, true);
 }
 
-bool access_log_on() {
-    return log_file.stream != nullptr;
+bool access_log_on(const access_log& log) {
+    return log.file.stream != nullptr;
 }
 
-void access_log_close() {
-    if (log_file.stream != nullptr)
-        record_drain(&records, &log_file);
-    output_close(&log_file);
+void access_log_close(access_log* log) {
+    if (log->file.stream != nullptr)
+        record_drain(&log->records, &log->file);
+    output_close(&log->file);
 }
 
-void access_log_write(uint16_t address, uint16_t value) {
-    log_line("out 0x", address, value);
+void access_log_write(access_log* log, uint16_t address, uint16_t value) {
+    log_line(log, "out 0x", address, value);
 }
-void access_log_read(uint16_t address, uint16_t value) {
-    log_line("in 0x", address, value);
+void access_log_read(access_log* log, uint16_t address, uint16_t value) {
+    log_line(log, "in 0x", address, value);
 }

@@ -1,7 +1,5 @@
 #include "vport.h"
 
-#include "access_log.h"
-#include "chipmodel/model.h"
 #include "monotonic_clock.h"
 #include "outputs/output_file.h"
 #include "portmap/port_map.h"
@@ -16,37 +14,13 @@ constexpr uint16_t status_idle = 0x7F;
 constexpr uint16_t unmapped_value = 0xFF;
 constexpr uint32_t max_vcd_step = 1000000000; // one second per write
 
-struct port_registers {
-    uint16_t data;
-    uint16_t control;
-};
-
-// By which_port: ports[first_port] is the one wired to the chip, at first_base.
-port_registers ports[2] = {};
-uint16_t first_base = first_port_base;
-uint32_t ignored_accesses = 0;
-// Data writes to the chip's port while its lines were inputs.
-uint32_t undriven_writes = 0;
-bool attached = false;
-// Whether the access log is on, so that with it off a write calls into none of it.
-bool logging = false;
-const char* transfers_path = nullptr; // for the release summary
-
-// The chip's clock: write n is at n x step, or with no step the real time since loading, kept
-// strictly increasing. Only the waveform uses time, so without it the clock is never read.
-uint64_t writes = 0;
-uint32_t step = 0;
-bool timed = false;
-uint64_t last_time = 0;
-uint64_t start = 0;
-
-uint64_t next_time() {
-    if (step != 0)
-        return last_time + step;
-    if (!timed)
+uint64_t next_time(const vport& port) {
+    if (port.step != 0)
+        return port.last_time + port.step;
+    if (!port.timed)
         return 0;
-    uint64_t now = monotonic_clock_ns() - start;
-    return now > last_time ? now : last_time + 1;
+    uint64_t now = monotonic_clock_ns() - port.start;
+    return now > port.last_time ? now : port.last_time + 1;
 }
 
 // VCHIP_VCD_STEP: a whole number of nanoseconds, 1 to one second. Unset or empty gives 0.
@@ -120,38 +94,43 @@ bool read_control_at_load(uint16_t* control) {
     return true;
 }
 
-bool open_outputs() {
-    if (!read_port_base(&first_base) || !read_control_at_load(&ports[first_port].control))
+bool open_outputs(vport* port) {
+    chip_model* model = &port->model;
+    if (!read_port_base(&port->ports[first_port].base) ||
+        !read_control_at_load(&port->ports[first_port].control))
         return false;
-    if (!read_vcd_step(&step))
+    if (!read_vcd_step(&port->step))
         return false;
     const char* path = setting("VCHIP_LOG");
-    if (path != nullptr && !access_log_open(path))
+    if (path != nullptr && !access_log_open(&port->log, &model->outputs, path))
         return false;
     path = setting("VCHIP_VCD");
-    if (path != nullptr && !chip_model_open_waveform("VCHIP_VCD", path))
+    if (path != nullptr && !chip_model_open_waveform(model, "VCHIP_VCD", path))
         return false;
     path = setting("VCHIP_TRANSFERS");
     if (path != nullptr &&
-        !chip_model_open_transfer_log("VCHIP_TRANSFERS", path, transfer_log_writes))
+        !chip_model_open_transfer_log(model, "VCHIP_TRANSFERS", path, transfer_log_writes))
         return false;
-    transfers_path = path;
-    if (!chip_model_open_panels("VCHIP_PANEL", setting("VCHIP_PANEL"), "VCHIP_PANEL_TEXT",
+    port->transfers_path = path;
+    if (!chip_model_open_panels(model, "VCHIP_PANEL", setting("VCHIP_PANEL"), "VCHIP_PANEL_TEXT",
                                 setting("VCHIP_PANEL_TEXT")))
         return false;
-    logging = access_log_on();
-    timed = chip_model_waveform_on();
+    port->logging = access_log_on(port->log);
+    port->timed = chip_model_waveform_on(*model);
     return true;
 }
 
-void close_outputs() {
-    logging = false;
-    chip_model_finish({next_time(), ignored_accesses});
-    access_log_close();
+void close_outputs(vport* port) {
+    port->logging = false;
+    chip_model_finish(&port->model, {next_time(*port), port->ignored_accesses});
+    access_log_close(&port->log);
 }
 
-void report_troubles() {
-    const chip_memory& memory = chip_state();
+void report_troubles(const vport& port) {
+    const chip_memory& memory = chip_state(port.model.lc75824);
+    uint32_t ignored_accesses = port.ignored_accesses;
+    uint32_t undriven_writes = port.undriven_writes;
+    const char* transfers_path = port.transfers_path;
     uint32_t anomalies = 0;
     for (uint32_t count : memory.anomaly_count)
         anomalies += count;
@@ -173,86 +152,84 @@ void report_troubles() {
 
 // Every data write keeps its number, so that the transfer log's "writes" count the access
 // log's; one made while the lines are inputs stays in the register and never reaches the chip.
-void write_chip_data(uint16_t value) {
-    ++writes;
-    ports[first_port].data = value;
-    if ((ports[first_port].control & control_lines_reversed) != 0) {
-        ++undriven_writes;
+void write_chip_data(vport* port, uint16_t value) {
+    ++port->writes;
+    port->ports[first_port].data = value;
+    if ((port->ports[first_port].control & control_lines_reversed) != 0) {
+        ++port->undriven_writes;
         return;
     }
-    last_time = next_time();
-    chip_model_feed({last_time, writes, static_cast<uint8_t>(value)});
+    port->last_time = next_time(*port);
+    chip_model_feed(&port->model, {port->last_time, port->writes, static_cast<uint8_t>(value)});
 }
 
 } // namespace
 
-bool vport_attach() {
-    if (attached)
+bool vport_attach(vport* port) {
+    if (port->attached)
         return true;
-    for (port_registers& port : ports) {
-        port.data = 0;
-        port.control = 0;
-    }
-    first_base = first_port_base;
-    ignored_accesses = 0;
-    undriven_writes = 0;
-    writes = 0;
-    step = 0;
-    timed = false;
-    last_time = 0;
-    transfers_path = nullptr;
-    start = monotonic_clock_ns();
+    port->ports[first_port] = {first_port_base, 0, 0};
+    port->ports[second_port] = {second_port_base, 0, 0};
+    port->ignored_accesses = 0;
+    port->undriven_writes = 0;
+    port->logging = false;
+    port->writes = 0;
+    port->step = 0;
+    port->timed = false;
+    port->last_time = 0;
+    port->transfers_path = nullptr;
+    port->start = monotonic_clock_ns();
     // Said first and on every load, refused or not, so that no one takes this library's
     // behaviour, or its messages, for the hardware's.
     output_say("inpout32: virtual chip: a simulated port and LC75824, no hardware is driven\n");
-    chip_model_begin("inpout32");
-    if (!open_outputs()) {
+    chip_model_begin(&port->model, "inpout32");
+    if (!open_outputs(port)) {
         // Refused: no file created stays behind, and nothing is written to the others.
-        logging = false;
-        chip_model_abandon();
+        port->logging = false;
+        chip_model_abandon(&port->model);
         return false;
     }
-    chip_model_start();
-    attached = true;
+    chip_model_start(&port->model);
+    port->attached = true;
     return true;
 }
 
-void vport_detach() {
-    if (!attached)
+void vport_detach(vport* port) {
+    if (!port->attached)
         return;
-    close_outputs();
-    report_troubles();
-    outputs_report_failures();
-    attached = false;
+    close_outputs(port);
+    report_troubles(*port);
+    outputs_report_failures(port->model.outputs);
+    port->attached = false;
 }
 
-uint16_t vport_read(uint16_t address) {
-    port_place place = port_place_of(address, first_base);
+uint16_t vport_read(vport* port, uint16_t address) {
+    port_place place = port_place_of(address, port->ports[first_port].base);
     uint16_t value = unmapped_value;
     if (place.port == no_port) {
-        ++ignored_accesses;
+        ++port->ignored_accesses;
     } else {
         switch (place.offset) {
-        case data_register: value = ports[place.port].data; break;
+        case data_register: value = port->ports[place.port].data; break;
         case status_register: value = status_idle; break;
-        case control_register: value = ports[place.port].control; break;
+        case control_register: value = port->ports[place.port].control; break;
         }
     }
-    if (logging)
-        access_log_read(address, value);
+    if (port->logging)
+        access_log_read(&port->log, address, value);
     return value;
 }
 
-void vport_write(uint16_t address, uint16_t value) {
-    if (logging)
-        access_log_write(address, value);
-    port_place place = port_place_of(address, first_base);
+void vport_write(vport* port, uint16_t address, uint16_t value) {
+    if (port->logging)
+        access_log_write(&port->log, address, value);
+    port_place place = port_place_of(address, port->ports[first_port].base);
     if (is_chip_data_register(place))
-        write_chip_data(value);
+        write_chip_data(port, value);
     else if (place.port == no_port)
-        ++ignored_accesses;
+        ++port->ignored_accesses;
     else if (place.offset == data_register)
-        ports[place.port].data = value;
+        port->ports[place.port].data = value;
     else if (place.offset == control_register)
-        ports[place.port].control = value;
+        port->ports[place.port].control = value;
 }

@@ -1,5 +1,6 @@
-// A virtual-chip test with a folder of its own for the files the chip writes: every setting off
-// at the start, the folder made empty, and the chip released and the folder removed at the end.
+// A virtual-chip test with a port of its own and a folder of its own for the files the chip
+// writes: every setting off at the start, the folder made empty, and the port released and the
+// folder removed at the end.
 #pragma once
 
 #include "portlib/virtual/vport.h"
@@ -11,12 +12,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 class chip_folder_test : public testing::Test {
   protected:
     std::filesystem::path dir;
+    // On the heap, as the chip model keeps its outputs' buffers; detached until a test attaches.
+    std::unique_ptr<vport> owned_port = std::make_unique<vport>();
+    vport* port = owned_port.get();
 
     void SetUp() override {
         for (const char* name : output_settings)
@@ -30,7 +35,7 @@ class chip_folder_test : public testing::Test {
         wires_reset();
     }
     void TearDown() override {
-        vport_detach();
+        vport_detach(port);
         for (const char* name : output_settings)
             unsetenv(name);
         std::filesystem::remove_all(dir);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,20 +17,25 @@ namespace {
 
 class Chip : public testing::Test {
   protected:
+    // On the heap, as the chip model keeps its outputs' buffers.
+    std::unique_ptr<vport> owned_port = std::make_unique<vport>();
+    vport* port = owned_port.get();
+
     void SetUp() override {
         for (const char* name : output_settings)
             unsetenv(name);
-        ASSERT_TRUE(vport_attach());
+        ASSERT_TRUE(vport_attach(port));
         wires_reset();
     }
-    void TearDown() override { vport_detach(); }
+    void TearDown() override { vport_detach(port); }
 
-    static void play(const wire_writes& writes) {
+    void play(const wire_writes& writes) {
         for (uint8_t value : writes)
-            vport_write(0x378, value);
+            vport_write(port, 0x378, value);
     }
-    static const chip_transfer& last() { return chip_last_transfer(); }
-    static const chip_memory& memory() { return chip_state(); }
+    const chip_transfer& last() const { return chip_last_transfer(port->model.lc75824); }
+    const chip_memory& memory() const { return chip_state(port->model.lc75824); }
+    bool finish() { return chip_finish(&port->model.lc75824); }
 };
 
 // The display bits a frame carries, built bit by bit the way the wires name them: data byte i,
@@ -272,7 +278,7 @@ TEST_F(Chip, AnAnomalyDoesNotSpillIntoTheNextTransfer) {
 TEST_F(Chip, ATransferStillOpenAtReleaseIsReportedUnfinished) {
     play(with(with(address, ce_high), bits_of(clean, 0, 10)));
     EXPECT_EQ(memory().transfers, 1u);
-    ASSERT_TRUE(chip_finish());
+    ASSERT_TRUE(finish());
     EXPECT_EQ(last().anomalies, anomaly_unfinished);
     EXPECT_EQ(last().bits, 10u);
     EXPECT_FALSE(last().latched);
@@ -281,30 +287,30 @@ TEST_F(Chip, ATransferStillOpenAtReleaseIsReportedUnfinished) {
 TEST_F(Chip, AGlitchWithNoTransferAfterItIsStillReportedAtRelease) {
     play({line_cl, line_cl | line_di, 0});
     EXPECT_EQ(memory().transfers, 0u);
-    ASSERT_TRUE(chip_finish());
+    ASSERT_TRUE(finish());
     EXPECT_EQ(last().number, 0u);
     EXPECT_EQ(last().anomalies, anomaly_di_clock_high);
 }
 
 TEST_F(Chip, NothingOpenAtReleaseLeavesNothingToReport) {
     play(tool_configure(0, 0, 0));
-    EXPECT_FALSE(chip_finish());
+    EXPECT_FALSE(finish());
 }
 
 TEST_F(Chip, RegistersKeepWhatWasWrittenAndStatusReadsIdle) {
-    vport_write(0x378, 0x1234);
-    vport_write(0x37A, 0x0C);
-    vport_write(0x278, 0x55);
-    vport_write(0x27A, 0x04);
-    EXPECT_EQ(vport_read(0x378), 0x1234);
-    EXPECT_EQ(vport_read(0x37A), 0x0C);
-    EXPECT_EQ(vport_read(0x278), 0x55);
-    EXPECT_EQ(vport_read(0x27A), 0x04);
-    EXPECT_EQ(vport_read(0x379), 0x7F);
-    EXPECT_EQ(vport_read(0x279), 0x7F);
-    vport_write(0x379, 0x00);
-    EXPECT_EQ(vport_read(0x379), 0x7F) << "status is an input";
-    EXPECT_EQ(vport_read(0x3BC), 0xFF) << "nothing answers elsewhere";
+    vport_write(port, 0x378, 0x1234);
+    vport_write(port, 0x37A, 0x0C);
+    vport_write(port, 0x278, 0x55);
+    vport_write(port, 0x27A, 0x04);
+    EXPECT_EQ(vport_read(port, 0x378), 0x1234);
+    EXPECT_EQ(vport_read(port, 0x37A), 0x0C);
+    EXPECT_EQ(vport_read(port, 0x278), 0x55);
+    EXPECT_EQ(vport_read(port, 0x27A), 0x04);
+    EXPECT_EQ(vport_read(port, 0x379), 0x7F);
+    EXPECT_EQ(vport_read(port, 0x279), 0x7F);
+    vport_write(port, 0x379, 0x00);
+    EXPECT_EQ(vport_read(port, 0x379), 0x7F) << "status is an input";
+    EXPECT_EQ(vport_read(port, 0x3BC), 0xFF) << "nothing answers elsewhere";
     EXPECT_EQ(memory().last_number, 1u) << "only the first port's data lines reach the chip";
 }
 
@@ -320,13 +326,13 @@ TEST_F(Chip, TheChipSeesOnlyTheThreeWiredLines) {
 
 TEST_F(Chip, AttachingAgainAfterReleaseStartsFromPowerOn) {
     play(tool_frame({0xFF}, 1, 0));
-    vport_write(0x37A, 3);
-    vport_detach();
-    ASSERT_TRUE(vport_attach());
+    vport_write(port, 0x37A, 3);
+    vport_detach(port);
+    ASSERT_TRUE(vport_attach(port));
     EXPECT_EQ(memory().display[1], 0u);
     EXPECT_EQ(memory().last_number, 0u);
-    EXPECT_EQ(vport_read(0x378), 0);
-    EXPECT_EQ(vport_read(0x37A), 0);
+    EXPECT_EQ(vport_read(port, 0x378), 0);
+    EXPECT_EQ(vport_read(port, 0x37A), 0);
 }
 
 } // namespace

@@ -21,25 +21,25 @@ class Outputs : public chip_folder_test {
     void set(const char* setting, const char* file) const {
         setenv(setting, path(file).c_str(), 1);
     }
-    static void play(const wire_writes& writes) {
+    void play(const wire_writes& writes) {
         for (uint8_t value : writes)
-            vport_write(0x378, value);
+            vport_write(port, 0x378, value);
     }
 };
 
 TEST_F(Outputs, TransferLogHasOneLinePerTransferAndASummary) {
     set("VCHIP_TRANSFERS", "transfers.log");
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play(tool_configure(12, 0, 0));                                  // writes 1..220
     play(tool_frame({0x01, 0xFF, 0, 0, 0, 0, 0xFA}, 3, 0x38));       // 221..439
     wire_writes short_frame = tool_frame({}, 0, 0x38);               // 440..655: 63 bits
     short_frame.erase(short_frame.end() - 4, short_frame.end() - 1); // drop DD bit 1
     play(short_frame);
     play(with_address(0x40)); // 656..
-    vport_read(0x3BC);
-    vport_write(0x3BE, 1);
+    vport_read(port, 0x3BC);
+    vport_write(port, 0x3BE, 1);
     testing::internal::CaptureStderr();
-    vport_detach();
+    vport_detach(port);
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(read_file(path("transfers.log")),
@@ -59,17 +59,17 @@ TEST_F(Outputs, TransferLogHasOneLinePerTransferAndASummary) {
 TEST_F(Outputs, ACleanSessionSaysOnlyThatItIsTheVirtualChip) {
     set("VCHIP_TRANSFERS", "transfers.log");
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play(tool_configure(0, 0, 0));
-    vport_detach();
+    vport_detach(port);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), virtual_chip_notice);
 }
 
 TEST_F(Outputs, AnomaliesWithEveryOutputOffStillReachStandardError) {
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play({line_cl, line_cl | line_di, 0});
     testing::internal::CaptureStderr();
-    vport_detach();
+    vport_detach(port);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "inpout32: virtual chip: 1 anomalies, 0 ignored accesses (set VCHIP_TRANSFERS to a "
               "file for details)\n");
@@ -78,10 +78,10 @@ TEST_F(Outputs, AnomaliesWithEveryOutputOffStillReachStandardError) {
 TEST_F(Outputs, WaveformWithAFixedStepIsExact) {
     set("VCHIP_VCD", "w.vcd");
     setenv("VCHIP_VCD_STEP", "250", 1);
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play({0, 1, 3, 1, 5, 0x84});
-    vport_write(0x37A, 7); // not the data lines
-    vport_detach();
+    vport_write(port, 0x37A, 7); // not the data lines
+    vport_detach(port);
     EXPECT_EQ(read_file(path("w.vcd")),
               "$comment LC75824 virtual chip: parallel-port data register, D0 = DI, D1 = CL, D2 = "
               "CE $end\n"
@@ -105,9 +105,9 @@ TEST_F(Outputs, WaveformWithAFixedStepIsExact) {
 
 TEST_F(Outputs, WaveformInRealTimeNeverRepeatsAStamp) {
     set("VCHIP_VCD", "w.vcd");
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play(tool_configure(0, 0, 0));
-    vport_detach();
+    vport_detach(port);
     std::ifstream in(path("w.vcd"));
     std::string line;
     long long previous = -1;
@@ -139,7 +139,7 @@ std::set<std::string> lit_cells(const std::string& svg) {
 TEST_F(Outputs, PanelShowsTheLatchedCellsAndTheControlFields) {
     set("VCHIP_PANEL", "panel.svg");
     set("VCHIP_PANEL_TEXT", "panel.txt");
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     EXPECT_EQ(lit_cells(read_file(path("panel.svg"))), std::set<std::string>{})
         << "written dark at load";
     play(tool_configure(0, 0, 1));
@@ -167,7 +167,7 @@ TEST_F(Outputs, PanelShowsTheLatchedCellsAndTheControlFields) {
 
 TEST_F(Outputs, PanelIsRewrittenOnlyOnALatch) {
     set("VCHIP_PANEL_TEXT", "panel.txt");
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     EXPECT_NE(read_file(path("panel.txt")).find("control: none latched yet"), std::string::npos);
     play(tool_frame({0xFF}, 1, 0));
     std::string after_latch = read_file(path("panel.txt"));
@@ -180,13 +180,13 @@ TEST_F(Outputs, PanelIsRewrittenOnlyOnALatch) {
 
 TEST_F(Outputs, AccessLogKeepsItsFormatAndAppends) {
     set("VCHIP_LOG", "access.log");
-    ASSERT_TRUE(vport_attach());
-    vport_write(0x378, 5);
-    vport_read(0x379);
-    vport_detach();
-    ASSERT_TRUE(vport_attach());
-    vport_write(0x37A, 0x1234);
-    vport_detach();
+    ASSERT_TRUE(vport_attach(port));
+    vport_write(port, 0x378, 5);
+    vport_read(port, 0x379);
+    vport_detach(port);
+    ASSERT_TRUE(vport_attach(port));
+    vport_write(port, 0x37A, 0x1234);
+    vport_detach(port);
     EXPECT_EQ(read_file(path("access.log")),
               "out 0x0378 0x0005\nin 0x0379 0x007f\nout 0x037a 0x1234\n");
 }
@@ -206,12 +206,12 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     if (std::string(GetParam().setting) == "VCHIP_VCD")
         setenv("VCHIP_VCD", missing.c_str(), 1);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(vport_attach());
+    EXPECT_FALSE(vport_attach(port));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, std::string(virtual_chip_notice) + "inpout32: cannot open " + missing + " (" +
                        GetParam().setting + "): No such file or directory\n");
-    vport_write(0x378, 1); // refused: must not crash, must not write
-    vport_detach();
+    vport_write(port, 0x378, 1); // refused: must not crash, must not write
+    vport_detach(port);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
@@ -231,7 +231,7 @@ TEST_F(Outputs, AWrongStepRefusesTheLoad) {
                              "100000000000000000000000000000000000000001", "1 ", "+5"}) {
         setenv("VCHIP_VCD_STEP", step, 1);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(vport_attach()) << step;
+        EXPECT_FALSE(vport_attach(port)) << step;
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   virtual_chip_notice +
                       std::string("inpout32: VCHIP_VCD_STEP must be a whole number of nanoseconds "
@@ -248,9 +248,9 @@ TEST_F(Outputs, AStepIsTakenAsWritten) {
                                {"1000000000", "#1000000000\n"},
                                {"0000000000002", "#2\n"}}) {
         setenv("VCHIP_VCD_STEP", text, 1);
-        ASSERT_TRUE(vport_attach()) << text;
-        vport_write(0x378, 1);
-        vport_detach();
+        ASSERT_TRUE(vport_attach(port)) << text;
+        vport_write(port, 0x378, 1);
+        vport_detach(port);
         std::string vcd = read_file(path("w.vcd"));
         EXPECT_NE(vcd.find(std::string("$end\n") + stamp + "1#\n"), std::string::npos)
             << text << "\n"
@@ -261,7 +261,7 @@ TEST_F(Outputs, AStepIsTakenAsWritten) {
 TEST_F(Outputs, AnEmptySettingIsOff) {
     setenv("VCHIP_TRANSFERS", "", 1);
     setenv("VCHIP_VCD_STEP", "", 1);
-    EXPECT_TRUE(vport_attach());
+    EXPECT_TRUE(vport_attach(port));
 }
 
 } // namespace

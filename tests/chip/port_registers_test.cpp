@@ -23,9 +23,9 @@ class PortRegisters : public chip_folder_test {
         setenv("VCHIP_LOG", path("access.log").c_str(), 1);
         setenv("VCHIP_TRANSFERS", path("transfers.log").c_str(), 1);
     }
-    static void play(uint16_t address, const wire_writes& writes) {
+    void play(uint16_t address, const wire_writes& writes) {
         for (uint8_t value : writes)
-            vport_write(address, value);
+            vport_write(port, address, value);
     }
 };
 
@@ -41,15 +41,15 @@ int transfers_in(const std::string& log) {
 TEST_F(PortRegisters, ASetBaseMovesTheFirstPortAndTheChipWithIt) {
     setenv("LC75824_PORT_BASE", "0xD010", 1);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(vport_attach());
+    ASSERT_TRUE(vport_attach(port));
     play(0xD010, tool_configure(0, 0, 0));
-    EXPECT_EQ(vport_read(0xD011), 0x7F) << "status at base + 1";
-    vport_write(0xD012, 0x0C);
-    EXPECT_EQ(vport_read(0xD012), 0x0C) << "control at base + 2";
-    vport_write(0x378, 4);    // no port there any more: ignored
-    vport_write(0x27A, 0x05); // the second port stays where it was
-    EXPECT_EQ(vport_read(0x27A), 0x05);
-    vport_detach();
+    EXPECT_EQ(vport_read(port, 0xD011), 0x7F) << "status at base + 1";
+    vport_write(port, 0xD012, 0x0C);
+    EXPECT_EQ(vport_read(port, 0xD012), 0x0C) << "control at base + 2";
+    vport_write(port, 0x378, 4);    // no port there any more: ignored
+    vport_write(port, 0x27A, 0x05); // the second port stays where it was
+    EXPECT_EQ(vport_read(port, 0x27A), 0x05);
+    vport_detach(port);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(transfers_in(file("transfers.log")), 1) << file("transfers.log");
     EXPECT_NE(file("transfers.log").find("latched"), std::string::npos);
@@ -63,15 +63,15 @@ TEST_F(PortRegisters, ASetBaseMovesTheFirstPortAndTheChipWithIt) {
 TEST_F(PortRegisters, DataWritesWhileBit5IsSetDoNotReachTheChip) {
     setenv("VCHIP_CONTROL", "0x2C", 1);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(vport_attach());
-    EXPECT_EQ(vport_read(0x37A), 0x2C) << "the control register starts as set";
+    ASSERT_TRUE(vport_attach(port));
+    EXPECT_EQ(vport_read(port, 0x37A), 0x2C) << "the control register starts as set";
     wire_writes configure = tool_configure(0, 0, 0);
     play(0x378, configure);
-    EXPECT_EQ(vport_read(0x378), configure.back()) << "the register keeps what was written";
+    EXPECT_EQ(vport_read(port, 0x378), configure.back()) << "the register keeps what was written";
     EXPECT_EQ(transfers_in(file("transfers.log")), 0) << "the chip saw the writes";
-    vport_write(0x37A, 0x0C);
+    vport_write(port, 0x37A, 0x0C);
     play(0x378, configure);
-    vport_detach();
+    vport_detach(port);
     std::string err = testing::internal::GetCapturedStderr();
     std::string transfers = file("transfers.log");
     EXPECT_EQ(transfers_in(transfers), 1) << transfers;
@@ -89,12 +89,12 @@ TEST_F(PortRegisters, DataWritesWhileBit5IsSetDoNotReachTheChip) {
 TEST_F(PortRegisters, Bit5OnTheSecondPortLeavesTheChipDriven) {
     setenv("VCHIP_CONTROL", "32", 1);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(vport_attach());
-    EXPECT_EQ(vport_read(0x27A), 0) << "only the chip's port starts as set";
-    vport_write(0x37A, 0);
-    vport_write(0x27A, 0x20);
+    ASSERT_TRUE(vport_attach(port));
+    EXPECT_EQ(vport_read(port, 0x27A), 0) << "only the chip's port starts as set";
+    vport_write(port, 0x37A, 0);
+    vport_write(port, 0x27A, 0x20);
     play(0x378, tool_configure(0, 0, 0));
-    vport_detach();
+    vport_detach(port);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), virtual_chip_notice);
     EXPECT_EQ(transfers_in(file("transfers.log")), 1);
 }
@@ -111,7 +111,7 @@ TEST_P(RefusedSetting, RefusesTheLoadNamingTheValue) {
     const refused_setting& c = GetParam();
     setenv(c.name, c.value, 1);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(vport_attach());
+    EXPECT_FALSE(vport_attach(port));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string(virtual_chip_notice) + c.message + "\"" + c.value + "\"\n");
     EXPECT_FALSE(fs::exists(dir / "access.log")) << "a refused load creates no file";

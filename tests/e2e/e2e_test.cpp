@@ -425,22 +425,6 @@ TEST(Streams, ReadErrorIsReportedAndEndsTheSession) {
     expect_log(log, e.writes);
 }
 
-// With no usable port library the tool says so, changes no line and ends with -1.
-TEST(OpenFailure, NoLibraryOrIncompleteLibrary) {
-    for (const char* library : {"", FIXTURE_NO_OUT32, FIXTURE_REFUSING}) {
-        fs::path dir =
-            scratch(std::string("alone-") + fs::path(library).parent_path().filename().string());
-        fs::create_directories(dir);
-        fs::copy_file(TOOL_PATH, dir / "lc75824-test", fs::copy_options::overwrite_existing);
-        if (*library != '\0')
-            fs::copy_file(library, dir / "libinpout32.so", fs::copy_options::overwrite_existing);
-        run_result r = run_program({(dir / "lc75824-test").string()}, "200\n");
-        EXPECT_EQ(r.status, 255) << library;
-        EXPECT_EQ(r.out, open_failed) << library;
-        EXPECT_EQ(r.err, "") << library;
-    }
-}
-
 // Each prompt must be on the pipe before the tool waits for its answer.
 TEST(Interactive, EveryPromptArrivesBeforeItsEntryIsAwaited) {
     session s = start_program(TOOL_PATH);

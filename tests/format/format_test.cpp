@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -64,23 +65,26 @@ TEST(Format, HexDigitsOfEveryByteAndWord) {
 class Drawn : public testing::Test {
   protected:
     fs::path dir;
+    // On the heap, as it keeps its outputs' buffers.
+    std::unique_ptr<chip_model> owned_model = std::make_unique<chip_model>();
+    chip_model* model = owned_model.get();
     void SetUp() override {
         dir = fs::path(testing::TempDir()) / ("format-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         wires_reset();
-        chip_model_begin("test");
+        chip_model_begin(model, "test");
     }
     void TearDown() override {
-        chip_model_finish({0, 0});
+        chip_model_finish(model, {0, 0});
         fs::remove_all(dir);
     }
     std::string path(const char* name) const { return (dir / name).string(); }
 };
 
 TEST_F(Drawn, WaveformRecordsForEveryByteAndEveryChangeOfLines) {
-    ASSERT_TRUE(chip_model_open_waveform("--vcd", path("w.vcd").c_str()));
-    chip_model_start();
+    ASSERT_TRUE(chip_model_open_waveform(model, "--vcd", path("w.vcd").c_str()));
+    chip_model_start(model);
     // Every byte value after every other one would be 65536 states; every value after each of
     // the eight line states covers every (changed lines, new lines) pair and every byte.
     std::string want;
@@ -90,7 +94,7 @@ TEST_F(Drawn, WaveformRecordsForEveryByteAndEveryChangeOfLines) {
         for (unsigned value = 0; value < 256; ++value) {
             for (uint8_t byte : {static_cast<uint8_t>(before), static_cast<uint8_t>(value)}) {
                 time += 999;
-                chip_model_feed({time, 1, byte});
+                chip_model_feed(model, {time, 1, byte});
                 want += printf_text("#%" PRIu64 "\n", time);
                 for (int line = 0; line < 3; ++line)
                     if (((byte ^ last) >> line & 1) != 0)
@@ -101,7 +105,7 @@ TEST_F(Drawn, WaveformRecordsForEveryByteAndEveryChangeOfLines) {
             }
         }
     }
-    chip_model_finish({time + 1, 0});
+    chip_model_finish(model, {time + 1, 0});
     want += printf_text("#%" PRIu64 "\n", time + 1);
     std::string got = read_file(path("w.vcd"));
     std::string records = got.substr(got.find("$end\n#") + 5);
@@ -138,8 +142,8 @@ std::vector<cell> cells_of(const std::string& svg) {
 }
 
 TEST_F(Drawn, PanelCellsInRunsStartingAndEndingAnywhere) {
-    ASSERT_TRUE(chip_model_open_panels("--svg", path("p.svg").c_str(), "", ""));
-    chip_model_start();
+    ASSERT_TRUE(chip_model_open_panels(model, "--svg", path("p.svg").c_str(), "", ""));
+    chip_model_start(model);
     const uint64_t all = (uint64_t{1} << 52) - 1;
     // Runs of one cell, runs reaching either end of the row, a whole row in one state.
     const uint64_t patterns[] = {0,
@@ -159,7 +163,7 @@ TEST_F(Drawn, PanelCellsInRunsStartingAndEndingAnywhere) {
         for (int byte = 0; byte < 7; ++byte)
             data[static_cast<size_t>(byte)] = static_cast<uint8_t>(pattern >> (8 * byte));
         for (uint8_t lines : tool_frame(data, static_cast<uint8_t>(dd), dd == 0 ? 0x20 : 0))
-            chip_model_feed({0, number++, lines});
+            chip_model_feed(model, {0, number++, lines});
         shown[dd] = pattern;
 
         std::vector<cell> cells = cells_of(read_file(path("p.svg")));

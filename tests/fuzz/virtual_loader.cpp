@@ -1,7 +1,7 @@
 #include "virtual_loader.h"
 
 #include "portlib/inpout32.h"
-#include "portlib/virtual/vport.h"
+#include "portlib/virtual/loaded_port.h"
 
 #include <cstring>
 
@@ -22,7 +22,7 @@ bool attach_pending = false;
 // The built library's attach hook: a load counts once the core has accepted it.
 int attach_core() {
     attach_pending = false;
-    if (!vport_attach())
+    if (!vport_attach(&loaded_port))
         return 0;
     ++record.loads;
     ++record.open_handles;
@@ -34,7 +34,7 @@ int16_t INPOUT32_CALL read_port(int16_t address) {
     // once for the lines' direction (bit 5 is clear on the virtual chip: nothing written back).
     if (address != chip_control_register || !record.writes.empty())
         ++record.foreign_accesses;
-    return static_cast<int16_t>(vport_read(static_cast<uint16_t>(address)));
+    return static_cast<int16_t>(vport_read(&loaded_port, static_cast<uint16_t>(address)));
 }
 
 void INPOUT32_CALL write_port(int16_t address, int16_t value) {
@@ -42,7 +42,7 @@ void INPOUT32_CALL write_port(int16_t address, int16_t value) {
     auto data = static_cast<uint16_t>(value);
     if (port != chip_data_register || data > 0xFF) {
         ++record.foreign_accesses;
-        vport_write(port, data);
+        vport_write(&loaded_port, port, data);
         return;
     }
     bool ce_was_high = !record.writes.empty() && (record.writes.back() & chip_line_ce) != 0;
@@ -50,9 +50,9 @@ void INPOUT32_CALL write_port(int16_t address, int16_t value) {
     if (record.positions.empty() || record.positions.back().consumed != consumed)
         record.positions.push_back({record.writes.size(), consumed});
     record.writes.push_back(static_cast<uint8_t>(data));
-    vport_write(port, data);
+    vport_write(&loaded_port, port, data);
     if (ce_was_high && (data & chip_line_ce) == 0)
-        record.transfers.push_back(chip_last_transfer());
+        record.transfers.push_back(chip_last_transfer(loaded_port.model.lc75824));
 }
 
 } // namespace
@@ -78,6 +78,15 @@ const loader_record& loader_result() {
 
 HMODULE load_library_safely(const char* file_name) {
     return LoadLibraryA(file_name);
+}
+
+// The harness's loads fail only for a wrong name, which wrong_calls counts already.
+const char* loader_load_failure() {
+    return "a name other than inpout32.dll";
+}
+
+const char* loader_export_failure(HMODULE, const char* proc_name) {
+    return proc_name != nullptr ? proc_name : "(none)";
 }
 
 HMODULE LoadLibraryA(const char* file_name) {
@@ -115,7 +124,7 @@ BOOL FreeLibrary(HMODULE module) {
     }
     --record.open_handles;
     ++record.releases;
-    vport_detach();
-    record.chip = chip_state();
+    vport_detach(&loaded_port);
+    record.chip = chip_state(loaded_port.model.lc75824);
     return 1;
 }

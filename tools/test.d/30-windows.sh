@@ -8,7 +8,8 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 started=$(date +%s)
 
-for tool in i686-w64-mingw32-g++-win32 i686-w64-mingw32-objdump wine wineboot wineserver cpack; do
+for tool in i686-w64-mingw32-g++-win32 i686-w64-mingw32-objdump x86_64-w64-mingw32-g++-win32 wine \
+  wineboot wineserver cpack; do
   command -v "$tool" >/dev/null || { bash tools/setup.sh; break; }
 done
 [ -x /usr/lib/wine/wine64 ] || bash tools/setup.sh
@@ -34,6 +35,10 @@ cmake --build "$win" -j "$jobs" >/dev/null
 cmake -S tests/wine/fixtures -B "$win/fixtures" --toolchain "$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$win/fixtures" -j "$jobs" >/dev/null
+# The one 64-bit fixture, with the x86-64 compiler: a DLL the 32-bit tool must refuse.
+cmake -S tests/wine/fixtures/x86-64 -B "$win/fixtures/x86-64" \
+  --toolchain "$root/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$win/fixtures/x86-64" -j "$jobs" >/dev/null
 rm -f "$win"/package/*.zip
 (cd "$win" && cpack -G ZIP >/dev/null)
 package=$(ls "$win"/package/*.zip)

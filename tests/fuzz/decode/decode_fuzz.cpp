@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -220,15 +221,18 @@ bool timeable(const capture_header& header, uint64_t position) {
            wide{position} * header.period_num * 1000000000u / header.period_den < UINT64_MAX;
 }
 
-// The recorded states straight into a chip model, as the decoder feeds it.
+// The recorded states straight into a chip model of this check's own, beside the one the decoder
+// runs, fed as the decoder feeds its own.
 std::string model_log(const recorder& r) {
     empty(model_file);
     std::FILE* log = fdopen(dup(model_file), "w");
-    chip_model_begin("lc75824-decode");
+    auto model = std::make_unique<chip_model>();
+    chip_model_begin(model.get(), "lc75824-decode");
     const capture_header& h = r.header_;
     // The log's units and positions as the decoder shows them.
     log_positions positions = log_positions_of(h);
-    chip_model_use_transfer_log("standard output", log, "standard output", positions.units);
+    chip_model_use_transfer_log(model.get(), "standard output", log, "standard output",
+                                positions.units);
     bool fed = false;
     bool beyond = false;
     recorder::change_at last = {0, 0};
@@ -237,7 +241,8 @@ std::string model_log(const recorder& r) {
             beyond = true;
             break;
         }
-        chip_model_feed({time_ns(h, c.position), c.position * positions.scale, c.lines});
+        chip_model_feed(model.get(),
+                        {time_ns(h, c.position), c.position * positions.scale, c.lines});
         fed = true;
         last = c;
     }
@@ -245,8 +250,8 @@ std::string model_log(const recorder& r) {
     if (beyond || !timeable(h, end))
         end = last.position;
     if (fed && end > last.position)
-        chip_model_feed({time_ns(h, end), end * positions.scale, last.lines});
-    chip_model_finish({time_ns(h, end) + 1, r.ignored});
+        chip_model_feed(model.get(), {time_ns(h, end), end * positions.scale, last.lines});
+    chip_model_finish(model.get(), {time_ns(h, end) + 1, r.ignored});
     std::fclose(log);
     return contents(model_file);
 }

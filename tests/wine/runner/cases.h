@@ -21,6 +21,8 @@
     CASE(Windows, SystemFolder, system_folder)                                                     \
     CASE(Windows, NonAsciiFolder, non_ascii_folder)                                                \
     CASE(Windows, ManifestRead, manifest_read)                                                     \
+    /* load_errors.cpp: a port library that does not load: the line that says why. */              \
+    CASE(Windows, LoadErrors, load_errors)                                                         \
     /* console.cpp: prompts over pipes, script encodings, Ctrl+C. */                               \
     CASE(Windows, Prompts, prompts)                                                                \
     CASE(Windows, Encodings, encodings)                                                            \

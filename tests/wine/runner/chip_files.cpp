@@ -1,6 +1,7 @@
 // The virtual chip's files on Windows: names outside the ANSI code page reach the files whole,
 // its messages are in the code page, and the null device is written in place.
 #include "cases.h"
+#include "load_errors.h"
 #include "text.h"
 
 #include <algorithm>
@@ -64,8 +65,9 @@ void chip_message_in_code_page(wine_suite& suite) {
     fs::path tool = tool_folder(suite, suite.work / "wide-message");
     std::string target = win_path(suite.work / wide_folder / "missing" / "w.vcd");
     run_result o = run({"wine", tool_in(tool)}, "200\n", {}, {{"VCHIP_VCD", target}});
-    std::string want = to_cp1252(virtual_chip_notice + "\r\n" + "inpout32: cannot open " + target +
-                                 " (VCHIP_VCD): No such file or directory\r\n");
+    std::string want =
+        to_cp1252(virtual_chip_notice + "\r\n" + "inpout32: cannot open " + target +
+                  " (VCHIP_VCD): No such file or directory\r\n" + refused_line(tool));
     check("a message naming a file outside the ANSI code page is shown in it, not cut",
           o.status == 255 && o.out == open_failed && o.err == want,
           "exit status " + std::to_string(o.status) + ", stderr " + shown(o.err) + ", wanted " +

@@ -2,6 +2,7 @@
 // only from its own folder or the system folder, never from the current folder or PATH, on a
 // kernel with the search flags and on one that refuses them.
 #include "cases.h"
+#include "load_errors.h"
 #include "text.h"
 
 #include <regex>
@@ -92,7 +93,8 @@ void no_dll(wine_suite& suite) {
     refused("no DLL", folder(suite, "no-dll", {suite.exe}));
 }
 
-// DllMain refuses the load when a setting is wrong, as the POSIX library does.
+// DllMain refuses the load when a setting is wrong, as the POSIX library does; the tool then
+// says the system's reason.
 void chip_refuses(wine_suite& suite) {
     struct refusal_case {
         const char* label;
@@ -112,9 +114,12 @@ void chip_refuses(wine_suite& suite) {
         std::string win_value = c.names_a_file ? win_path(win / c.value) : c.value;
         run_result n = run({suite.native_exe.string()}, "200\n", {}, {{c.setting, nat_value}});
         run_result w = run({"wine", tool_in(win)}, "200\n", {}, {{c.setting, win_value}});
+        // The chip's lines as on Linux, then the tool's line with the system's reason.
+        std::string want =
+            replace_all(n.err, nat.string(), win_path(win)) + crlf_to_lf(refused_line(win));
         check(std::string("virtual chip refuses: ") + c.label,
               n.status == 255 && w.status == 255 && w.out == open_failed && !n.err.empty() &&
-                  crlf_to_lf(w.err) == replace_all(n.err, nat.string(), win_path(win)),
+                  crlf_to_lf(w.err) == want,
               shown_status(w.status) + ", native " + std::to_string(n.status) + "; stderr " +
                   shown(w.err) + ", native " + shown(n.err));
     }

@@ -1,0 +1,3 @@
+#include "loaded_port.h"
+
+vport loaded_port;
