@@ -90,7 +90,8 @@ bool turn_on(panel_file* file, output_registry* outputs, const char* label, cons
     std::memcpy(file->temp + length, ".tmp", 5);
     std::FILE* trial = files_create(file->temp);
     if (trial == nullptr) {
-        output_report(&file->out, "open", file->temp, errno);
+        // The user's name: the temporary file is ours.
+        output_report(&file->out, "open", path, errno);
         return false;
     }
     std::fclose(trial);

@@ -1,8 +1,6 @@
 #include "decoder.h"
 
-#include "access_log_reader.h"
 #include "capture.h"
-#include "capture_input.h"
 #include "chipmodel/model.h"
 #include "chipmodel/transfer_log.h"
 #include "expect.h"
@@ -10,15 +8,12 @@
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
-#include "qemu_trace_reader.h"
-#include "sigrok_reader.h"
+#include "readers/capture_format.h"
+#include "readers/capture_input.h"
 #include "timing.h"
-#include "vcd_reader.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -36,7 +31,7 @@ using wide = unsigned __int128;
 class capture_decoder final : public capture_sink {
   public:
     explicit capture_decoder(const decode_options& options)
-        : options_(options),
+        : options_(options), log_on_stdout_(options.json != "-"),
           input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
     ~capture_decoder() { capture_input_close(&file_); }
     capture_decoder(const capture_decoder&) = delete;
@@ -57,13 +52,19 @@ class capture_decoder final : public capture_sink {
     void put_summary() const;
     void compare(const chip_transfer& transfer);
     bool read_input(std::string* error);
-    bool read_session(std::string* error);
+    bool read_live(std::string* error);
     bool open_input(std::string* error);
-    bool open_outputs(std::string* error);
+    bool open_outputs();
+    bool read_expected(std::string* error);
+    bool prepare();
+    bool close_outputs(bool followed);
+    void put_report(bool read, bool followed, const std::string& error) const;
     void finish();
     int status(bool read, bool written) const;
 
     const decode_options& options_;
+    // The transfer log and the breaches go to standard output, unless the JSON records do.
+    const bool log_on_stdout_;
     chip_model model_ = {};
     std::string input_; // for messages
     capture_input file_ = {};
@@ -237,74 +238,32 @@ void capture_decoder::put_summary() const {
         put_narrowest(timing_, positions_.scale, memory.transfers);
 }
 
-// libsigrok opens a session by name and reads it as an archive, moving about in it: a session
-// that comes down a pipe is copied into a temporary file first.
-bool capture_decoder::read_session(std::string* error) {
-    capture_input_rewind(&file_, true);
-    if (capture_input_is_regular(file_) && options_.input != "-")
-        return sigrok_session_read(options_.input.c_str(), this, error);
-    std::FILE* copy = std::tmpfile();
-    if (copy == nullptr) {
-        *error = "cannot make a temporary file for " + file_.name + ": " + std::strerror(errno);
-        return false;
-    }
-    std::vector<char> chunk(1 << 16);
-    size_t got = 0;
-    bool copied = true;
-    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), file_.file)) > 0)
-        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
-    copied = copied && std::ferror(file_.file) == 0 && std::fflush(copy) == 0;
-    if (!copied) {
-        *error = file_.name + ": " + std::strerror(errno);
-        std::fclose(copy);
-        return false;
-    }
-    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
-    bool ok = sigrok_session_read(name.c_str(), this, error);
-    std::fclose(copy);
-    // Messages name the input, not the copy.
-    if (!ok && error->compare(0, name.size(), name) == 0)
-        error->replace(0, name.size(), file_.name);
-    return ok;
+bool capture_decoder::read_live(std::string* error) {
+    sigrok_live live = {options_.driver,  options_.driver_options, options_.samplerate,
+                        options_.samples, options_.duration_ms,    nullptr};
+    return live_capture(live, this, error);
 }
 
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
     if (!options_.format_given && !format_detect(&file_, &format, error))
         return false;
-    std::vector<sigrok_option> sigrok_options = options_.format_options;
-    const char* path = file_.name.c_str();
-    bool takes_rate = format == capture_format::csv || format == capture_format::binary ||
-                      format == capture_format::sigrok;
-    if (options_.samplerate != 0 && !takes_rate) {
-        *error = "--samplerate is for csv, binary and other libsigrok formats, and live "
-                 "capture; " +
+    const capture_format_info& info = format_info(format);
+    if (options_.samplerate != 0 && !info.sigrok) {
+        *error = "--samplerate is for " + format_rate_list() + ", and live capture; " +
                  options_.input + " has its own time base";
         return false;
     }
+    format_request request = {info.id != nullptr ? info.id : options_.sigrok_format,
+                              options_.format_options};
     if (options_.samplerate != 0) {
         bool given = false;
-        for (const sigrok_option& option : sigrok_options)
+        for (const sigrok_option& option : request.options)
             given = given || option.key == "samplerate";
         if (!given)
-            sigrok_options.push_back({"samplerate", std::to_string(options_.samplerate)});
+            request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
     }
-    bool own_reader = format == capture_format::vcd || format == capture_format::access_log ||
-                      format == capture_format::qemu_trace;
-    if (own_reader)
-        capture_input_rewind(&file_, true);
-    switch (format) {
-    case capture_format::vcd: return vcd_read(file_.file, path, this, error);
-    case capture_format::sr: return read_session(error);
-    case capture_format::access_log: return access_log_read(file_.file, path, this, error);
-    case capture_format::qemu_trace: return qemu_trace_read(file_.file, path, this, error);
-    case capture_format::csv: return sigrok_input_read(&file_, "csv", sigrok_options, this, error);
-    case capture_format::binary:
-        return sigrok_input_read(&file_, "binary", sigrok_options, this, error);
-    case capture_format::sigrok:
-        return sigrok_input_read(&file_, options_.sigrok_format, sigrok_options, this, error);
-    }
-    return false;
+    return info.read(&file_, request, this, error);
 }
 
 // The capture, opened before any output: an output that is the capture itself (under any
@@ -343,8 +302,9 @@ bool capture_decoder::open_input(std::string* error) {
     return true;
 }
 
-bool capture_decoder::open_outputs(std::string* error) {
-    if (!options_.json.empty() && !json_open(&json_, options_.json, error))
+// Among the chip model's outputs, so that a run refused before the model starts changes none.
+bool capture_decoder::open_outputs() {
+    if (!options_.json.empty() && !json_open(&json_, &model_.outputs, options_.json))
         return false;
     if (!options_.svg_panel.empty() || !options_.text_panel.empty())
         return chip_model_open_panels(&model_, "--svg", options_.svg_panel.c_str(), "--text",
@@ -374,7 +334,7 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
                                                          : "no sample rate; give --samplerate");
 
     // The log starts with the capture: input that cannot be followed gets no summary.
-    if (options_.json != "-")
+    if (log_on_stdout_)
         chip_model_use_transfer_log(&model_, "standard output", stdout, "standard output",
                                     positions_.units);
     return true;
@@ -397,7 +357,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         return;
     const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
-    if (!json_on(json_) || options_.json != "-")
+    if (log_on_stdout_)
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
     compare(transfer);
@@ -432,7 +392,7 @@ void capture_decoder::finish() {
     std::vector<timing_breach> pending = timing_take_pending(&timing_);
     uint32_t open_transfer =
         (last_lines_ & chip_line_ce) != 0 ? chip_state(model_.lc75824).transfers : 0;
-    if (options_.json != "-")
+    if (log_on_stdout_)
         put_breaches(open_transfer, pending);
     std::string breaches = breach_counts(timing_);
     if (chip_model_finish(&model_, {time_ns_of(end_position_) + 1, ignored_, breaches.c_str()})) {
@@ -451,43 +411,39 @@ int capture_decoder::status(bool read, bool written) const {
     return anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0 ? 0 : 1;
 }
 
-int capture_decoder::run() {
-    chip_model_begin(&model_, program);
+// The log to compare with, when there is one.
+bool capture_decoder::read_expected(std::string* error) {
+    if (options_.expect.empty() || expect_read(options_.expect.c_str(), &expect_, error))
+        return true;
+    *error = "--expect " + *error;
+    return false;
+}
+
+// What the run needs before the capture is read: the log to compare with, the capture, the
+// outputs. False when one fails, which has been said.
+bool capture_decoder::prepare() {
     std::string error;
-    if (!options_.expect.empty() && !expect_read(options_.expect.c_str(), &expect_, &error)) {
-        std::fprintf(stderr, "%s: --expect %s\n", program, error.c_str());
-        chip_model_finish(&model_, {0, 0});
-        return 2;
-    }
-    if (options_.driver.empty() && !open_input(&error)) {
+    if (!read_expected(&error) || (options_.driver.empty() && !open_input(&error))) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish(&model_, {0, 0});
-        return 2;
+        return false;
     }
-    if (!open_outputs(&error)) {
-        if (!error.empty())
-            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        chip_model_finish(&model_, {0, 0});
-        json_close(&json_, &error);
-        return 2;
-    }
-    bool read = options_.driver.empty() ? read_input(&error) : live_capture(options_, this, &error);
-    bool followed = begun_ && !refused_;
-    if (followed)
-        finish();
-    else
-        chip_model_finish(&model_, {0, 0});
-    std::string json_error;
-    bool json_written = json_close(&json_, &json_error);
-    if (!json_written)
-        std::fprintf(stderr, "%s: %s\n", program, json_error.c_str());
+    return open_outputs(); // its outputs say their own failures
+}
+
+// Closes the outputs; false when one failed. Each failure is said once: by the output that
+// failed, or here for standard output with nothing of its own on it.
+bool capture_decoder::close_outputs(bool followed) {
+    bool json_written = json_close(&json_);
     std::fflush(stdout);
-    // A panel that failed has said so when it did.
-    bool written = json_written && std::ferror(stdout) == 0 && !outputs_failed(model_.outputs);
-    // Said once: by the chip model when the log was its output, by the JSON output when that was.
-    bool said = (followed && options_.json != "-") || !json_written;
+    bool written = std::ferror(stdout) == 0 && !outputs_failed(model_.outputs);
+    bool said = (followed && log_on_stdout_) || !json_written;
     if (!written && !said)
         std::fprintf(stderr, "%s: cannot write standard output\n", program);
+    return written;
+}
+
+// Standard error's account of the run, after its outputs.
+void capture_decoder::put_report(bool read, bool followed, const std::string& error) const {
     if (followed)
         put_summary();
     if (beyond_)
@@ -499,6 +455,24 @@ int capture_decoder::run() {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     else if (followed && !options_.expect.empty())
         expect_report(expect_, program, stderr);
+}
+
+int capture_decoder::run() {
+    chip_model_begin(&model_, program);
+    // A run refused before the capture is followed leaves every output as it was.
+    if (!prepare()) {
+        chip_model_abandon(&model_);
+        return 2;
+    }
+    std::string error;
+    bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
+    bool followed = begun_ && !refused_;
+    if (followed)
+        finish();
+    else
+        chip_model_abandon(&model_);
+    bool written = close_outputs(followed);
+    put_report(read, followed, error);
     return status(read, written);
 }
 

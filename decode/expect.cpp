@@ -1,6 +1,6 @@
 #include "expect.h"
 
-#include "text_lines.h"
+#include "readers/text_lines.h"
 
 #include <cerrno>
 #include <cinttypes>

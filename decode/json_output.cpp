@@ -3,8 +3,6 @@
 #include "chipmodel/transfer_text.h"
 #include "outputs/number_format.h"
 
-#include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -56,57 +54,45 @@ char* put_transfer(char* out, const chip_transfer& transfer, bool timed) {
 
 } // namespace
 
-bool json_open(json_output* json, const std::string& path, std::string* error) {
+bool json_open(json_output* json, output_registry* registry, const std::string& path) {
+    json->on = true;
     if (path == "-") {
-        *json = {stdout, false, "standard output"};
+        output_use(registry, &json->file, "--json", stdout, "standard output");
         return true;
     }
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        *error = "cannot open " + path + " (--json): " + std::strerror(errno);
-        return false;
-    }
-    *json = {out, true, path};
-    return true;
+    return output_open(registry, &json->file, "--json", path.c_str(), false);
 }
 
 bool json_on(const json_output& json) {
-    return json.out != nullptr;
+    return json.on;
 }
 
 void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,
                    const std::vector<timing_breach>& breaches) {
-    std::FILE* out = json->out;
-    if (out == nullptr)
+    if (!json->on)
         return;
     char line[line_max];
     char* end = put_transfer(line, transfer, timing_timed(timing));
     end = format_text(end, ",\"anomalies\":[");
     end = chip_put_anomalies(end, transfer.anomalies, anomaly_list);
     end = format_text(end, "],\"timing\":[");
-    std::fwrite(line, 1, static_cast<size_t>(end - line), out);
+    std::string record(line, end);
     const char* separator = "";
     for (const timing_breach& breach : breaches) {
-        std::fprintf(out,
-                     "%s{\"name\":\"%s\",\"ns\":%s,\"count\":%" PRIu64 ",\"first\":%" PRIu64 "}",
-                     separator, timing_name_text(breach.name),
-                     timing_ns(timing, breach.positions).c_str(), breach.count, breach.first_at);
+        record += std::string(separator) + "{\"name\":\"" + timing_name_text(breach.name) +
+                  "\",\"ns\":" + timing_ns(timing, breach.positions) +
+                  ",\"count\":" + std::to_string(breach.count) +
+                  ",\"first\":" + std::to_string(breach.first_at) + "}";
         separator = ",";
     }
-    std::fputs("]}\n", out);
+    record += "]}\n";
+    output_write(&json->file, record.data(), record.size());
 }
 
-bool json_close(json_output* json, std::string* error) {
-    std::FILE* out = json->out;
-    if (out == nullptr)
+bool json_close(json_output* json) {
+    if (!json->on)
         return true;
-    bool ok = std::fflush(out) == 0 && std::ferror(out) == 0;
-    if (!ok)
-        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
-    if (json->owned && std::fclose(out) != 0 && ok) {
-        *error = "cannot write " + json->name + " (--json): " + std::strerror(errno);
-        ok = false;
-    }
-    json->out = nullptr;
-    return ok;
+    output_close(&json->file);
+    json->on = false;
+    return json->file.error == 0;
 }

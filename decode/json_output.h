@@ -9,27 +9,30 @@
 // transfer of 64 bits, the control fields for DD 0 only. A record with "transfer":0 holds
 // anomalies no transfer followed. "timing" has the limits breached (--min-ns): the narrowest
 // figure, how many times, and the position of the first.
+
+//
+// The file is one of the run's outputs (outputs/output_file.h): opening it changes nothing, it
+// is emptied when the chip model starts, and a run refused before then leaves it as it was.
 #pragma once
 
 #include "chipmodel/chip.h"
+#include "outputs/output_file.h"
 #include "timing.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// The records' file, while open.
 struct json_output {
-    std::FILE* out; // null: no JSON asked for
-    bool owned;     // a file of its own, closed at the end (not standard output)
-    std::string name;
+    bool on; // JSON asked for
+    output_file file;
 };
 
-// "-" is standard output. Returns false with the reason in `error`.
-bool json_open(json_output* json, const std::string& path, std::string* error);
+// Opens `path` ("-" is standard output) among the outputs of `registry` (the chip model's, after
+// chip_model_begin). Returns false when it cannot be opened (said on standard error).
+bool json_open(json_output* json, output_registry* registry, const std::string& path);
 bool json_on(const json_output& json);
 // A transfer's record, its times and breaches measured by `timing`.
 void json_transfer(json_output* json, const chip_transfer& transfer, const timing_meter& timing,
                    const std::vector<timing_breach>& breaches);
-// Flushes and closes; false with the reason in `error` when a write failed.
-bool json_close(json_output* json, std::string* error);
+// Flushes and closes. Returns false when a write failed (said on standard error when it did).
+bool json_close(json_output* json);

@@ -1,7 +1,5 @@
 #include "live_capture.h"
 
-#include "sigrok_reader.h"
-
 #include <atomic>
 #include <csignal>
 
@@ -18,13 +16,13 @@ extern "C" void on_interrupt(int) {
 
 } // namespace
 
-bool live_capture(const decode_options& options, capture_sink* sink, std::string* error) {
+bool live_capture(const sigrok_live& settings, capture_sink* sink, std::string* error) {
     interrupted.store(false);
     // Ctrl+C ends the capture; the decode then finishes as at the end of a file.
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
-    sigrok_live live = {options.driver,  options.driver_options, options.samplerate,
-                        options.samples, options.duration_ms,    &interrupted};
+    sigrok_live live = settings;
+    live.stop = &interrupted;
     bool ok = sigrok_live_read(live, sink, error);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "capture.h"
-#include "options.h"
+#include "readers/sigrok_reader.h"
 
 #include <string>
 
-// Returns false with the reason in `error` when the driver is unknown, finds no device, or
-// refuses a setting; what arrived before a fault has been reported.
-bool live_capture(const decode_options& options, capture_sink* sink, std::string* error);
+// The capture `settings` ask for (their `stop` is this module's: an interrupt). Returns false
+// with the reason in `error` when the driver is unknown, finds no device, or refuses a
+// setting; what arrived before a fault has been reported.
+bool live_capture(const sigrok_live& settings, capture_sink* sink, std::string* error);

@@ -1,64 +1,22 @@
 #include "options.h"
 
-#include "numbers.h"
+#include "readers/numbers.h"
+#include "readers/sample_rate.h"
 
 #include <cstring>
 #include <getopt.h>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-const char* const timing_texts[timing_names] = {
-    "cl-high", "cl-low", "di-setup", "di-hold", "ce-setup", "ce-hold",
-};
-
-const char usage[] =
+const char usage_head[] =
     "Usage: lc75824-decode [OPTION]... FILE\n"
     "       lc75824-decode [OPTION]... --driver NAME[:KEY=VALUE]...\n"
     "Decodes what an LC75824 received on its serial input (CE, CL, DI) from a logic-analyser\n"
     "capture or a port trace, with the virtual chip's decoder: its transfer log on standard\n"
     "output, a summary on standard error. Exit status 0 when no anomaly was seen, 1 when\n"
-    "some were, 2 for unreadable input or wrong options.\n"
-    "\n"
-    "Input (FILE - is standard input; the format is told from the content unless given):\n"
-    "  -I, --format NAME[:KEY=VALUE]...\n"
-    "                       vcd, sr (sigrok session), csv, binary, access-log (the virtual\n"
-    "                       chip's), qemu-trace (-trace parallel_ioport_write), or another of\n"
-    "                       libsigrok's input formats; KEY=VALUE are libsigrok's options for\n"
-    "                       its formats (sigrok-cli -I NAME --show lists them)\n"
-    "  -r, --samplerate RATE  samples per second for csv, binary and live capture\n"
-    "                       (1000000, 24M, 24MHz)\n"
-    "\n"
-    "Lines (a channel name or number; a leading ~ for a line that arrives inverted):\n"
-    "  --ce CHANNEL         chip enable (default CE; D2 in a port trace)\n"
-    "  --cl CHANNEL         clock (default CL; D1 in a port trace)\n"
-    "  --di CHANNEL         data (default DI; D0 in a port trace)\n"
-    "\n"
-    "Timing (captures with a time base: a sample rate or a VCD time scale):\n"
-    "  --min-ns NAME=NS     a lower limit; a narrower figure is an anomaly of its transfer.\n"
-    "                       NAME is one of cl-high, cl-low (clock pulse widths), di-setup,\n"
-    "                       di-hold (DI before and after each CL rise), ce-setup, ce-hold\n"
-    "                       (CE rise to the first CL rise, last CL rise to CE fall).\n"
-    "                       Repeatable; without limits the narrowest figures are reported.\n"
-    "\n"
-    "Output:\n"
-    "  --svg FILE           the display memory and control fields as SVG, after each latch\n"
-    "  --text FILE          the same as text\n"
-    "  --json FILE          one JSON object per transfer; - for standard output, in place of\n"
-    "                       the transfer log\n"
-    "  --expect LOG         compare the transfers with LOG, the virtual chip's transfer log\n"
-    "                       (VCHIP_TRANSFERS) for the same entries, positions aside; the\n"
-    "                       exit status is then 0 when they are the same, 1 when not\n"
-    "\n"
-    "Live capture:\n"
-    "  --driver NAME[:KEY=VALUE]...\n"
-    "                       a libsigrok driver (fx2lafw, demo, ...) with its options, for\n"
-    "                       example fx2lafw:conn=1.5; decodes while capturing\n"
-    "  --duration SECONDS   capture this long (default: until Ctrl+C)\n"
-    "  --samples N          capture this many samples\n"
-    "\n"
-    "  -h, --help           this text\n"
-    "  --version            the version\n";
+    "some were, 2 for unreadable input or wrong options.\n";
 
 // "NAME[:KEY=VALUE]..." into the name and its options.
 bool split_name_and_options(const std::string& text, const char* option, std::string* name,
@@ -116,16 +74,11 @@ bool parse_seconds(const std::string& text, uint64_t* ms) {
 
 bool parse_limit(const std::string& text, decode_options* options, std::string* error) {
     size_t equals = text.find('=');
-    std::string name = text.substr(0, equals);
-    int found = -1;
-    for (int i = 0; i < timing_names; ++i)
-        if (name == timing_texts[i])
-            found = i;
+    int found = timing_name_of(std::string_view(text).substr(0, equals));
     uint64_t ns = 0;
     if (found < 0 || equals == std::string::npos || !parse_count(text.substr(equals + 1), &ns)) {
-        *error = "--min-ns " + text +
-                 ": expected NAME=NS with NAME one of cl-high, cl-low, di-setup, di-hold, "
-                 "ce-setup, ce-hold and NS a whole number of nanoseconds";
+        *error = "--min-ns " + text + ": expected NAME=NS with NAME one of " +
+                 timing_name_list(false) + " and NS a whole number of nanoseconds";
         return false;
     }
     options->min_ns[found] = static_cast<int64_t>(ns);
@@ -154,10 +107,7 @@ bool take_format(const std::string& text, decode_options* options, std::string* 
     options->format_given = true;
     if (!format_by_name(options->sigrok_format, &options->format))
         options->format = capture_format::sigrok;
-    bool ours = options->format == capture_format::vcd || options->format == capture_format::sr ||
-                options->format == capture_format::access_log ||
-                options->format == capture_format::qemu_trace;
-    if (ours && !options->format_options.empty()) {
+    if (!format_info(options->format).sigrok && !options->format_options.empty()) {
         *error = "--format " + text + ": format " + options->sigrok_format + " takes no options";
         return false;
     }
@@ -232,23 +182,119 @@ bool take_samples(const std::string& text, decode_options* options, std::string*
     return false;
 }
 
+// "vcd, sr (sigrok session), ..., or another of libsigrok's input formats"
+std::string format_names() {
+    std::string text;
+    for (const capture_format_info& info : capture_formats()) {
+        if (info.id == nullptr) {
+            text += std::string("or another of ") + info.description;
+            continue;
+        }
+        text += info.id;
+        if (info.description != nullptr)
+            text += std::string(" (") + info.description + ")";
+        text += ", ";
+    }
+    return text;
+}
+
+std::string described_timing_names() {
+    return timing_name_list(true);
+}
+
 struct option_entry {
     const char* name;
-    char short_name; // 0: none
-    bool takes_value;
+    char short_name;   // 0: none
+    const char* value; // what the help calls its value; null for an option that takes none
+    // The help, with "{}" standing for what `help_part` gives.
+    const char* help;
+    std::string (*help_part)();
     option_action action;
+    // The help's heading before this option ("" for none but the blank line); null: the section
+    // goes on.
+    const char* section;
 };
 
+// In the order of the help.
 const option_entry option_table[] = {
-    {"help", 'h', false, take_help},    {"version", 0, false, take_version},
-    {"format", 'I', true, take_format}, {"samplerate", 'r', true, take_rate},
-    {"ce", 0, true, take_ce},           {"cl", 0, true, take_cl},
-    {"di", 0, true, take_di},           {"min-ns", 0, true, parse_limit},
-    {"svg", 0, true, take_svg},         {"text", 0, true, take_text},
-    {"json", 0, true, take_json},       {"expect", 0, true, take_expect},
-    {"driver", 0, true, take_driver},   {"duration", 0, true, take_duration},
-    {"samples", 0, true, take_samples},
+    {"format", 'I', "NAME[:KEY=VALUE]...",
+     "{}; KEY=VALUE are libsigrok's options for its formats (sigrok-cli -I NAME --show lists "
+     "them)",
+     format_names, take_format,
+     "Input (FILE - is standard input; the format is told from the content unless given):"},
+    {"samplerate", 'r', "RATE", "samples per second for {}, and live capture (1000000, 24M, 24MHz)",
+     format_rate_list, take_rate, nullptr},
+    {"ce", 0, "CHANNEL", "chip enable (default CE; D2 in a port trace)", nullptr, take_ce,
+     "Lines (a channel name or number; a leading ~ for a line that arrives inverted):"},
+    {"cl", 0, "CHANNEL", "clock (default CL; D1 in a port trace)", nullptr, take_cl, nullptr},
+    {"di", 0, "CHANNEL", "data (default DI; D0 in a port trace)", nullptr, take_di, nullptr},
+    {"min-ns", 0, "NAME=NS",
+     "a lower limit; a narrower figure is an anomaly of its transfer. NAME is one of {}. "
+     "Repeatable; without limits the narrowest figures are reported.",
+     described_timing_names, parse_limit,
+     "Timing (captures with a time base: a sample rate or a VCD time scale):"},
+    {"svg", 0, "FILE", "the display memory and control fields as SVG, after each latch", nullptr,
+     take_svg, "Output:"},
+    {"text", 0, "FILE", "the same as text", nullptr, take_text, nullptr},
+    {"json", 0, "FILE",
+     "one JSON object per transfer; - for standard output, in place of the transfer log", nullptr,
+     take_json, nullptr},
+    {"expect", 0, "LOG",
+     "compare the transfers with LOG, the virtual chip's transfer log (VCHIP_TRANSFERS) for the "
+     "same entries, positions aside; the exit status is then 0 when they are the same, 1 when "
+     "not",
+     nullptr, take_expect, nullptr},
+    {"driver", 0, "NAME[:KEY=VALUE]...",
+     "a libsigrok driver (fx2lafw, demo, ...) with its options, for example fx2lafw:conn=1.5; "
+     "decodes while capturing",
+     nullptr, take_driver, "Live capture:"},
+    {"duration", 0, "SECONDS", "capture this long (default: until Ctrl+C)", nullptr, take_duration,
+     nullptr},
+    {"samples", 0, "N", "capture this many samples", nullptr, take_samples, nullptr},
+    {"help", 'h', nullptr, "this text", nullptr, take_help, ""},
+    {"version", 0, nullptr, "the version", nullptr, take_version, nullptr},
 };
+
+// The help's column, and its width.
+constexpr size_t help_column = 23;
+constexpr size_t help_width = 88;
+
+// "  -I, --format NAME[:KEY=VALUE]..."
+std::string synopsis_of(const option_entry& entry) {
+    std::string text = "  ";
+    if (entry.short_name != 0)
+        text += std::string("-") + entry.short_name + ", ";
+    text += std::string("--") + entry.name;
+    if (entry.value != nullptr)
+        text += std::string(" ") + entry.value;
+    return text;
+}
+
+// The option's synopsis, and its help from the help column on, in words wrapped at the width
+// (on a line of its own after a synopsis that reaches the column).
+void put_option(std::FILE* out, const option_entry& entry) {
+    std::string help = entry.help;
+    if (size_t at = help.find("{}"); at != std::string::npos && entry.help_part != nullptr)
+        help.replace(at, 2, entry.help_part());
+    std::string line = synopsis_of(entry);
+    if (line.size() + 2 > help_column) {
+        std::fprintf(out, "%s\n", line.c_str());
+        line.clear();
+    }
+    line.resize(help_column, ' ');
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find(' ', start);
+        std::string word = help.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? help.size() : end + 1;
+        if (line.size() > help_column && line.size() + 1 + word.size() > help_width) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line.assign(help_column, ' ');
+        }
+        line += (line.size() > help_column ? " " : "") + word;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
 
 // getopt_long reports a long option by its place in the table, past every character.
 constexpr int long_base = 256;
@@ -265,11 +311,12 @@ getopt_tables tables_of_options() {
     getopt_tables tables;
     for (const option_entry& entry : option_table) {
         int place = static_cast<int>(&entry - option_table);
-        tables.longs.push_back({entry.name, entry.takes_value ? required_argument : no_argument,
-                                nullptr, long_base + place});
+        bool takes_value = entry.value != nullptr;
+        tables.longs.push_back({entry.name, takes_value ? required_argument : no_argument, nullptr,
+                                long_base + place});
         if (entry.short_name != 0) {
             tables.shorts.push_back(entry.short_name);
-            if (entry.takes_value)
+            if (takes_value)
                 tables.shorts.push_back(':');
         }
     }
@@ -325,47 +372,13 @@ bool check_combination(const decode_options& options, bool have_input, std::stri
 
 } // namespace
 
-const char* timing_name_text(int name) {
-    return name >= 0 && name < timing_names ? timing_texts[name] : "?";
-}
-
 void options_usage(std::FILE* out) {
-    std::fputs(usage, out);
-}
-
-bool parse_rate(const std::string& text, uint64_t* rate) {
-    std::string number = text;
-    if (number.size() > 2 && (number.ends_with("Hz") || number.ends_with("hz")))
-        number.resize(number.size() - 2);
-    uint64_t scale = 1;
-    if (!number.empty()) {
-        switch (number.back()) {
-        case 'k':
-        case 'K': scale = 1000; break;
-        case 'M': scale = 1000000; break;
-        case 'G': scale = 1000000000; break;
-        }
-        if (scale != 1)
-            number.pop_back();
+    std::fputs(usage_head, out);
+    for (const option_entry& entry : option_table) {
+        if (entry.section != nullptr)
+            std::fprintf(out, "\n%s%s", entry.section, *entry.section != 0 ? "\n" : "");
+        put_option(out, entry);
     }
-    size_t dot = number.find('.');
-    std::string whole = number.substr(0, dot);
-    std::string fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
-    uint64_t value = 0;
-    if (!parse_count(whole, &value) || (dot != std::string::npos && fraction.empty()))
-        return false;
-    uint64_t fraction_value = 0;
-    uint64_t fraction_scale = 1;
-    for (char c : fraction) {
-        if (c < '0' || c > '9' || fraction_scale >= scale)
-            return false;
-        fraction_value = fraction_value * 10 + static_cast<uint64_t>(c - '0');
-        fraction_scale *= 10;
-    }
-    if (value > UINT64_MAX / scale / 10)
-        return false;
-    *rate = value * scale + fraction_value * (scale / fraction_scale);
-    return *rate != 0;
 }
 
 bool options_parse(int argc, char** argv, decode_options* options, std::string* error) {

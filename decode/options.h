@@ -1,28 +1,15 @@
 // lc75824-decode's command line.
 #pragma once
 
-#include "capture_format.h"
 #include "channels.h"
-#include "sigrok_reader.h"
+#include "readers/capture_format.h"
+#include "readers/sigrok_option.h"
+#include "timing.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// The timing figures a limit can be set for, in the order they are reported.
-enum timing_name : int {
-    timing_cl_high,
-    timing_cl_low,
-    timing_di_setup,
-    timing_di_hold,
-    timing_ce_setup,
-    timing_ce_hold,
-};
-constexpr int timing_names = 6;
-
-// "cl-high", ... for each timing_name.
-const char* timing_name_text(int name);
 
 struct decode_options {
     std::string input; // the capture file; empty with --driver
@@ -50,6 +37,3 @@ struct decode_options {
 bool options_parse(int argc, char** argv, decode_options* options, std::string* error);
 
 void options_usage(std::FILE* out);
-
-// "1000000", "24M", "24MHz", "1.5k" as a rate in hertz; false for anything else or 0.
-bool parse_rate(const std::string& text, uint64_t* rate);

@@ -6,6 +6,17 @@
 
 namespace {
 
+// By timing_name: the name the options and reports use, and for the last of a group what the
+// group measures, as the help says it.
+const struct {
+    const char* name;
+    const char* group;
+} timing_texts[timing_names] = {
+    {"cl-high", nullptr},  {"cl-low", "clock pulse widths"},
+    {"di-setup", nullptr}, {"di-hold", "DI before and after each CL rise"},
+    {"ce-setup", nullptr}, {"ce-hold", "CE rise to the first CL rise, last CL rise to CE fall"},
+};
+
 using wide = unsigned __int128;
 
 void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
@@ -170,4 +181,25 @@ std::string timing_ns(const timing_meter& meter, uint64_t positions) {
         text += tail;
     }
     return text;
+}
+
+const char* timing_name_text(int name) {
+    return name >= 0 && name < timing_names ? timing_texts[name].name : "?";
+}
+
+int timing_name_of(std::string_view text) {
+    for (int name = 0; name < timing_names; ++name)
+        if (text == timing_texts[name].name)
+            return name;
+    return -1;
+}
+
+std::string timing_name_list(bool described) {
+    std::string list;
+    for (int name = 0; name < timing_names; ++name) {
+        list += (name == 0 ? "" : ", ") + std::string(timing_texts[name].name);
+        if (described && timing_texts[name].group != nullptr)
+            list += " (" + std::string(timing_texts[name].group) + ")";
+    }
+    return list;
 }

@@ -1,23 +1,37 @@
 // The timing of the serial input, measured on the line states of a capture with a time base:
-//   cl-high   CL rise to the next CL fall
-//   cl-low    CL fall to the next CL rise
-//   di-setup  the last DI change before a CL rise, to the rise (0 when DI changes with it)
-//   di-hold   a CL rise to the next DI change
-//   ce-setup  CE rise to the first CL rise with CE high
-//   ce-hold   the last CL rise with CE high, to CE fall
-// Edges already present in the capture's first state are its start, not edges, and start no
-// measurement. Within one state a CE edge comes before a CL edge, as for the chip.
+// the figures of timing_name. Edges already present in the capture's first state are its start, not
+// edges, and start no measurement. Within one state a CE edge comes before a CL edge, as for the
+// chip.
 //
 // Each figure keeps its narrowest value. With a lower limit for a figure, each measurement
 // below it is a breach, attributed like the chip's anomalies: to the transfer in progress when
 // the measurement completes, or, with CE low, to the next transfer.
 #pragma once
 
-#include "options.h"
-
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The timing figures a limit can be set for, in the order they are reported. Their names
+// (cl-high, ...) are in timing.cpp's table.
+enum timing_name : int {
+    timing_cl_high,  // CL rise to the next CL fall
+    timing_cl_low,   // CL fall to the next CL rise
+    timing_di_setup, // the last DI change before a CL rise, to the rise (0 when DI changes with it)
+    timing_di_hold,  // a CL rise to the next DI change
+    timing_ce_setup, // CE rise to the first CL rise with CE high
+    timing_ce_hold,  // the last CL rise with CE high, to CE fall
+};
+constexpr int timing_names = 6;
+
+// "cl-high", ... for each timing_name; "?" for another number.
+const char* timing_name_text(int name);
+// The timing_name called `text`; -1 for none.
+int timing_name_of(std::string_view text);
+// The names in order, "cl-high, cl-low, ..."; with `described`, each group of them followed by
+// what it measures: "cl-high, cl-low (clock pulse widths), ...".
+std::string timing_name_list(bool described);
 
 struct timing_figure {
     bool seen;

@@ -191,9 +191,10 @@ TEST_F(Outputs, AccessLogKeepsItsFormatAndAppends) {
               "out 0x0378 0x0005\nin 0x0379 0x007f\nout 0x037a 0x1234\n");
 }
 
+// The message names the file as the setting gave it, also for a panel, which is written beside
+// its file first.
 struct refusal_case {
     const char* setting;
-    const char* shown; // the file the message names: the panel is written beside its file first
 };
 
 class Refusal : public Outputs, public testing::WithParamInterface<refusal_case> {};
@@ -207,19 +208,20 @@ TEST_P(Refusal, AnOutputThatCannotBeOpenedRefusesTheLoadNamingFileAndReason) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(vport_attach(port));
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, std::string(virtual_chip_notice) + "inpout32: cannot open " + missing +
-                       GetParam().shown + " (" + GetParam().setting +
-                       "): No such file or directory\n");
+    EXPECT_EQ(err, std::string(virtual_chip_notice) + "inpout32: cannot open " + missing + " (" +
+                       GetParam().setting + "): No such file or directory\n");
     vport_write(port, 0x378, 1); // refused: must not crash, must not write
     vport_detach(port);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, Refusal,
-    testing::Values(refusal_case{"VCHIP_LOG", ""}, refusal_case{"VCHIP_VCD", ""},
-                    refusal_case{"VCHIP_TRANSFERS", ""}, refusal_case{"VCHIP_PANEL", ".tmp"},
-                    refusal_case{"VCHIP_PANEL_TEXT", ".tmp"}),
-    [](const auto& param_info) { return std::string(param_info.param.setting); });
+INSTANTIATE_TEST_SUITE_P(Outputs, Refusal,
+                         testing::Values(refusal_case{"VCHIP_LOG"}, refusal_case{"VCHIP_VCD"},
+                                         refusal_case{"VCHIP_TRANSFERS"},
+                                         refusal_case{"VCHIP_PANEL"},
+                                         refusal_case{"VCHIP_PANEL_TEXT"}),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.setting);
+                         });
 
 TEST_F(Outputs, AWrongStepRefusesTheLoad) {
     set("VCHIP_VCD", "w.vcd");

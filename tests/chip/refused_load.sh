@@ -10,7 +10,7 @@ for setting in VCHIP_LOG VCHIP_VCD VCHIP_TRANSFERS VCHIP_PANEL VCHIP_PANEL_TEXT;
     printf 'Ouverture rat\xe9.\n' >"$work/expected"
     same_file "$work/expected" "$work/stdout"
     [ "$(head -n 1 "$work/stderr")" = "$notice" ] || fail "$setting=$target: no notice first"
-    grep -q "^inpout32: cannot open $target[.tmp]* ($setting): " "$work/stderr" ||
+    grep -q "^inpout32: cannot open $target ($setting): " "$work/stderr" ||
       fail "$setting=$target: no message naming the file: $(cat "$work/stderr")"
     case $target in
       */missing/*) grep -q "No such file or directory" "$work/stderr" || fail "reason missing" ;;

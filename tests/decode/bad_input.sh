@@ -67,7 +67,7 @@ cases=(
   "unknown libsigrok format|2|lc75824-decode: $W/good.vcd: libsigrok has no input format \"nosuch\"|--format nosuch $W/good.vcd"
   "unknown libsigrok option|2|lc75824-decode: input format binary has no option \"rate\" (it has: numchannels, samplerate)|--format binary:rate=5 $W/good.vcd"
   "duration without a driver|2|$try|--duration 5 $W/good.vcd"
-  "panel that cannot be written|2|lc75824-decode: cannot open $W/none/p.svg.tmp (--svg): No such file or directory|--svg $W/none/p.svg $W/good.vcd"
+  "panel that cannot be written|2|lc75824-decode: cannot open $W/none/p.svg (--svg): No such file or directory|--svg $W/none/p.svg $W/good.vcd"
   "JSON that cannot be written|2|lc75824-decode: cannot open $W/none/t.json (--json): No such file or directory|--json $W/none/t.json $W/good.vcd"
   "VCD cut mid-transfer at a line end|1|lc75824-decode: $W/cut-whole.vcd: time stamps up to 299000 (1 ns each): 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.vcd"
   "VCD cut inside a line|2|lc75824-decode: $W/cut.vcd:$vcd_cut_line: value change without a signal code|$W/cut.vcd"
@@ -141,6 +141,36 @@ status=0
 [ "$status" -eq 2 ] && cmp -s "$work/mine.vcd" "$work/good.vcd" &&
   grep -qx "lc75824-decode: standard output is the capture $work/mine.vcd itself: send it elsewhere" "$work/append.err" ||
   fail "standard output appended to the capture: status $status, $(cat "$work/append.err")"
+
+# A refused run leaves every output as it was, byte for byte, and makes none: an output that
+# cannot be opened, a capture the decoder cannot follow. A run that goes ahead replaces them.
+printf 'kept JSON\n' >"$work/keep.json.was"
+printf 'kept text\n' >"$work/keep.txt.was"
+refused=(
+  "an output that cannot be opened|lc75824-decode: cannot open $W/none/x.svg (--svg): No such file or directory|--svg $W/none/x.svg $W/good.vcd"
+  "a missing channel|lc75824-decode: $W/good.sr: --ce D7: no channel of that name (channels: 0 CE, 1 CL, 2 DI)|--ce D7 $W/good.sr"
+  "a capture of no known format|lc75824-decode: $W/image.png: cannot tell the format from the content; give --format (vcd, sr, csv, binary with --samplerate, access-log, qemu-trace, or one of libsigrok's input formats)|$W/image.png"
+)
+for entry in "${refused[@]}"; do
+  IFS='|' read -r name last args <<<"$entry"
+  cp "$work/keep.json.was" "$work/keep.json"
+  cp "$work/keep.txt.was" "$work/keep.txt"
+  rm -f "$work/new.json"
+  # shellcheck disable=SC2086
+  run_decode refused --json "$work/keep.json" --text "$work/keep.txt" $args
+  expect_status refused 2
+  [ "$(tail -n 1 "$work/refused.err")" = "$last" ] || fail "refused for $name: $(cat "$work/refused.err")"
+  cmp -s "$work/keep.json" "$work/keep.json.was" || fail "refused for $name: --json changed"
+  cmp -s "$work/keep.txt" "$work/keep.txt.was" || fail "refused for $name: --text changed"
+  # shellcheck disable=SC2086
+  run_decode refused --json "$work/new.json" $args
+  [ ! -e "$work/new.json" ] || fail "refused for $name: --json made $W/new.json"
+done
+run_decode replaced --json "$work/keep.json" --text "$work/keep.txt" "$work/good.vcd"
+expect_status replaced 0
+grep -q '^{"transfer":1,' "$work/keep.json" && ! grep -q 'kept' "$work/keep.json" ||
+  fail "--json not replaced by a decode: $(head -c 200 "$work/keep.json")"
+! grep -q 'kept' "$work/keep.txt" || fail "--text not replaced by a decode"
 
 # Standard error says what the run could not do; the status stays that of the decode.
 # name | status | a whole line of standard error | arguments

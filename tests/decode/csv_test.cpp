@@ -1,7 +1,7 @@
 // CSV files as sigrok-cli, PulseView and people write them, read through libsigrok: the same
 // five samples under each kind of head, and the odd files that once lost or shifted samples.
-#include "decode/csv_layout.h"
-#include "decode/sigrok_reader.h"
+#include "readers/csv_layout.h"
+#include "readers/sigrok_reader.h"
 #include "recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // lc75824-decode's command line: rates, limits, channels and the combinations it refuses.
 #include "decode/options.h"
+#include "readers/sample_rate.h"
 
 #include <gtest/gtest.h>
 

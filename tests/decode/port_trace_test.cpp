@@ -1,6 +1,6 @@
 // The port-trace core with the first port moved to a card's base: the chip follows the base,
 // the standard first port's addresses become ignored accesses, and the second port stays.
-#include "decode/port_trace.h"
+#include "readers/port_trace.h"
 #include "recorder.h"
 
 #include <gtest/gtest.h>

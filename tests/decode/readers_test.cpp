@@ -1,9 +1,9 @@
 // Each capture reader on small hand-made files: the line changes it reports, at which
 // positions, with what clock, and where it stops on a fault and what it says.
-#include "decode/access_log_reader.h"
-#include "decode/qemu_trace_reader.h"
-#include "decode/sigrok_reader.h"
-#include "decode/vcd_reader.h"
+#include "readers/access_log_reader.h"
+#include "readers/qemu_trace_reader.h"
+#include "readers/sigrok_reader.h"
+#include "readers/vcd_reader.h"
 #include "recorder.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "decode/capture.h"
-#include "decode/capture_input.h"
 #include "decode/channels.h"
-#include "decode/sigrok_reader.h"
+#include "readers/capture_input.h"
+#include "readers/sigrok_reader.h"
 
 #include <cstdint>
 #include <string>

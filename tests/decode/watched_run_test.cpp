@@ -1,6 +1,6 @@
 // The live capture's watched run: the watcher stops the run at each limit, and a run that fails
 // midway hands its fault to the caller with the watcher joined, instead of ending the program.
-#include "decode/watched_run.h"
+#include "readers/watched_run.h"
 
 #include <gtest/gtest.h>
 

@@ -15,15 +15,15 @@
 // Any failed check stops the process with a description, so that the fuzzer keeps the input.
 // Crashes, sanitizer reports and leaks are the fuzzer's and the sanitizers' to find.
 #include "chipmodel/model.h"
-#include "decode/access_log_reader.h"
 #include "decode/channels.h"
-#include "decode/csv_layout.h"
 #include "decode/decoder.h"
 #include "decode/log_positions.h"
 #include "decode/options.h"
-#include "decode/qemu_trace_reader.h"
-#include "decode/sigrok_reader.h"
-#include "decode/vcd_reader.h"
+#include "readers/access_log_reader.h"
+#include "readers/csv_layout.h"
+#include "readers/qemu_trace_reader.h"
+#include "readers/sigrok_reader.h"
+#include "readers/vcd_reader.h"
 
 #include <cerrno>
 #include <cstdarg>

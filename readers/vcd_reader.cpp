@@ -1,6 +1,6 @@
 #include "vcd_reader.h"
 
-#include "capture.h"
+#include "decode/capture.h"
 #include "numbers.h"
 #include "quoted.h"
 

@@ -11,7 +11,7 @@
 // its channels had.
 #pragma once
 
-#include "sigrok_reader.h"
+#include "sigrok_option.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -10,7 +10,7 @@
 // the lines' timing and are left aside.
 #pragma once
 
-#include "capture.h"
+#include "decode/capture.h"
 
 #include <cstdio>
 

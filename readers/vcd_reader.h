@@ -12,7 +12,7 @@
 // time stamp are one change of state.
 #pragma once
 
-#include "capture.h"
+#include "decode/capture.h"
 
 #include <cstdio>
 

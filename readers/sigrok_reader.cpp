@@ -30,6 +30,15 @@ std::shared_ptr<sigrok::Context> library() {
     return shared;
 }
 
+// Where each line's channel sits in a sample: byte and bit mask, in the order DI, CL, CE.
+struct sample_layout {
+    unsigned byte[3];
+    uint8_t mask[3];
+    // When all three share one byte, that byte's value gives the lines directly.
+    bool one_byte;
+    uint8_t by_byte[256];
+};
+
 // Follows the logic packets of one capture: finds the three channels when the first samples
 // arrive, then reports each change of their state.
 struct logic_feed {
@@ -41,12 +50,7 @@ struct logic_feed {
     uint64_t samplerate;
     uint64_t samples;
     uint8_t lines;
-    // Where each line's channel sits in a sample: byte and bit mask, in the order DI, CL, CE.
-    unsigned byte[3];
-    uint8_t mask[3];
-    // When all three share one byte, that byte's value gives the lines directly.
-    bool one_byte;
-    uint8_t by_byte[256];
+    sample_layout layout;
 };
 
 // One read through libsigrok: the sink it feeds, the feed, and libsigrok's own account of a
@@ -117,19 +121,49 @@ bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device
     if (!r->sink->begin(header_of(*r, device), &wanted))
         return false;
     const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
+    sample_layout& layout = feed.layout;
     for (int line = 0; line < 3; ++line) {
-        feed.byte[line] = channels[line] / 8;
-        feed.mask[line] = static_cast<uint8_t>(1u << (channels[line] % 8));
+        layout.byte[line] = channels[line] / 8;
+        layout.mask[line] = static_cast<uint8_t>(1u << (channels[line] % 8));
     }
-    feed.one_byte = feed.byte[0] == feed.byte[1] && feed.byte[1] == feed.byte[2];
+    layout.one_byte = layout.byte[0] == layout.byte[1] && layout.byte[1] == layout.byte[2];
     for (unsigned value = 0; value < 256; ++value) {
         uint8_t lines = 0;
         for (int line = 0; line < 3; ++line)
-            if ((value & feed.mask[line]) != 0)
+            if ((value & layout.mask[line]) != 0)
                 lines |= static_cast<uint8_t>(1u << line);
-        feed.by_byte[value] = lines;
+        layout.by_byte[value] = lines;
     }
     return true;
+}
+
+// A line whose channel the samples are too narrow to hold (it would read as always low): the
+// capture ends, with the reason in the reading's fault. False when there is none.
+bool beyond_width(sigrok_reading* r, size_t unit) {
+    static const char* const names[3] = {"DI", "CL", "CE"};
+    const sample_layout& layout = r->feed.layout;
+    for (int line = 0; line < 3; ++line) {
+        if (layout.byte[line] >= unit) {
+            unsigned channel = layout.byte[line] * 8;
+            for (uint8_t mask = layout.mask[line]; mask > 1; mask = static_cast<uint8_t>(mask >> 1))
+                ++channel;
+            r->fault = std::string(names[line]) + " is channel " + std::to_string(channel) +
+                       ", beyond the samples' " + std::to_string(unit * 8) + " channels";
+            return true;
+        }
+    }
+    return false;
+}
+
+// The three lines in one sample: through the byte's table when they share a byte.
+inline uint8_t lines_of(const sample_layout& layout, const uint8_t* sample) {
+    if (layout.one_byte)
+        return layout.by_byte[sample[layout.byte[0]]];
+    uint8_t lines = 0;
+    for (int line = 0; line < 3; ++line)
+        if ((sample[layout.byte[line]] & layout.mask[line]) != 0)
+            lines |= static_cast<uint8_t>(1u << line);
+    return lines;
 }
 
 void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) {
@@ -146,49 +180,23 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
             feed.full = true;
         }
     }
-    // A channel the samples are too narrow to hold would read as always low.
-    static const char* const names[3] = {"DI", "CL", "CE"};
-    for (int line = 0; line < 3; ++line) {
-        if (feed.byte[line] >= unit) {
-            unsigned channel = feed.byte[line] * 8;
-            for (uint8_t mask = feed.mask[line]; mask > 1; mask = static_cast<uint8_t>(mask >> 1))
-                ++channel;
-            r->fault = std::string(names[line]) + " is channel " + std::to_string(channel) +
-                       ", beyond the samples' " + std::to_string(unit * 8) + " channels";
-            feed.full = true;
-            return;
+    if (beyond_width(r, unit)) {
+        feed.full = true;
+        return;
+    }
+    // The sink may touch the feed; a copy of the layout is the loop's own.
+    const sample_layout layout = feed.layout;
+    // Before the first sample, a state no sample has (the lines use 3 bits): the first is
+    // reported whatever it is.
+    unsigned last = feed.samples == 0 ? 0x100 : feed.lines;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t lines = lines_of(layout, data + i * unit);
+        if (lines != last) {
+            r->sink->change(feed.samples + i, lines);
+            last = lines;
         }
     }
-    bool fits = true;
-    capture_sink* sink = r->sink;
-    uint64_t position = feed.samples;
-    uint8_t last = feed.lines;
-    bool first = position == 0;
-    if (feed.one_byte && fits) {
-        const uint8_t* at = data + feed.byte[0];
-        for (size_t i = 0; i < count; ++i, at += unit) {
-            uint8_t lines = feed.by_byte[*at];
-            if (lines != last || first) {
-                sink->change(position + i, lines);
-                last = lines;
-                first = false;
-            }
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* sample = data + i * unit;
-            uint8_t lines = 0;
-            for (int line = 0; line < 3; ++line)
-                if (feed.byte[line] < unit && (sample[feed.byte[line]] & feed.mask[line]) != 0)
-                    lines |= static_cast<uint8_t>(1u << line);
-            if (lines != last || first) {
-                sink->change(position + i, lines);
-                last = lines;
-                first = false;
-            }
-        }
-    }
-    feed.lines = last;
+    feed.lines = static_cast<uint8_t>(last);
     feed.samples += count;
 }
 
@@ -323,6 +331,27 @@ bool whole_row(const char* text, size_t length, const csv_layout& layout) {
     return layout.columns != 0 && separators + 1 == layout.columns;
 }
 
+// Of the first `length` bytes of `chunk`, those up to the last line end; all of a full chunk
+// that holds none (a line longer than the buffer: libsigrok will say so).
+size_t whole_lines(const std::vector<char>& chunk, size_t length) {
+    size_t send = length;
+    while (send > 0 && chunk[send - 1] != '\n')
+        --send;
+    return send == 0 && length == chunk.size() - 1 ? length : send;
+}
+
+// The input's device into the session, once it exists: when the input has seen enough to know
+// its channels. False while it does not.
+bool add_device(const std::shared_ptr<sigrok::Input>& input,
+                const std::shared_ptr<sigrok::Session>& session) {
+    try {
+        session->add_device(input->device());
+        return true;
+    } catch (const sigrok::Error&) {
+        return false;
+    }
+}
+
 // Sends the file to the input, its device to the session as soon as it exists. Text (a CSV
 // `row` given) goes in whole lines: libsigrok's CSV input drops all it holds at a cut last
 // line, so a truncated file is decoded up to its last whole line and the cut reported; a last
@@ -331,7 +360,6 @@ bool whole_row(const char* text, size_t length, const csv_layout& layout) {
 bool send_file(const char* path, std::FILE* file, const csv_layout* row,
                const std::shared_ptr<sigrok::Input>& input,
                const std::shared_ptr<sigrok::Session>& session, bool* added, std::string* error) {
-    bool by_lines = row != nullptr;
     std::vector<char> chunk((1 << 20) + 1); // room for a last line end
     size_t kept = 0; // bytes after the last line end, sent with the next chunk
     uint64_t lines = 0;
@@ -341,11 +369,8 @@ bool send_file(const char* path, std::FILE* file, const csv_layout* row,
             break;
         size_t length = kept + got;
         size_t send = length;
-        if (by_lines) {
-            while (send > 0 && chunk[send - 1] != '\n')
-                --send;
-            if (send == 0 && length == chunk.size() - 1)
-                send = length; // a line longer than the buffer: libsigrok will say so
+        if (row != nullptr) {
+            send = whole_lines(chunk, length);
             lines += static_cast<uint64_t>(
                 std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(send), '\n'));
         }
@@ -353,14 +378,8 @@ bool send_file(const char* path, std::FILE* file, const csv_layout* row,
             input->send(chunk.data(), send);
         kept = length - send;
         std::memmove(chunk.data(), chunk.data() + send, kept);
-        if (!*added) {
-            // The input's device exists once it has seen enough to know its channels.
-            try {
-                session->add_device(input->device());
-                *added = true;
-            } catch (const sigrok::Error&) {
-            }
-        }
+        if (!*added)
+            *added = add_device(input, session);
     }
     if (std::ferror(file)) {
         *error = std::string(path) + ": " + std::strerror(errno);
@@ -393,12 +412,8 @@ bool read_input(sigrok_reading* r, const char* path, std::FILE* file, const csv_
         listen(r, session);
         bool added = false;
         sent = send_file(path, file, row, input, session, &added, error);
-        if (!added && !r->feed.begun) {
-            try {
-                session->add_device(input->device());
-            } catch (const sigrok::Error&) {
-            }
-        }
+        if (!added && !r->feed.begun)
+            add_device(input, session);
     } catch (const std::exception& fault) {
         if (session)
             session->remove_devices();
@@ -436,6 +451,35 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
         return end_at_fault(&r, path, fault, error);
     }
     return feed_end(&r, path, error);
+}
+
+bool sigrok_session_input_read(capture_input* input, capture_sink* sink, std::string* error) {
+    capture_input_rewind(input, true);
+    if (capture_input_is_regular(*input) && input->owned)
+        return sigrok_session_read(input->name.c_str(), sink, error);
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        *error = "cannot make a temporary file for " + input->name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> chunk(1 << 16);
+    size_t got = 0;
+    bool copied = true;
+    while (copied && (got = std::fread(chunk.data(), 1, chunk.size(), input->file)) > 0)
+        copied = std::fwrite(chunk.data(), 1, got, copy) == got;
+    copied = copied && std::ferror(input->file) == 0 && std::fflush(copy) == 0;
+    if (!copied) {
+        *error = input->name + ": " + std::strerror(errno);
+        std::fclose(copy);
+        return false;
+    }
+    std::string name = "/proc/self/fd/" + std::to_string(fileno(copy));
+    bool ok = sigrok_session_read(name.c_str(), sink, error);
+    std::fclose(copy);
+    // Messages name the input, not the copy.
+    if (!ok && error->compare(0, name.size(), name) == 0)
+        error->replace(0, name.size(), input->name);
+    return ok;
 }
 
 bool sigrok_input_read(capture_input* input, const std::string& format,

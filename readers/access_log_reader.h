@@ -5,7 +5,7 @@
 // virtual chip's own transfer log; accesses to no port register are counted as ignored.
 #pragma once
 
-#include "capture.h"
+#include "decode/capture.h"
 
 #include <cstdio>
 

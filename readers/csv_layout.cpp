@@ -1,7 +1,8 @@
 #include "csv_layout.h"
 
-#include "options.h"
+#include "sample_rate.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -191,6 +192,78 @@ void add(csv_layout* layout, const std::vector<sigrok_option>& given, const char
         layout->options.push_back({key, value});
 }
 
+// What the comments before the captions or the first row say, and that line.
+struct preamble {
+    std::vector<std::string> listed; // the Channels comment's names
+    uint64_t rate;                   // 0: none told
+    uint64_t lines;                  // read, the captions or first row included
+    bool found;                      // the captions or the first row (else no data)
+    head_line line;                  // that line
+};
+
+// The lines up to the first that is neither blank nor a comment.
+preamble read_preamble(std::FILE* file, const std::string& separator, const std::string& leader) {
+    preamble head{};
+    while (head.lines < preamble_lines_max && next_line(file, separator, &head.line)) {
+        ++head.lines;
+        std::string_view text = trimmed(head.line.text);
+        if (text.empty())
+            continue;
+        if (text.starts_with(leader)) {
+            text.remove_prefix(leader.size());
+            if (std::vector<std::string> names = listed_channels(text); !names.empty())
+                head.listed = names;
+            if (uint64_t hz = commented_rate(text); hz != 0)
+                head.rate = hz;
+            continue;
+        }
+        // libsigrok would take this line for the captions.
+        static const char meta[] = "META samplerate: ";
+        if (text.starts_with(meta)) {
+            uint64_t hz = 0;
+            if (parse_rate(std::string(text.substr(sizeof meta - 1)), &hz))
+                head.rate = hz;
+            continue;
+        }
+        head.found = true;
+        break;
+    }
+    return head;
+}
+
+// The user's options that say themselves which columns hold what.
+bool columns_given(const std::vector<sigrok_option>& given) {
+    for (const char* key : {"column_formats", "first_column", "single_column", "logic_channels"})
+        if (given_value(given, key) != nullptr)
+            return true;
+    return false;
+}
+
+// Whether the first column is time: a time caption, or, without captions, a column more than
+// the Channels comment lists.
+bool time_column(const csv_layout& layout, const std::vector<std::string>& fields, bool captions,
+                 const preamble& head) {
+    if (layout.columns < 2)
+        return false;
+    return captions ? is_time_caption(fields[0]) : head.listed.size() + 1 == layout.columns;
+}
+
+// The channels' names when the captions give none of their own ("logic", or no captions): the
+// Channels comment's, or else the channel numbers, which select the same channels.
+void name_channels(csv_layout* layout, const std::vector<std::string>& fields, bool captions,
+                   bool timed, const std::vector<std::string>& listed) {
+    for (size_t i = timed ? 1 : 0; captions && i < fields.size(); ++i)
+        if (trimmed(fields[i]) != "logic")
+            return;
+    size_t logic = layout->columns - (timed ? 1 : 0);
+    if (listed.size() == logic) {
+        layout->names = listed;
+        return;
+    }
+    for (size_t i = 0; i < logic; ++i)
+        layout->names.push_back(std::to_string(i));
+}
+
 } // namespace
 
 bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, csv_layout* layout,
@@ -205,80 +278,32 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     if (layout->separator.empty() || leader.empty())
         return true; // libsigrok refuses them itself
 
-    std::vector<std::string> listed;
-    uint64_t rate = 0;
-    head_line line;
-    uint64_t number = 0;
-    bool found = false; // the captions or the first row
-    while (number < preamble_lines_max && next_line(file, layout->separator, &line)) {
-        ++number;
-        std::string_view text = trimmed(line.text);
-        if (text.empty())
-            continue;
-        if (text.starts_with(leader)) {
-            text.remove_prefix(leader.size());
-            if (std::vector<std::string> names = listed_channels(text); !names.empty())
-                listed = names;
-            if (uint64_t hz = commented_rate(text); hz != 0)
-                rate = hz;
-            continue;
-        }
-        // libsigrok would take this line for the captions.
-        static const char meta[] = "META samplerate: ";
-        if (text.starts_with(meta)) {
-            uint64_t hz = 0;
-            if (parse_rate(std::string(text.substr(sizeof meta - 1)), &hz))
-                rate = hz;
-            continue;
-        }
-        found = true;
-        break;
-    }
-    if (!found)
+    preamble head = read_preamble(file, layout->separator, leader);
+    if (!head.found)
         return true; // no data: libsigrok says so
-    layout->columns = line.separators + 1;
+    layout->columns = head.line.separators + 1;
     if (layout->columns > csv_channels_max) {
         *error = std::to_string(layout->columns) + " columns; an analyser has at most " +
                  std::to_string(csv_channels_max) + " channels";
         return false;
     }
-    std::vector<std::string> fields = split(line.text, layout->separator);
-    bool captions = false;
-    for (const std::string& field : fields)
-        captions = captions || !is_number(field);
-    add(layout, given, "start_line", std::to_string(number));
+    std::vector<std::string> fields = split(head.line.text, layout->separator);
+    bool captions = !std::all_of(fields.begin(), fields.end(), is_number);
+    add(layout, given, "start_line", std::to_string(head.lines));
     if (!captions)
         add(layout, given, "header", "false");
 
-    bool columns_given = given_value(given, "column_formats") != nullptr ||
-                         given_value(given, "first_column") != nullptr ||
-                         given_value(given, "single_column") != nullptr ||
-                         given_value(given, "logic_channels") != nullptr;
-    bool timed = !columns_given && layout->columns > 1 &&
-                 (captions ? is_time_caption(fields[0]) : listed.size() + 1 == layout->columns);
-    size_t logic = layout->columns - (timed ? 1 : 0);
+    bool own_columns = columns_given(given);
+    bool timed = !own_columns && time_column(*layout, fields, captions, head);
     if (timed)
         add(layout, given, "column_formats", "-,*l");
-    if (rate == 0 && timed && captions && units_per_second(fields[0]) != 0 &&
-        next_line(file, layout->separator, &line))
-        rate = rate_of_rows(file, layout->separator, units_per_second(fields[0]), line.text);
+    uint64_t rate = head.rate;
+    uint64_t per_second = timed && captions ? units_per_second(fields[0]) : 0;
+    if (rate == 0 && per_second != 0 && next_line(file, layout->separator, &head.line))
+        rate = rate_of_rows(file, layout->separator, per_second, head.line.text);
     if (rate != 0)
         add(layout, given, "samplerate", std::to_string(rate));
-
-    if (columns_given)
-        return true;
-    bool generic = true;
-    for (size_t i = timed ? 1 : 0; captions && i < fields.size(); ++i)
-        generic = generic && trimmed(fields[i]) == "logic";
-    if (!generic)
-        return true;
-    // No names of their own: the Channels comment's, or else the channel numbers, which select
-    // the same channels.
-    if (listed.size() == logic) {
-        layout->names = listed;
-    } else {
-        for (size_t i = 0; i < logic; ++i)
-            layout->names.push_back(std::to_string(i));
-    }
+    if (!own_columns)
+        name_channels(layout, fields, captions, timed, head.listed);
     return true;
 }

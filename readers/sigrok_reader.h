@@ -6,8 +6,9 @@
 // numbers from 0, timed when the capture has a sample rate.
 #pragma once
 
-#include "capture.h"
 #include "capture_input.h"
+#include "decode/capture.h"
+#include "sigrok_option.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,16 +16,13 @@
 #include <string>
 #include <vector>
 
-// An option of a libsigrok input format under its own name, e.g. samplerate=1000000 or
-// column_formats=-,3l for csv.
-struct sigrok_option {
-    std::string key;
-    std::string value;
-};
-
 // A saved session (.sr) into `sink`. Returns false with "<path>: ..." in `error` when libsigrok
 // cannot read it; what it delivered before the fault has been reported.
 bool sigrok_session_read(const char* path, capture_sink* sink, std::string* error);
+// The same for the capture `input`. libsigrok opens a session by name and reads it as an
+// archive, moving about in it: a session that comes down a pipe or standard input is copied
+// into a temporary file first. Messages name the input.
+bool sigrok_session_input_read(capture_input* input, capture_sink* sink, std::string* error);
 
 // `input` through libsigrok's input format `format` with `options` into `sink`. Returns false
 // with "<name>: ..." in `error` for an unknown format or option, or what libsigrok refused.

@@ -10,7 +10,7 @@
 //   anything else                    an ignored access, counted
 #pragma once
 
-#include "capture.h"
+#include "decode/capture.h"
 #include "portmap/port_map.h"
 
 #include <cstdint>
