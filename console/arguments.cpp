@@ -35,10 +35,18 @@ void print_usage() {
                "  VCHIP_PANEL        the display memory as SVG\n"
                "  VCHIP_PANEL_TEXT   the display memory as text\n"
                "\n"
-               "Documentation: the manual page (man lc75824-test) and README.md\n"
-               "(on Linux in share/doc/lc75824-test under the install's prefix: /usr for the\n"
-               "Debian package, /usr/local for cmake --install; in the Windows ZIP beside the\n"
-               "tool, where README.txt is too).\n",
+               "Port library: installed on Linux, the tool loads the hardware library, which\n"
+               "drives the real port through ppdev. The virtual chip, which needs no hardware,\n"
+               "is loaded instead with LD_LIBRARY_PATH=PREFIX/lib/lc75824-test/virtual (an\n"
+               "absolute folder; PREFIX is /usr for the Debian package, /usr/local for cmake\n"
+               "--install). In a build folder the virtual chip beside the tool is the default\n"
+               "and bin/hardware holds the hardware library. On Windows, copy the ZIP's\n"
+               "virtual-chip\\inpout32.dll next to the tool. Each says on standard error what\n"
+               "it is when it is loaded.\n"
+               "\n"
+               "Documentation: the manual page (man lc75824-test) and the README: on Linux\n"
+               "PREFIX/share/doc/lc75824-test/README.md.gz (zless reads it); in the Windows\n"
+               "ZIP, README.md beside the tool, with README.txt.\n",
                stdout);
 }
 

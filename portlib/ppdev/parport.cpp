@@ -20,6 +20,9 @@ const char parport_modules_remedy[] =
 
 namespace {
 
+const char open_action[] = "open";
+const char claim_action[] = "claim";
+
 const char join_group[] = "join the group that owns the device, usually lp "
                           "(sudo usermod -aG lp $USER, then log in again)";
 const char port_held[] = "another program or driver holds the port";
@@ -60,11 +63,6 @@ const char* remedy_for(const remedy* table, size_t count, int error, const char*
     return otherwise;
 }
 
-void report(const char* action, const char* path, int error, const char* remedy_text) {
-    std::fprintf(stderr, "inpout32: cannot %s %s: %s; %s\n", action, path, std::strerror(error),
-                 remedy_text);
-}
-
 // The ppdev requests that read and write each register; 0 where the register has no such
 // access.
 struct register_requests {
@@ -92,19 +90,17 @@ int port_number(const parport_device* device) {
 
 } // namespace
 
-bool parport_open(parport_device* device) {
+bool parport_open(parport_device* device, parport_failure* failure) {
     device->fd = open(device->path, O_RDWR | O_CLOEXEC);
     if (device->fd < 0) {
-        int error = errno;
-        report("open", device->path, error,
-               remedy_for(open_remedies, std::size(open_remedies), error, check_device));
+        *failure = {open_action, errno};
         return false;
     }
     bool claimed = port_wait_until_free(device->path, port_number(device));
-    if (claimed && ioctl(device->fd, PPCLAIM) != 0) {
-        int error = errno;
-        report("claim", device->path, error,
-               remedy_for(claim_remedies, std::size(claim_remedies), error, port_held));
+    if (!claimed) {
+        *failure = {claim_action, 0};
+    } else if (ioctl(device->fd, PPCLAIM) != 0) {
+        *failure = {claim_action, errno};
         claimed = false;
     }
     if (!claimed) {
@@ -112,6 +108,19 @@ bool parport_open(parport_device* device) {
         device->fd = -1;
     }
     return claimed;
+}
+
+const char* parport_remedy(const parport_failure* failure) {
+    if (failure->action == open_action)
+        return remedy_for(open_remedies, std::size(open_remedies), failure->error, check_device);
+    return remedy_for(claim_remedies, std::size(claim_remedies), failure->error, port_held);
+}
+
+void parport_report(const parport_device* device, const parport_failure* failure) {
+    if (failure->error == 0)
+        return;
+    std::fprintf(stderr, "inpout32: cannot %s %s: %s; %s\n", failure->action, device->path,
+                 std::strerror(failure->error), parport_remedy(failure));
 }
 
 void parport_close(parport_device* device) {

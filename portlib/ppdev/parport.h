@@ -22,11 +22,25 @@ struct parport_device {
     int fd;               // -1 while not open
 };
 
+// Why an open failed: the step that failed ("open", "claim") and the system's reason; reason 0
+// when a caught signal ended the wait for the port, which has been said already.
+struct parport_failure {
+    const char* action;
+    int error;
+};
+
 // Opens the device and claims the port. While another client holds the port, says once on
 // standard error who holds it and that Ctrl+C ends the wait, and waits for the port to be free;
-// a signal caught during the wait ends it (a failure). On failure nothing stays open and one line
-// on standard error names the device, the system's reason and the usual remedy.
-bool parport_open(parport_device* device);
+// a signal caught during the wait ends it (a failure). On failure nothing stays open and
+// *failure says why; the caller reports it (parport_report, or with more of its own).
+bool parport_open(parport_device* device, parport_failure* failure);
+
+// What usually cures the failure: a text for the end of its report.
+const char* parport_remedy(const parport_failure* failure);
+
+// One line on standard error: the step, the device, the system's reason and the usual remedy.
+// Nothing for a wait a signal ended.
+void parport_report(const parport_device* device, const parport_failure* failure);
 
 // Releases the port and closes the device. Nothing happens when it is not open.
 void parport_close(parport_device* device);

@@ -3,34 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/parport.h>
-#include <unistd.h>
 
 namespace {
 
 const char numbered_prefix[] = "/dev/parport";
-
-// The port's base address as the kernel reports it: the first of the two decimal numbers (base,
-// high base) in its base-addr file. 0 when there is no such port or no 16-bit base.
-uint16_t kernel_base_of(unsigned number) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/sys/dev/parport/parport%u/base-addr", number);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[32];
-    ssize_t length = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (length <= 0)
-        return 0;
-    text[length] = '\0';
-    char* end = nullptr;
-    unsigned long base = std::strtoul(text, &end, 10);
-    if (end == text || base > 0xFFFF)
-        return 0;
-    return static_cast<uint16_t>(base);
-}
+// Where device nodes live. A path elsewhere, such as a bare "parport2", would be opened relative
+// to whatever folder the tool was started from.
+const char device_folder[] = "/dev/";
+const char device_form[] = "it must start with /dev/, such as /dev/parport0";
 
 // N for a path "/dev/parportN" with N below PARPORT_MAX, otherwise -1.
 int port_number_of(const char* path) {
@@ -80,18 +60,9 @@ bool first_base(uint16_t* base, bool* set) {
 
 // Refuses a base no port of the kernel's has, listing the ports it has so that the user can pick
 // the card's base or device.
-void refuse_base(uint16_t base, const uint16_t kernel_bases[PARPORT_MAX]) {
-    char list[PARPORT_MAX * 32] = "";
-    size_t used = 0;
-    for (unsigned number = 0; number < PARPORT_MAX; ++number) {
-        if (kernel_bases[number] == 0)
-            continue;
-        int length =
-            std::snprintf(list + used, sizeof list - used, "%s%s%u at 0x%X", used == 0 ? "" : ", ",
-                          numbered_prefix, number, static_cast<unsigned>(kernel_bases[number]));
-        used += static_cast<size_t>(length);
-    }
-    if (used == 0)
+void refuse_base(uint16_t base, const kernel_ports* kernel) {
+    char list[kernel_ports_list_size];
+    if (!kernel_ports_list(kernel, list, sizeof list))
         std::fprintf(stderr,
                      "inpout32: no parallel port at 0x%X (%s): the kernel reports no parallel "
                      "port; %s\n",
@@ -104,6 +75,44 @@ void refuse_base(uint16_t base, const uint16_t kernel_bases[PARPORT_MAX]) {
                      port_setting_name);
 }
 
+// The end of every refusal of LC75824_PARPORT: the kernel's ports, or that it has none and how
+// to get them. `missing` for a device that is not there, where the way out is another device.
+struct ports_clause {
+    char text[kernel_ports_list_size + 128];
+};
+
+ports_clause kernel_ports_clause(const kernel_ports* kernel, bool missing) {
+    char list[kernel_ports_list_size];
+    ports_clause clause;
+    if (!kernel_ports_list(kernel, list, sizeof list))
+        std::snprintf(clause.text, sizeof clause.text, "the kernel reports no parallel port; %s",
+                      parport_modules_remedy);
+    else if (missing)
+        std::snprintf(clause.text, sizeof clause.text, "set %s to one of the kernel's ports: %s",
+                      port_setting_name, list);
+    else
+        std::snprintf(clause.text, sizeof clause.text, "the kernel's ports: %s", list);
+    return clause;
+}
+
+// A value of LC75824_PARPORT that cannot be a device: refused before anything is opened.
+bool device_path_refused(const char* named, const kernel_ports* kernel) {
+    size_t length = std::strlen(named);
+    size_t longest = sizeof(parport_device::path) - 1;
+    if (length > longest)
+        std::fprintf(stderr,
+                     "inpout32: %s is %zu bytes long, too long for a device path (at most %zu); "
+                     "%s\n",
+                     port_setting_name, length, longest, kernel_ports_clause(kernel, false).text);
+    else if (std::strncmp(named, device_folder, sizeof device_folder - 1) != 0)
+        std::fprintf(stderr, "inpout32: %s is \"%s\", which is not a device path: %s; %s\n",
+                     port_setting_name, named, device_form,
+                     kernel_ports_clause(kernel, false).text);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool port_plan_make(port_plan* plan) {
@@ -111,16 +120,16 @@ bool port_plan_make(port_plan* plan) {
     if (!first_base(&plan->base[0], &base_set))
         return false;
     plan->base[1] = second_port_base;
+    kernel_ports_read(&plan->kernel);
+    const uint16_t* kernel_bases = plan->kernel.base;
 
     const char* named = std::getenv(port_setting_name);
-    if (named != nullptr && *named != '\0') {
-        if (std::strlen(named) >= sizeof plan->devices[0].path) {
-            std::fprintf(stderr, "inpout32: %s is too long for a device path\n", port_setting_name);
+    plan->named = named != nullptr && *named != '\0';
+    if (plan->named) {
+        if (device_path_refused(named, &plan->kernel))
             return false;
-        }
         int number = port_number_of(named);
-        plan_device(&plan->devices[0], named, number,
-                    number < 0 ? 0 : kernel_base_of(static_cast<unsigned>(number)));
+        plan_device(&plan->devices[0], named, number, number < 0 ? 0 : kernel_bases[number]);
         plan->device_count = 1;
         plan->device_of_base[0] = 0;
         plan->device_of_base[1] = 0;
@@ -129,11 +138,9 @@ bool port_plan_make(port_plan* plan) {
 
     // Port numbers for the two bases: the first port the kernel reports there, else the
     // fallback (parport0 for the first base, parport1 for the second).
-    uint16_t kernel_bases[PARPORT_MAX];
     unsigned number_at[2] = {0, 1};
     bool reported[2] = {false, false};
     for (unsigned number = 0; number < PARPORT_MAX; ++number) {
-        kernel_bases[number] = kernel_base_of(number);
         for (int which = 0; which < 2; ++which) {
             if (!reported[which] && kernel_bases[number] == plan->base[which]) {
                 number_at[which] = number;
@@ -142,7 +149,7 @@ bool port_plan_make(port_plan* plan) {
         }
     }
     if (base_set && !reported[0]) {
-        refuse_base(plan->base[0], kernel_bases);
+        refuse_base(plan->base[0], &plan->kernel);
         return false;
     }
 
@@ -157,4 +164,19 @@ bool port_plan_make(port_plan* plan) {
         plan->device_of_base[1] = 1;
     }
     return true;
+}
+
+void port_plan_report(const port_plan* plan, const parport_failure* failure) {
+    const parport_device* device = &plan->devices[plan->device_of_base[0]];
+    if (!plan->named || failure->error == 0) {
+        parport_report(device, failure);
+        return;
+    }
+    // Loading the modules cures a missing device only when the kernel has no port yet; with
+    // ports, the device named is simply not one of them.
+    const char* remedy = parport_remedy(failure);
+    bool missing = remedy == parport_modules_remedy;
+    std::fprintf(stderr, "inpout32: cannot %s %s (%s): %s; %s%s%s\n", failure->action, device->path,
+                 port_setting_name, std::strerror(failure->error), missing ? "" : remedy,
+                 missing ? "" : "; ", kernel_ports_clause(&plan->kernel, missing).text);
 }

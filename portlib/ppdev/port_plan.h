@@ -14,6 +14,7 @@
 // name is /dev/parportN), so such a card can be reached at its own address as well.
 #pragma once
 
+#include "kernel_ports.h"
 #include "parport.h"
 
 #include <cstdint>
@@ -25,10 +26,17 @@ struct port_plan {
     uint8_t device_count;      // 1 or 2
     uint16_t base[2];          // the bases the tool addresses: the first port's, the second's
     uint8_t device_of_base[2]; // index into devices for base[0] and base[1]
+    bool named;                // devices[0] is the one LC75824_PARPORT names
+    kernel_ports kernel;       // the kernel's ports when the plan was made
 };
 
 // Makes the plan from the settings and the kernel's reports. Returns false, after one line on
-// standard error, when LC75824_PARPORT is too long to be a device path, when LC75824_PORT_BASE
-// is not a base, or when no port of the kernel's is at the base it sets (the line then lists
-// the kernel's ports and their bases).
+// standard error, when LC75824_PARPORT is not a device path (one starting with /dev/, shorter
+// than PATH_MAX), when LC75824_PORT_BASE is not a base, or when no port of the kernel's is at the
+// base it sets. Each refusal names its setting; those of LC75824_PARPORT and of a base with no
+// port list the kernel's ports and their bases, for the user to pick from.
 bool port_plan_make(port_plan* plan);
+
+// Reports the failed open of the first port's device on standard error. A device the user named
+// gets the setting and the kernel's ports added, so the user can pick another.
+void port_plan_report(const port_plan* plan, const parport_failure* failure);

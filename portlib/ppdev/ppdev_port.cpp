@@ -2,6 +2,7 @@
 
 #include "parport.h"
 #include "port_plan.h"
+#include "virtual_settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,9 @@ parport_device* route(uint16_t address, uint16_t* offset) {
     if (index < 0 || abandoned[index])
         return nullptr;
     parport_device* device = &plan.devices[index];
-    if (device->fd < 0 && !parport_open(device)) {
+    parport_failure failure{};
+    if (device->fd < 0 && !parport_open(device, &failure)) {
+        parport_report(device, &failure);
         abandoned[index] = true;
         return nullptr;
     }
@@ -82,13 +85,17 @@ void tell_failed_write(const parport_device* device, uint16_t offset, int error)
 bool ppdev_attach() {
     if (attached)
         return true;
+    virtual_settings_tell_ignored();
     if (!port_plan_make(&plan))
         return false;
     abandoned[0] = abandoned[1] = false;
     failed_writes = writes = 0;
     parport_device* first = &plan.devices[plan.device_of_base[0]];
-    if (!parport_open(first))
+    parport_failure failure{};
+    if (!parport_open(first, &failure)) {
+        port_plan_report(&plan, &failure);
         return false;
+    }
     announce(first, plan.base[0]);
     attached = true;
     return true;

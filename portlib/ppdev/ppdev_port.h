@@ -4,7 +4,8 @@
 // The first port's device (base 0x378, or LC75824_PORT_BASE's) is opened and claimed when the
 // library is attached, so a missing or unusable port refuses the load and the tool reports that
 // it cannot open the port. A load that succeeds says so in one line on standard error: the
-// device claimed and the base it answers.
+// device claimed and the base it answers. Before anything else, the load names the virtual
+// chip's settings that are set, which this library ignores (virtual_settings.h).
 // A second device, answering base 0x278, is opened at the first access to it: the tool uses
 // only the first port, and claiming a port nobody drives would keep it from its printer. When
 // that late open fails, one line on standard error says why and accesses to it are ignored.

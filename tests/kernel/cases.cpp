@@ -497,9 +497,11 @@ const std::vector<kernel_case> kernel_cases = {
      {"ppdev"},
      "run_tool hardware start.in LC75824_PARPORT=/dev/null",
      check_refused,
-     "inpout32: cannot claim /dev/null: Inappropriate ioctl for device; it is not a parallel "
-     "port the kernel's ppdev driver serves (USB printer adapters cannot drive the lines one by "
-     "one)\n"},
+     library_texts::named_device_refused(
+         "claim", "/dev/null",
+         "Inappropriate ioctl for device; it is not a parallel port the kernel's ppdev driver "
+         "serves (USB printer adapters cannot drive the lines one by one)",
+         "/dev/parport0 at 0x378")},
     {"data_lines_reversed",
      "after another client turned the data lines into inputs (PPDATADIR 1) and released the "
      "port, the tool's claim gives them forward: its writes reach the port",

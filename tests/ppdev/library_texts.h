@@ -53,4 +53,31 @@ inline std::string no_port_at(unsigned base, const std::string& ports) {
            "device\n";
 }
 
+// The virtual chip's settings set at load, named as the environment lists them
+// ("VCHIP_TRANSFERS, VCHIP_VCD").
+inline std::string ignored_settings(const std::string& names) {
+    return "inpout32: hardware port: " + names +
+           " ignored: only the virtual chip takes VCHIP_ settings (to use it, name its folder in "
+           "LD_LIBRARY_PATH)\n";
+}
+
+// The end of a refusal of LC75824_PARPORT: the kernel's ports as no_port_at lists them (empty for
+// none); `missing` when the device named is not there, so that another must be named.
+inline std::string kernel_ports(const std::string& ports, bool missing = false) {
+    if (ports.empty())
+        return "the kernel reports no parallel port; " + load_modules + "\n";
+    return (missing ? "set LC75824_PARPORT to one of the kernel's ports: "
+                    : "the kernel's ports: ") +
+           ports + "\n";
+}
+
+// A device named by LC75824_PARPORT that cannot be opened or claimed (`action`): `reason` is the
+// system's text, followed by what usually cures it unless the device is `missing`.
+inline std::string named_device_refused(const std::string& action, const std::string& device,
+                                        const std::string& reason, const std::string& ports,
+                                        bool missing = false) {
+    return "inpout32: cannot " + action + " " + device + " (LC75824_PARPORT): " + reason + "; " +
+           kernel_ports(ports, missing);
+}
+
 } // namespace library_texts

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <utility>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,6 +49,7 @@ class HardwarePort : public testing::Test {
         unsetenv("FAKE_PPDEV_FAULT");
         unsetenv("LC75824_PARPORT");
         unsetenv("LC75824_PORT_BASE");
+        unset_virtual_settings();
     }
 
     void TearDown() override {
@@ -54,6 +58,29 @@ class HardwarePort : public testing::Test {
         for (const char* name : {"FAKE_PPDEV_RECORD", "FAKE_PPDEV_PROC", "FAKE_PPDEV_DEVICES",
                                  "FAKE_PPDEV_FAULT", "LC75824_PARPORT", "LC75824_PORT_BASE"})
             unsetenv(name);
+        unset_virtual_settings();
+    }
+
+    static void unset_virtual_settings() {
+        std::vector<std::string> names;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string e = *entry;
+            if (e.starts_with("VCHIP_"))
+                names.push_back(e.substr(0, e.find('=')));
+        }
+        for (const std::string& name : names)
+            unsetenv(name.c_str());
+    }
+
+    // The kernel's ports as the fake /proc reports them, each device present.
+    void kernel_has(const std::vector<std::pair<int, unsigned>>& ports) {
+        std::string devices;
+        for (const auto& [number, base] : ports) {
+            write_kernel_base(proc, number, base);
+            devices +=
+                (devices.empty() ? "/dev/parport" : ":/dev/parport") + std::to_string(number);
+        }
+        setenv("FAKE_PPDEV_DEVICES", devices.c_str(), 1);
     }
 
     bool load() {
@@ -375,12 +402,7 @@ class HardwarePortBaseRefusal : public HardwarePort,
 
 TEST_P(HardwarePortBaseRefusal, RefusesTheLoadWithoutOpeningAnyDevice) {
     const base_refusal_case& c = GetParam();
-    std::string devices;
-    for (const auto& [number, base] : c.kernel_bases) {
-        write_kernel_base(proc, number, base);
-        devices += (devices.empty() ? "/dev/parport" : ":/dev/parport") + std::to_string(number);
-    }
-    setenv("FAKE_PPDEV_DEVICES", devices.c_str(), 1);
+    kernel_has(c.kernel_bases);
     setenv("LC75824_PORT_BASE", c.base, 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(load());
@@ -390,6 +412,171 @@ TEST_P(HardwarePortBaseRefusal, RefusesTheLoadWithoutOpeningAnyDevice) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortBaseRefusal, testing::ValuesIn(base_refusal_cases),
                          [](const testing::TestParamInfo<base_refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+struct device_refusal_case {
+    const char* name;
+    std::vector<std::pair<int, unsigned>> kernel_bases; // port number, reported base
+    std::string setting;                                // LC75824_PARPORT
+    const char* fault;                                  // FAKE_PPDEV_FAULT, or null
+    std::string message;
+    lines record;
+};
+
+using library_texts::named_device_refused;
+
+const std::string ports_0_and_2 = "/dev/parport0 at 0x378, /dev/parport2 at 0xD010";
+const std::string join_group = "Permission denied; join the group that owns the device, usually "
+                               "lp (sudo usermod -aG lp $USER, then log in again)";
+
+// A device the user named and the library cannot use: the setting is named, and the kernel's
+// ports are listed to choose from (or, with none, how to get them).
+const device_refusal_case device_refusal_cases[] = {
+    {"missing_device_lists_the_ports_to_choose",
+     {{0, 0x378}, {2, 0xD010}},
+     "/dev/parport3",
+     nullptr,
+     named_device_refused("open", "/dev/parport3", "No such file or directory", ports_0_and_2,
+                          true),
+     {"open /dev/parport3 ENOENT"}},
+    {"missing_device_and_no_port_at_all",
+     {},
+     "/dev/parport3",
+     nullptr,
+     named_device_refused("open", "/dev/parport3", "No such file or directory", ""),
+     {"open /dev/parport3 ENOENT"}},
+    {"permission_denied_keeps_its_remedy",
+     {{0, 0x378}, {2, 0xD010}},
+     "/dev/parport2",
+     "open:EACCES",
+     named_device_refused("open", "/dev/parport2", join_group, ports_0_and_2),
+     {"open /dev/parport2 EACCES"}},
+    {"claim_refused",
+     {{0, 0x378}, {2, 0xD010}},
+     "/dev/parport2",
+     "claim:ENOTTY",
+     named_device_refused("claim", "/dev/parport2",
+                          "Inappropriate ioctl for device; it is not a parallel port the kernel's "
+                          "ppdev driver serves (USB printer adapters cannot drive the lines one by "
+                          "one)",
+                          ports_0_and_2),
+     {"open /dev/parport2", "PPCLAIM /dev/parport2 ENOTTY", "close /dev/parport2"}},
+    // Opened as it stands, a bare name would be looked for in the folder the tool started from.
+    {"bare_name_is_not_opened",
+     {{0, 0x378}, {2, 0xD010}},
+     "parport2",
+     nullptr,
+     "inpout32: LC75824_PARPORT is \"parport2\", which is not a device path: it must start with "
+     "/dev/, such as /dev/parport0; " +
+         library_texts::kernel_ports(ports_0_and_2),
+     {}},
+    {"relative_path_is_not_opened",
+     {},
+     "dev/parport0",
+     nullptr,
+     "inpout32: LC75824_PARPORT is \"dev/parport0\", which is not a device path: it must start "
+     "with /dev/, such as /dev/parport0; " +
+         library_texts::kernel_ports(""),
+     {}},
+    {"too_long_for_a_path",
+     {{0, 0x378}},
+     "/dev/" + std::string(PATH_MAX - 5, 'p'),
+     nullptr,
+     "inpout32: LC75824_PARPORT is " + std::to_string(PATH_MAX) +
+         " bytes long, too long for a device path (at most " + std::to_string(PATH_MAX - 1) +
+         "); " + library_texts::kernel_ports("/dev/parport0 at 0x378"),
+     {}},
+};
+
+void PrintTo(const device_refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HardwarePortDeviceRefusal : public HardwarePort,
+                                  public testing::WithParamInterface<device_refusal_case> {};
+
+TEST_P(HardwarePortDeviceRefusal, NamesTheSettingAndTheKernelsPorts) {
+    const device_refusal_case& c = GetParam();
+    kernel_has(c.kernel_bases);
+    setenv("LC75824_PARPORT", c.setting.c_str(), 1);
+    if (c.fault != nullptr)
+        setenv("FAKE_PPDEV_FAULT", c.fault, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(record(), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortDeviceRefusal, testing::ValuesIn(device_refusal_cases),
+                         [](const testing::TestParamInfo<device_refusal_case>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+struct ignored_settings_case {
+    const char* name;
+    lines settings; // NAME=VALUE, set in this order
+    bool opens;     // the port is there to be claimed
+    std::string message;
+};
+
+const ignored_settings_case ignored_settings_cases[] = {
+    {"none_but_similar_names",
+     {"VCHIPLOG=a.log", "MY_VCHIP_LOG=a.log"},
+     true,
+     library_texts::claimed()},
+    {"one",
+     {"VCHIP_TRANSFERS=out/transfers.log"},
+     true,
+     library_texts::ignored_settings("VCHIP_TRANSFERS") + library_texts::claimed()},
+    // Every VCHIP_ name the environment holds with a value, in its order; an empty one is off.
+    {"several_and_an_empty_one",
+     {"VCHIP_VCD=w.vcd", "VCHIP_PANEL=", "VCHIP_VCD_STEP=1000", "VCHIP_CONTROL=0x2C",
+      "VCHIP_LOG=a.log"},
+     true,
+     library_texts::ignored_settings("VCHIP_VCD, VCHIP_VCD_STEP, VCHIP_CONTROL, VCHIP_LOG") +
+         library_texts::claimed()},
+    {"only_empty_ones", {"VCHIP_VCD=", "VCHIP_TRANSFERS="}, true, library_texts::claimed()},
+    // Said first, so that a load that then fails has told it as well.
+    {"before_a_failed_open",
+     {"VCHIP_TRANSFERS=t.log"},
+     false,
+     library_texts::ignored_settings("VCHIP_TRANSFERS") +
+         "inpout32: cannot open /dev/parport0: No such file or directory; " +
+         library_texts::load_modules + "\n"},
+};
+
+void PrintTo(const ignored_settings_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HardwarePortIgnoredSettings : public HardwarePort,
+                                    public testing::WithParamInterface<ignored_settings_case> {};
+
+TEST_P(HardwarePortIgnoredSettings, AreNamedOnceAtLoad) {
+    const ignored_settings_case& c = GetParam();
+    for (const std::string& setting : c.settings) {
+        size_t equals = setting.find('=');
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    if (!c.opens)
+        setenv("FAKE_PPDEV_DEVICES", "", 1);
+    testing::internal::CaptureStderr();
+    bool loaded = load();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(loaded, c.opens);
+    if (!loaded)
+        return;
+    // Once: the accesses and the release say nothing more.
+    testing::internal::CaptureStderr();
+    out(0x378, 1);
+    release();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HardwarePortIgnoredSettings,
+                         testing::ValuesIn(ignored_settings_cases),
+                         [](const testing::TestParamInfo<ignored_settings_case>& param_info) {
                              return std::string(param_info.param.name);
                          });
 

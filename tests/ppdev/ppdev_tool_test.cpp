@@ -209,18 +209,21 @@ const refusal_case refusal_cases[] = {
      nullptr,
      "inpout32: cannot claim /dev/parport0: Invalid argument; " NOT_PPDEV,
      {"open /dev/parport0", "PPCLAIM /dev/parport0 EINVAL", "close /dev/parport0"}},
-    // Past the fake driver: the real /dev/null answers PPCLAIM itself.
+    // Past the fake driver: the real /dev/null answers PPCLAIM itself. The fake /proc has no
+    // port here: the refusals of a device named end with how to get one.
     {"setting_names_no_parallel_port",
      "/dev/parport0",
      nullptr,
      "/dev/null",
-     "inpout32: cannot claim /dev/null: Inappropriate ioctl for device; " NOT_PPDEV,
+     "inpout32: cannot claim /dev/null (LC75824_PARPORT): Inappropriate ioctl for "
+     "device; " NOT_PPDEV "; the kernel reports no parallel port; " LOAD_MODULES,
      {}},
     {"setting_names_a_missing_device",
      "/dev/parport0",
      nullptr,
      "/dev/parport3",
-     "inpout32: cannot open /dev/parport3: No such file or directory; " LOAD_MODULES,
+     "inpout32: cannot open /dev/parport3 (LC75824_PARPORT): No such file or directory; the kernel "
+     "reports no parallel port; " LOAD_MODULES,
      {"open /dev/parport3 ENOENT"}},
 };
 
@@ -342,6 +345,38 @@ TEST(HardwareTool, DeviceSettingChoosesThePort) {
     EXPECT_EQ(requests_named(record, "PPWDATA").size(), 220u);
     for (const std::string& line : record)
         EXPECT_NE(line.find("/dev/parport3"), std::string::npos) << line;
+}
+
+// A bare device name is refused, not opened in the folder the tool was started from, even with a
+// file of that name there.
+TEST(HardwareTool, DeviceSettingOutsideDevIsRefused) {
+    fake_port port = make_fake_port("setting-bare");
+    write_kernel_base(port.proc, 0, 0x378);
+    std::ofstream(port.dir / "parport0") << "";
+    run_options options = hardware_env(port, HARDWARE_DIR, {"LC75824_PARPORT=parport0"});
+    options.cwd = port.dir.string();
+    run_result run = run_program({TOOL_PATH}, "200\n", options);
+    EXPECT_EQ(run.out, open_failed);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "inpout32: LC75824_PARPORT is \"parport0\", which is not a device path: it "
+                       "must start with /dev/, such as /dev/parport0; " +
+                           library_texts::kernel_ports("/dev/parport0 at 0x378"));
+    EXPECT_EQ(read_record(port.record), lines{});
+}
+
+// An engineer who set the virtual chip's transfer log but got the hardware library is told so at
+// start, and no log appears.
+TEST(HardwareTool, VirtualChipSettingsAreNamedAsIgnored) {
+    fake_port port = make_fake_port("vchip-settings");
+    fs::path log = port.dir / "transfers.log";
+    run_result run = run_program(
+        {TOOL_PATH}, "200\n",
+        hardware_env(port, HARDWARE_DIR, {"VCHIP_TRANSFERS=" + log.string(), "VCHIP_VCD="}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              library_texts::ignored_settings("VCHIP_TRANSFERS") + library_texts::claimed());
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_EQ(read_record(port.record).size(), session_requests);
 }
 
 // A port that refuses every write (gone, or its driver unloaded) still lets the session run as

@@ -5,7 +5,8 @@
 // lines after it, up to the next command, are what it prints (standard output and standard error
 // together; trailing blanks are not compared, since the README leaves them out). A command with no
 // lines after it is only checked to succeed. The commands run in the README's order, as a reader
-// would type them, from the top of one scratch tree whose `build` is the build tree under test.
+// would type them, from the top of one scratch tree whose `build/run` and `build/ci-werror` are
+// the build tree under test.
 //
 //   readme_examples README SOURCE_DIR BUILD_DIR WORK_DIR
 #include "tests/common/process.h"
@@ -140,7 +141,12 @@ std::string text_of(const std::string& output) {
     return text;
 }
 
-// What a reader types: the source tree's files, with `build` the build tree under test.
+// The folders the README's examples run from: tools/run.sh's build and tools/test.sh's warnings
+// build. Both are the build tree under test.
+const char* const build_folders[] = {"run", "ci-werror"};
+
+// What a reader types: the source tree's files, with the set-up's build folders the build tree
+// under test.
 fs::path scratch_tree(const fs::path& source_dir, const fs::path& build_dir, const fs::path& work) {
     fs::remove_all(work);
     fs::path tree = work / "tree";
@@ -151,7 +157,9 @@ fs::path scratch_tree(const fs::path& source_dir, const fs::path& build_dir, con
             continue;
         fs::create_symlink(entry.path(), tree / name);
     }
-    fs::create_symlink(build_dir, tree / "build");
+    fs::create_directories(tree / "build");
+    for (const char* folder : build_folders)
+        fs::create_symlink(build_dir, tree / "build" / folder);
     return tree;
 }
 
