@@ -5,6 +5,7 @@
 #include "chipmodel/transfer_log.h"
 #include "expect.h"
 #include "json_output.h"
+#include "line_activity.h"
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
@@ -72,7 +73,9 @@ class capture_decoder final : public capture_sink {
     bool refused_ = false;
     capture_header header_ = {};
     log_positions positions_ = {transfer_log_writes, 1};
+    capture_lines lines_ = {};
     uint8_t inverted_ = 0;
+    line_activity activity_ = {};
     bool fed_ = false;
     uint64_t last_number_ = 0;
     uint8_t last_lines_ = 0; // after inversion
@@ -322,6 +325,7 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
         refused_ = true;
         return false;
     }
+    lines_ = *lines;
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
     bool limited = false;
     for (int64_t limit : options_.min_ns)
@@ -349,6 +353,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         return;
     }
     lines ^= inverted_;
+    line_activity_feed(&activity_, lines);
     timing_lines(&timing_, position, lines);
     fed_ = true;
     last_number_ = position;
@@ -405,10 +410,13 @@ void capture_decoder::finish() {
 int capture_decoder::status(bool read, bool written) const {
     if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
-    // Anomalies the log expects are no fault of the capture's.
+    // Anomalies the log expects are no fault of the capture's, nor is a capture of no
+    // transfer when the log has none.
     if (!options_.expect.empty())
         return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
-    return anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0 ? 0 : 1;
+    // A capture in which CE never rose checked nothing.
+    bool clean = anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0;
+    return clean && line_activity_ce_rose(activity_) ? 0 : 1;
 }
 
 // The log to compare with, when there is one.
@@ -453,7 +461,13 @@ void capture_decoder::put_report(bool read, bool followed, const std::string& er
                      program, input_.c_str(), beyond_at_, timing_ns(timing_, 1).c_str());
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    else if (followed && !options_.expect.empty())
+    else if (followed && !line_activity_ce_rose(activity_) &&
+             (options_.expect.empty() || !expect_same(expect_)))
+        std::fprintf(stderr, "%s: %s: no transfer: %s\n%s: %s: %s\n", program, input_.c_str(),
+                     line_activity_text(activity_, header_.unit == capture_unit::writes).c_str(),
+                     program, input_.c_str(),
+                     line_activity_advice(header_, lines_, inverted_).c_str());
+    if (read && followed && !options_.expect.empty())
         expect_report(expect_, program, stderr);
 }
 
