@@ -87,6 +87,9 @@ class capture_decoder final : public capture_sink {
     timing_meter timing_ = {};
     json_output json_ = {};
     expect_comparison expect_ = {};
+    // --run's command and how it went.
+    command_settings command_ = {};
+    command_outcome command_outcome_ = {};
 };
 
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
@@ -243,8 +246,12 @@ void capture_decoder::put_summary() const {
 
 bool capture_decoder::read_live(std::string* error) {
     sigrok_live live = {options_.driver,  options_.driver_options, options_.samplerate,
-                        options_.samples, options_.duration_ms,    nullptr};
-    return live_capture(live, this, error);
+                        options_.samples, options_.duration_ms,    nullptr,
+                        nullptr};
+    if (options_.run.empty())
+        return live_capture(live, nullptr, this, nullptr, error);
+    command_ = {options_.run, options_.after_ms, run_first_sample_ms};
+    return live_capture(live, &command_, this, &command_outcome_, error);
 }
 
 bool capture_decoder::read_input(std::string* error) {
@@ -410,6 +417,8 @@ void capture_decoder::finish() {
 int capture_decoder::status(bool read, bool written) const {
     if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
+    if (!options_.run.empty() && !command_succeeded(command_outcome_))
+        return 2;
     // Anomalies the log expects are no fault of the capture's, nor is a capture of no
     // transfer when the log has none.
     if (!options_.expect.empty())
@@ -454,6 +463,10 @@ bool capture_decoder::close_outputs(bool followed) {
 void capture_decoder::put_report(bool read, bool followed, const std::string& error) const {
     if (followed)
         put_summary();
+    if (!options_.run.empty()) {
+        uint64_t rate = header_.period_num == 1 ? header_.period_den : 0;
+        command_report(command_outcome_, command_, program, input_, rate, end_position_, stderr);
+    }
     if (beyond_)
         std::fprintf(stderr,
                      "%s: %s: position %" PRIu64 " is 2^64 ns or more after the start, too far "
