@@ -17,7 +17,7 @@ const char usage_head[] =
     "Decodes what an LC75824 received on its serial input (CE, CL, DI) from a logic-analyser\n"
     "capture or a port trace, with the virtual chip's decoder: its transfer log on standard\n"
     "output, a summary on standard error. Exit status 0 when no anomaly was seen, 1 when\n"
-    "some were, 2 for unreadable input or wrong options.\n";
+    "some were or CE never rose, 2 for unreadable input or wrong options.\n";
 
 // "NAME[:KEY=VALUE]..." into the name and its options.
 bool split_name_and_options(const std::string& text, const char* option, std::string* name,
