@@ -69,7 +69,8 @@ bool first_samples(const command_settings& settings, const command_watch& watch,
         if (watch.progress->samples.load() != 0)
             return true;
         if (watch.capture_over->load()) {
-            *ending = command_ending::capture_over;
+            *ending = watch.progress->started.load() ? command_ending::capture_over
+                                                     : command_ending::no_capture;
             return false;
         }
         if (!started && watch.progress->started.load()) {
@@ -155,6 +156,9 @@ void command_report(const command_outcome& outcome, const command_settings& sett
                      "%s: %s: no sample within %s of the acquisition's start: the command "
                      "was not run\n",
                      program, name, seconds_text(settings.first_sample_ms).c_str());
+        return;
+    case command_ending::no_capture:
+        std::fprintf(out, "%s: %s: no capture: the command was not run\n", program, name);
         return;
     case command_ending::capture_over:
         std::fprintf(out,

@@ -30,6 +30,7 @@ struct command_watch {
 enum class command_ending {
     ran,          // started and waited for; see the status
     no_sample,    // no sample came within first_sample_ms: not started
+    no_capture,   // the capture ended before it started (no device, a setting refused)
     capture_over, // the capture ended before any sample came, or before the command started
     interrupted,  // the user stopped the capture first
     not_started,  // /bin/sh could not be started

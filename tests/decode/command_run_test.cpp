@@ -100,7 +100,8 @@ TEST(CommandRun, RunsNothingWithoutSamples) {
         command_ending ending;
     } cases[] = {
         {"no sample in time", true, false, false, command_ending::no_sample},
-        {"capture over first", false, true, false, command_ending::capture_over},
+        {"capture over first", true, true, false, command_ending::capture_over},
+        {"no capture", false, true, false, command_ending::no_capture},
         {"interrupted", true, false, true, command_ending::interrupted},
     };
     for (const auto& c : cases) {

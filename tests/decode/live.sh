@@ -79,6 +79,11 @@ for entry in "${runs[@]}"; do
 done
 run_decode run-file --run true "$work/count.out"
 expect_status run-file 2
+# No capture: the command is not run.
+run_decode run-nosuch --driver nosuch --run "touch '$work/ran'"
+expect_status run-nosuch 2
+[ ! -e "$work/ran" ] && grep -qx 'lc75824-decode: driver nosuch: no capture: the command was not run' "$work/run-nosuch.err" ||
+  fail "--run without a capture: $(cat "$work/run-nosuch.err")"
 
 # What cannot be captured.
 run_decode nosuch --driver nosuch
