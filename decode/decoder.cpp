@@ -5,6 +5,7 @@
 #include "chipmodel/transfer_log.h"
 #include "expect.h"
 #include "json_output.h"
+#include "line_activity.h"
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
@@ -72,7 +73,9 @@ class capture_decoder final : public capture_sink {
     bool refused_ = false;
     capture_header header_ = {};
     log_positions positions_ = {transfer_log_writes, 1};
+    capture_lines lines_ = {};
     uint8_t inverted_ = 0;
+    line_activity activity_ = {};
     bool fed_ = false;
     uint64_t last_number_ = 0;
     uint8_t last_lines_ = 0; // after inversion
@@ -84,6 +87,9 @@ class capture_decoder final : public capture_sink {
     timing_meter timing_ = {};
     json_output json_ = {};
     expect_comparison expect_ = {};
+    // --run's command and how it went.
+    command_settings command_ = {};
+    command_outcome command_outcome_ = {};
 };
 
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
@@ -240,8 +246,12 @@ void capture_decoder::put_summary() const {
 
 bool capture_decoder::read_live(std::string* error) {
     sigrok_live live = {options_.driver,  options_.driver_options, options_.samplerate,
-                        options_.samples, options_.duration_ms,    nullptr};
-    return live_capture(live, this, error);
+                        options_.samples, options_.duration_ms,    nullptr,
+                        nullptr};
+    if (options_.run.empty())
+        return live_capture(live, nullptr, this, nullptr, error);
+    command_ = {options_.run, options_.after_ms, run_first_sample_ms};
+    return live_capture(live, &command_, this, &command_outcome_, error);
 }
 
 bool capture_decoder::read_input(std::string* error) {
@@ -322,6 +332,7 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
         refused_ = true;
         return false;
     }
+    lines_ = *lines;
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
     bool limited = false;
     for (int64_t limit : options_.min_ns)
@@ -349,6 +360,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         return;
     }
     lines ^= inverted_;
+    line_activity_feed(&activity_, lines);
     timing_lines(&timing_, position, lines);
     fed_ = true;
     last_number_ = position;
@@ -405,10 +417,15 @@ void capture_decoder::finish() {
 int capture_decoder::status(bool read, bool written) const {
     if (!read || !begun_ || refused_ || !written || beyond_)
         return 2;
-    // Anomalies the log expects are no fault of the capture's.
+    if (!options_.run.empty() && !command_succeeded(command_outcome_))
+        return 2;
+    // Anomalies the log expects are no fault of the capture's, nor is a capture of no
+    // transfer when the log has none.
     if (!options_.expect.empty())
         return expect_same(expect_) && timing_breaches(timing_) == 0 ? 0 : 1;
-    return anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0 ? 0 : 1;
+    // A capture in which CE never rose checked nothing.
+    bool clean = anomaly_sum(chip_state(model_.lc75824)) + timing_breaches(timing_) == 0;
+    return clean && line_activity_ce_rose(activity_) ? 0 : 1;
 }
 
 // The log to compare with, when there is one.
@@ -446,6 +463,10 @@ bool capture_decoder::close_outputs(bool followed) {
 void capture_decoder::put_report(bool read, bool followed, const std::string& error) const {
     if (followed)
         put_summary();
+    if (!options_.run.empty()) {
+        uint64_t rate = header_.period_num == 1 ? header_.period_den : 0;
+        command_report(command_outcome_, command_, program, input_, rate, end_position_, stderr);
+    }
     if (beyond_)
         std::fprintf(stderr,
                      "%s: %s: position %" PRIu64 " is 2^64 ns or more after the start, too far "
@@ -453,7 +474,13 @@ void capture_decoder::put_report(bool read, bool followed, const std::string& er
                      program, input_.c_str(), beyond_at_, timing_ns(timing_, 1).c_str());
     if (!read)
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    else if (followed && !options_.expect.empty())
+    else if (followed && !line_activity_ce_rose(activity_) &&
+             (options_.expect.empty() || !expect_same(expect_)))
+        std::fprintf(stderr, "%s: %s: no transfer: %s\n%s: %s: %s\n", program, input_.c_str(),
+                     line_activity_text(activity_, header_.unit == capture_unit::writes).c_str(),
+                     program, input_.c_str(),
+                     line_activity_advice(header_, lines_, inverted_).c_str());
+    if (read && followed && !options_.expect.empty())
         expect_report(expect_, program, stderr);
 }
 

@@ -13,10 +13,11 @@ namespace {
 const char usage_head[] =
     "Usage: lc75824-decode [OPTION]... FILE\n"
     "       lc75824-decode [OPTION]... --driver NAME[:KEY=VALUE]...\n"
+    "       lc75824-decode [OPTION]... --driver NAME[:KEY=VALUE]... --run COMMAND\n"
     "Decodes what an LC75824 received on its serial input (CE, CL, DI) from a logic-analyser\n"
     "capture or a port trace, with the virtual chip's decoder: its transfer log on standard\n"
     "output, a summary on standard error. Exit status 0 when no anomaly was seen, 1 when\n"
-    "some were, 2 for unreadable input or wrong options.\n";
+    "some were or CE never rose, 2 for unreadable input or wrong options.\n";
 
 // "NAME[:KEY=VALUE]..." into the name and its options.
 bool split_name_and_options(const std::string& text, const char* option, std::string* name,
@@ -53,8 +54,8 @@ bool parse_count(const std::string& text, uint64_t* value) {
 // stay far inside 64 bits.
 constexpr uint64_t longest_duration_s = 1000000000;
 
-// Seconds with up to three decimals, as milliseconds.
-bool parse_seconds(const std::string& text, uint64_t* ms) {
+// Seconds with up to three decimals, as milliseconds; 0 only where `zero` allows it.
+bool parse_seconds(const std::string& text, uint64_t* ms, bool zero = false) {
     size_t dot = text.find('.');
     std::string whole = text.substr(0, dot);
     std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -69,7 +70,7 @@ bool parse_seconds(const std::string& text, uint64_t* ms) {
     for (size_t i = fraction.size(); i < 3; ++i)
         thousandths *= 10;
     *ms = seconds * 1000 + thousandths;
-    return *ms != 0;
+    return *ms != 0 || zero;
 }
 
 bool parse_limit(const std::string& text, decode_options* options, std::string* error) {
@@ -175,6 +176,32 @@ bool take_duration(const std::string& text, decode_options* options, std::string
     return false;
 }
 
+bool take_run(const std::string& command, decode_options* options, std::string* error) {
+    options->run = command;
+    if (!command.empty())
+        return true;
+    *error = "--run: expected a command";
+    return false;
+}
+
+bool take_after(const std::string& text, decode_options* options, std::string* error) {
+    if (parse_seconds(text, &options->after_ms, true))
+        return true;
+    *error = "--after " + text + ": expected a time in seconds, at most " +
+             std::to_string(longest_duration_s) + ", such as 0.5 or 2";
+    return false;
+}
+
+// --run's help: its waits.
+std::string run_waits() {
+    return std::to_string(run_first_sample_ms / 1000) + " s";
+}
+
+std::string after_default() {
+    return std::to_string(run_after_default_ms / 1000) + "." +
+           std::to_string(run_after_default_ms % 1000 / 100);
+}
+
 bool take_samples(const std::string& text, decode_options* options, std::string* error) {
     if (parse_count(text, &options->samples) && options->samples != 0)
         return true;
@@ -251,6 +278,13 @@ const option_entry option_table[] = {
     {"duration", 0, "SECONDS", "capture this long (default: until Ctrl+C)", nullptr, take_duration,
      nullptr},
     {"samples", 0, "N", "capture this many samples", nullptr, take_samples, nullptr},
+    {"run", 0, "COMMAND",
+     "once the analyser delivers samples (waiting up to {}), run COMMAND with /bin/sh -c (the "
+     "tool with its entries; LC75824_DECODE_SAMPLES holds the samples received by then), and "
+     "stop the capture --after its end; exit status 2 when it fails or outlasts the capture",
+     run_waits, take_run, nullptr},
+    {"after", 0, "SECONDS", "with --run, capture this long after the command ends (default {})",
+     after_default, take_after, nullptr},
     {"help", 'h', nullptr, "this text", nullptr, take_help, ""},
     {"version", 0, nullptr, "the version", nullptr, take_version, nullptr},
 };
@@ -351,6 +385,9 @@ bool take_input(const char* path, bool* have_input, decode_options* options, std
     return true;
 }
 
+// --after's value until it is given.
+constexpr uint64_t after_not_given = UINT64_MAX;
+
 // What the options cannot do together.
 bool check_combination(const decode_options& options, bool have_input, std::string* error) {
     if (options.help || options.version)
@@ -365,6 +402,14 @@ bool check_combination(const decode_options& options, bool have_input, std::stri
     }
     if (options.driver.empty() && (options.duration_ms != 0 || options.samples != 0)) {
         *error = "--duration and --samples are for live capture (--driver)";
+        return false;
+    }
+    if (options.driver.empty() && !options.run.empty()) {
+        *error = "--run runs its command during a live capture: give --driver with it";
+        return false;
+    }
+    if (options.run.empty() && options.after_ms != after_not_given) {
+        *error = "--after is for --run";
         return false;
     }
     return true;
@@ -385,6 +430,7 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
     *options = {};
     for (int64_t& limit : options->min_ns)
         limit = -1;
+    options->after_ms = after_not_given;
     getopt_tables tables = tables_of_options();
     bool have_input = false;
     // 0 starts getopt_long afresh (the tests parse many command lines); it reports, not prints.
@@ -413,5 +459,9 @@ bool options_parse(int argc, char** argv, decode_options* options, std::string* 
     for (; optind < argc; ++optind)
         if (!take_input(argv[optind], &have_input, options, error))
             return false;
-    return check_combination(*options, have_input, error);
+    if (!check_combination(*options, have_input, error))
+        return false;
+    if (options->after_ms == after_not_given)
+        options->after_ms = run_after_default_ms;
+    return true;
 }

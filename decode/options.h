@@ -28,9 +28,16 @@ struct decode_options {
     std::vector<sigrok_option> driver_options;
     uint64_t duration_ms; // 0: until stopped
     uint64_t samples;     // 0: no limit
+    std::string run;      // --run: the command to capture, for live capture
+    uint64_t after_ms;    // how long the capture goes on after it ends
     bool help;
     bool version;
 };
+
+// --run's margin after the command, unless --after gives another, and its longest wait for the
+// analyser's first samples.
+inline constexpr uint64_t run_after_default_ms = 500;
+inline constexpr uint64_t run_first_sample_ms = 10000;
 
 // Parses the arguments. Returns false with a message in `error` (to be shown with the usage
 // hint, exit status 2).

@@ -65,6 +65,8 @@ struct sigrok_reading {
     logic_feed feed{};
     // A line the samples do not carry, found when they arrive: the capture ends there.
     std::string fault;
+    // A live capture's, for its watcher; null otherwise.
+    sigrok_live_progress* progress = nullptr;
 
     explicit sigrok_reading(capture_sink* to) : sink(to), context(library()) {
         context->set_log_callback([this](const sigrok::LogLevel* level, std::string message) {
@@ -198,6 +200,8 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
     }
     feed.lines = static_cast<uint8_t>(last);
     feed.samples += count;
+    if (r->progress != nullptr)
+        r->progress->samples.store(feed.samples);
 }
 
 void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
@@ -583,6 +587,7 @@ std::shared_ptr<sigrok::HardwareDevice> open_device(const sigrok_reading& r,
 bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* error) {
     sigrok_reading r(sink);
     r.feed.limit = live.limit_samples;
+    r.progress = live.progress;
     std::string name = "driver " + live.driver;
     auto drivers = r.context->drivers();
     auto found = drivers.find(live.driver);
@@ -602,6 +607,8 @@ bool sigrok_live_read(const sigrok_live& live, capture_sink* sink, std::string* 
         session->add_device(device);
         listen(&r, session);
         session->start();
+        if (live.progress != nullptr)
+            live.progress->started.store(true);
         run_watched([&session] { session->run(); }, [&session] { session->stop(); },
                     {live.limit_ms, live.stop, &r.feed.full});
         device->close();

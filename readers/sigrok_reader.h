@@ -30,10 +30,17 @@ bool sigrok_input_read(capture_input* input, const std::string& format,
                        const std::vector<sigrok_option>& options, capture_sink* sink,
                        std::string* error);
 
+// How far a live acquisition has come, for a watcher on another thread.
+struct sigrok_live_progress {
+    std::atomic<bool> started{false}; // the device is open and the acquisition started
+    std::atomic<uint64_t> samples{0}; // samples received so far, after each packet
+};
+
 // A live acquisition: the first device `driver` finds (its scan options, such as conn, and
 // device options, such as pattern for the demo driver, among `options`), at `samplerate` when
 // not 0, for `limit_samples` samples or `limit_ms` milliseconds when not 0, and until `*stop`
-// becomes true (checked every few milliseconds, also while no data arrives).
+// becomes true (checked every few milliseconds, also while no data arrives). Its `progress`,
+// when not null, is kept up to date.
 struct sigrok_live {
     std::string driver;
     std::vector<sigrok_option> options;
@@ -41,6 +48,7 @@ struct sigrok_live {
     uint64_t limit_samples;
     uint64_t limit_ms;
     const std::atomic<bool>* stop;
+    sigrok_live_progress* progress;
 };
 
 // Feeds `sink` while capturing. Returns false with "driver <name>: ..." in `error` when the

@@ -204,9 +204,48 @@ awk -v depth=5000 -v variables=20000 'BEGIN {
   print "$enddefinitions $end\n#0\n0a\n0b\n0c"
 }' >"$work/deep.vcd"
 status=0
-/usr/bin/time -f '%M' -o "$work/deep.kb" "$decode" "$work/deep.vcd" >"$work/deep.out" 2>"$work/deep.err" || status=$?
-[ "$status" -eq 0 ] || fail "deep scopes: status $status: $(cat "$work/deep.err")"
+/usr/bin/time -q -f '%M' -o "$work/deep.kb" "$decode" "$work/deep.vcd" >"$work/deep.out" 2>"$work/deep.err" || status=$?
+# Its lines never change, so it holds no transfer: status 1, said.
+[ "$status" -eq 1 ] || fail "deep scopes: status $status: $(cat "$work/deep.err")"
+grep -qxF "lc75824-decode: $work/deep.vcd: no transfer: CE never rose; CL never changed (low throughout); DI never changed (low throughout)" "$work/deep.err" ||
+  fail "deep scopes: $(head -c 600 "$work/deep.err")"
 [ "$(cat "$work/deep.kb")" -lt 300000 ] || fail "deep scopes: $(cat "$work/deep.kb") KB for a file of $(wc -c <"$work/deep.vcd") bytes"
+
+# A capture in which CE never rose checked nothing: status 1, with what the lines did and what
+# to check, unless --expect's log has no transfer either. Captured after the session (CL and DI
+# still move), a port trace that stops before CE rises, one with no data write, and the
+# comparisons. Standard error whole, but for the narrowest timing.
+printf '$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! CE $end\n$var wire 1 " CL $end\n$var wire 1 # DI $end\n$upscope $end\n$enddefinitions $end\n#0\n0!\n0"\n0#\n#1000\n1"\n#2000\n0"\n#3000\n1#\n' \
+  >"$work/late.vcd"
+head -n 27 "$work/good.log" >"$work/before-ce.log"
+head -n 1 "$work/good.log" >"$work/no-write.log"
+"$decode" "$work/before-ce.log" >"$work/none.transfers" 2>/dev/null || true
+grep -qx 'end after 26 writes: 0 transfers, 0 latched; anomalies: none; ignored accesses: 0' "$work/none.transfers" ||
+  fail "no transfer's log: $(cat "$work/none.transfers")"
+"$decode" "$work/good.log" >"$work/good.transfers" 2>/dev/null
+channels="check the channels (CE on channel 0 (top.CE), CL on channel 1 (top.CL), DI on channel 2 (top.DI): --ce, --cl, --di), the trigger (the capture must run while the tool sends: see --run) and the probes' ground"
+trace="check that the trace covers a session of the tool that sent a transfer (CE on channel 2 (D2))"
+first="transfer 1, writes 27-220: address 0x41, 64 bits, DD 0, display 00 00 00 00 00 00 0, fixed 0, control 0x20 (port count 0, bit 5 1, second flag 0, osc stop 0): latched"
+# name | status | standard error, lines apart by ";;" | arguments
+nothing=(
+  "captured after the session|1|lc75824-decode: $W/late.vcd: time stamps up to 3000 (1 ns each): 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/late.vcd: no transfer: CE never rose; CL changed 2 times; DI changed once;;lc75824-decode: $W/late.vcd: $channels|$W/late.vcd"
+  "an inverted line named so|1|lc75824-decode: $W/late.vcd: time stamps up to 3000 (1 ns each): 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/late.vcd: no transfer: CE never rose; CL changed 2 times; DI changed once;;lc75824-decode: $W/late.vcd: check the channels (CE on channel 0 (top.CE), CL on channel 1 (top.CL), DI on channel 2 (top.DI) inverted: --ce, --cl, --di), the trigger (the capture must run while the tool sends: see --run) and the probes' ground|--di ~DI $W/late.vcd"
+  "port trace that stops before CE rises|1|lc75824-decode: $W/before-ce.log: 26 writes: 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/before-ce.log: no transfer: CE never rose; CL changed 16 times; DI changed 4 times;;lc75824-decode: $W/before-ce.log: $trace|$W/before-ce.log"
+  "port trace of no data write|1|lc75824-decode: $W/no-write.log: 0 writes: 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/no-write.log: no transfer: CE never rose: the trace holds no write to the data register;;lc75824-decode: $W/no-write.log: $trace|$W/no-write.log"
+  "expecting no transfer|0|lc75824-decode: $W/before-ce.log: 26 writes: 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/none.transfers: all 0 transfers the same|--expect $W/none.transfers $W/before-ce.log"
+  "expecting transfers|1|lc75824-decode: $W/before-ce.log: 26 writes: 0 transfers, 0 latched, no anomalies;;lc75824-decode: $W/before-ce.log: no transfer: CE never rose; CL changed 16 times; DI changed 4 times;;lc75824-decode: $W/before-ce.log: $trace;;lc75824-decode: $W/good.transfers: transfer 1 differs;;  expected: $first;;  capture:  (none: the capture ends);;lc75824-decode: $W/good.transfers: 3 transfers expected, 0 in the capture, 0 the same before the first difference|--expect $W/good.transfers $W/before-ce.log"
+  "a transfer against a log of none|1|lc75824-decode: $W/good.log: 658 writes: 3 transfers, 3 latched, no anomalies;;lc75824-decode: $W/none.transfers: transfer 1 differs;;  expected: (none: the log ends);;  capture:  $first;;lc75824-decode: $W/none.transfers: 0 transfers expected, 3 in the capture, 0 the same before the first difference|--expect $W/none.transfers $W/good.log"
+)
+for entry in "${nothing[@]}"; do
+  IFS='|' read -r name want lines args <<<"$entry"
+  # shellcheck disable=SC2086
+  run_decode nothing $args
+  [ "$status" -eq "$want" ] || fail "$name: exit status $status, not $want: $(cat "$work/nothing.err")"
+  grep -v '^lc75824-decode: narrowest timing' "$work/nothing.err" >"$work/nothing.got" || true
+  printf '%s\n' "${lines//;;/$'\n'}" >"$work/nothing.want"
+  cmp -s "$work/nothing.want" "$work/nothing.got" || fail "$name: standard error
+$(diff "$work/nothing.want" "$work/nothing.got")"
+done
 
 # A full disk: said once, status 2.
 status=0

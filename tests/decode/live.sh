@@ -42,6 +42,49 @@ tail -n 1 "$work/int.out" | grep -q '^end after [0-9]* samples: [0-9]* transfers
 grep -q '^lc75824-decode: driver demo: [0-9]* samples at 200 kHz: ' "$work/int.err" ||
   fail "after Ctrl+C: $(cat "$work/int.err")"
 
+# Probes on channels that carry no CE: no transfer, said, status 1. In 64 samples D7 stays low,
+# D1 changes every other sample, D0 every sample.
+run_decode other --driver demo:pattern=incremental --samples 64 --samplerate 1M --ce D7 --cl D1 --di D0
+expect_status other 1
+grep -qx 'lc75824-decode: driver demo: no transfer: CE never rose; CL changed 31 times; DI changed 63 times' "$work/other.err" &&
+  grep -qx "lc75824-decode: driver demo: check the channels (CE on channel 7 (D7), CL on channel 1 (D1), DI on channel 0 (D0): --ce, --cl, --di), the trigger (the capture must run while the tool sends: see --run) and the probes' ground" "$work/other.err" ||
+  fail "CE on a channel that never rises: $(cat "$work/other.err")"
+
+# --run: the command starts once samples have come (it writes the count the decoder gives it),
+# the capture stops a margin after it ends, and the status is the decode's (1: the demo's
+# pattern is no chip's traffic).
+live=(--driver demo:pattern=incremental --samplerate 100k "${lines[@]}")
+run_decode run "${live[@]}" --after 0.2 --run "printf %s \"\$LC75824_DECODE_SAMPLES\" >'$work/samples'"
+expect_status run 1
+[ "$(cat "$work/samples")" -gt 0 ] 2>/dev/null || fail "--run: the command started after '$(cat "$work/samples")' samples"
+told=$(sed -nE 's/^lc75824-decode: driver demo: the command started after ([0-9]+) samples \([0-9.]+ s\) and ended after ([0-9]+) \([0-9.]+ s\) with exit status 0; the capture stopped after ([0-9]+) samples \([0-9.]+ s\)$/\1 \2 \3/p' "$work/run.err")
+read -r started ended stopped <<<"$told" || fail "--run: no account of the command: $(cat "$work/run.err")"
+[ "$started" = "$(cat "$work/samples")" ] && [ "$ended" -ge "$started" ] && [ "$stopped" -gt "$ended" ] ||
+  fail "--run: started $started (the command was given $(cat "$work/samples")), ended $ended, stopped $stopped"
+tail -n 1 "$work/run.out" | grep -q "^end after $stopped samples: " || fail "--run: the log ends $(tail -n 1 "$work/run.out")"
+# A failing command, one killed, and one that outlasts the capture: status 2, each said.
+# name | command | more options | the line said
+runs=(
+  "failing|exit 3||lc75824-decode: driver demo: the command failed (exit status 3)"
+  "killed|kill -TERM \$\$||lc75824-decode: driver demo: the command failed (killed by signal 15 (Terminated))"
+  "outlasting|sleep 1|--duration 0.2|lc75824-decode: driver demo: the capture stopped before the command ended: give a longer --duration or more --samples, or neither"
+)
+for entry in "${runs[@]}"; do
+  IFS='|' read -r name command more line <<<"$entry"
+  # shellcheck disable=SC2086
+  run_decode "$name" "${live[@]}" --after 0 $more --run "$command"
+  expect_status "$name" 2
+  grep -qxF "$line" "$work/$name.err" || fail "--run, $name command: $(cat "$work/$name.err")"
+  tail -n 1 "$work/$name.out" | grep -q '^end after [0-9]* samples: ' || fail "--run, $name command: no log"
+done
+run_decode run-file --run true "$work/count.out"
+expect_status run-file 2
+# No capture: the command is not run.
+run_decode run-nosuch --driver nosuch --run "touch '$work/ran'"
+expect_status run-nosuch 2
+[ ! -e "$work/ran" ] && grep -qx 'lc75824-decode: driver nosuch: no capture: the command was not run' "$work/run-nosuch.err" ||
+  fail "--run without a capture: $(cat "$work/run-nosuch.err")"
+
 # What cannot be captured.
 run_decode nosuch --driver nosuch
 expect_status nosuch 2

@@ -99,6 +99,12 @@ TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
          "1000000000, such as 5 or 0.25"},
         {{"--driver", "demo", "--samples", "0"}, "--samples 0: expected a whole number above 0"},
         {{"-x", "a.vcd"}, "unknown option -x"},
+        {{"--run", "true", "a.vcd"},
+         "--run runs its command during a live capture: give --driver with it"},
+        {{"--driver", "demo", "--after", "1"}, "--after is for --run"},
+        {{"--driver", "demo", "--run", ""}, "--run: expected a command"},
+        {{"--driver", "demo", "--run", "true", "--after", "-1"},
+         "--after -1: expected a time in seconds, at most 1000000000, such as 0.5 or 2"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.error);
@@ -119,6 +125,21 @@ TEST(DecodeOptions, ReadsDurationsToTheMillisecond) {
     ASSERT_TRUE(parse({"--driver", "demo", "--duration", "1000000000"}, &options, &error)) << error;
     EXPECT_EQ(options.duration_ms, 1000000000000u);
     EXPECT_FALSE(parse({"--driver", "demo", "--duration", "0.0001"}, &options, &error));
+}
+
+TEST(DecodeOptions, RunsACommandWithItsMargin) {
+    decode_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--driver", "demo", "--run", "lc75824-test <entries.txt"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.run, "lc75824-test <entries.txt");
+    EXPECT_EQ(options.after_ms, run_after_default_ms);
+    ASSERT_TRUE(parse({"--driver", "demo", "--run", "true", "--after", "0"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.after_ms, 0u);
+    ASSERT_TRUE(parse({"--driver", "demo", "--run", "true", "--after", "2.5"}, &options, &error))
+        << error;
+    EXPECT_EQ(options.after_ms, 2500u);
 }
 
 } // namespace
