@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -41,7 +43,14 @@ bool spawn(const std::string& command, uint64_t samples, pid_t* pid, std::string
     std::string dash_c = "-c";
     std::string line = command;
     char* argv[] = {shell.data(), dash_c.data(), line.data(), nullptr};
-    int failed = posix_spawn(pid, shell.c_str(), nullptr, nullptr, argv, envp.data());
+    // The command's standard output goes to the decoder's standard error: the tool echoes every
+    // line change there, which would otherwise run into the transfer log on standard output.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    std::fflush(stdout);
+    int failed = posix_spawn(pid, shell.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         *error = "cannot run " + shell + ": " + std::strerror(failed);
         return false;

@@ -2,8 +2,10 @@
 // makes the board do. It starts once the analyser delivers samples (an analyser takes far
 // longer to start than a session lasts), and the capture stops a margin after it ends.
 //
-// The command is `/bin/sh -c COMMAND`, with the decoder's standard streams and environment,
-// and LC75824_DECODE_SAMPLES set to the samples received when it started.
+// The command is `/bin/sh -c COMMAND`, with the decoder's standard input, its standard error
+// as both its standard output and error (the transfer log on standard output stays the
+// decoder's alone), the decoder's environment, and LC75824_DECODE_SAMPLES set to the samples
+// received when it started.
 #pragma once
 
 #include "readers/sigrok_reader.h"

@@ -62,6 +62,10 @@ read -r started ended stopped <<<"$told" || fail "--run: no account of the comma
 [ "$started" = "$(cat "$work/samples")" ] && [ "$ended" -ge "$started" ] && [ "$stopped" -gt "$ended" ] ||
   fail "--run: started $started (the command was given $(cat "$work/samples")), ended $ended, stopped $stopped"
 tail -n 1 "$work/run.out" | grep -q "^end after $stopped samples: " || fail "--run: the log ends $(tail -n 1 "$work/run.out")"
+# What the command prints goes to standard error, never into the transfer log.
+run_decode run-echo "${live[@]}" --after 0 --run "echo from-the-command"
+grep -qx from-the-command "$work/run-echo.err" && ! grep -q from-the-command "$work/run-echo.out" ||
+  fail "--run: the command's output is not on standard error alone: $(cat "$work/run-echo.out")"
 # A failing command, one killed, and one that outlasts the capture: status 2, each said.
 # name | command | more options | the line said
 runs=(
