@@ -40,7 +40,7 @@ mkdir -p "$bin" "$work"
 # The floors, the generator and the timing runs, with the decoder's compiler and release flags.
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 for program in floor_vcd_analyser floor_vcd_simulator floor_csv floor_sr simulator_vcd; do
-  "${cxx:-c++}" -std=c++20 -O3 -DNDEBUG -o "$bin/$program" "bench/$program.cpp" -lz
+  "${cxx:-c++}" -std=c++20 -O3 -DNDEBUG -Wall -Wextra -o "$bin/$program" "bench/$program.cpp" -lz
 done
 "${cxx:-c++}" -std=c++20 -O2 -Wall -Wextra -o "$bin/timed_runs" bench/timed_runs.cpp
 
@@ -94,7 +94,18 @@ per_command() {
     sr) last_stamp "$vcd" ;;
   esac | awk -v n=$calibration '{ printf "%.0f", $1 / n }'
 }
-commands_for() { awk -v b="$(bytes "$2")" -v c="$(per_command "$1")" 'BEGIN { printf "%d", b / c + 0.5 }'; }
+commands_for() {
+  local n first vcd
+  n=$(awk -v b="$(bytes "$2")" -v c="$(per_command "$1")" 'BEGIN { printf "%d", b / c + 0.5 }')
+  if [ "$1" = analyser ]; then
+    # Once more from that session's size: its time stamps grow longer with its length.
+    first=$n
+    vcd=$(chip_vcd "$first")
+    n=$(awk -v b="$(bytes "$2")" -v s="$(stat -c %s "$vcd")" -v n="$first" 'BEGIN { printf "%d", n * b / s + 0.5 }')
+    [ "$n" = "$first" ] || rm -f "$vcd"
+  fi
+  echo "$n"
+}
 
 floor_of() {
   case $1 in
@@ -126,9 +137,10 @@ echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for size in "${sizes[@]}"; do
   for format in analyser simulator csv sr; do
     floor=$(floor_of "$format")
-    file=$(capture "$format" "$(commands_for "$format" "$size")")
+    n=$(commands_for "$format" "$size")
+    file=$(capture "$format" "$n")
     if [ "$format" = sr ]; then
-      shown="$(megabytes "$(last_stamp "$(chip_vcd "$(commands_for sr "$size")")")") M samples"
+      shown="$(megabytes "$(last_stamp "$(chip_vcd "$n")")") M samples"
     else
       shown="$(megabytes "$(stat -c %s "$file")") MB"
     fi
@@ -155,7 +167,7 @@ for size in "${sizes[@]}"; do
       "$(awk -v k="$d_kib" 'BEGIN { print k / 1024 }')" "$(awk -v k="$f_kib" 'BEGIN { print k / 1024 }')"
     if [ "$(bytes "$size")" -ge 1000000000 ]; then
       [ "$format" = analyser ] || rm -f "$file"
-      rm -f "$(chip_vcd "$(commands_for "$format" "$size")")"
+      rm -f "$work/chip-$n.vcd"
     fi
   done
 done

@@ -119,16 +119,20 @@ int main(int, char** argv) {
     std::sort(chunks.begin(), chunks.end(),
               [](const member* a, const member* b) { return a->chunk < b->chunk; });
 
-    // A sample's byte is the lines' states; CE rises where its bit is set and was clear.
-    const int ce = shift[0];
+    // A sample's byte is the lines' states; CE rises where its bit is set and was clear in the
+    // sample before (a loop the compiler turns into vector instructions).
+    const uint8_t ce = static_cast<uint8_t>(1 << shift[0]);
     uint8_t last = 0;
     uint64_t rises = 0, samples = 0;
     for (const member* m : chunks) {
         contents(*m, [&](const uint8_t* bytes, size_t n) {
-            for (size_t i = 0; i < n; ++i) {
-                rises += (bytes[i] & ~last) >> ce & 1;
-                last = bytes[i];
-            }
+            if (n == 0)
+                return;
+            uint32_t here = (bytes[0] & ~last & ce) != 0; // a block holds less than 2^32
+            for (size_t i = 1; i < n; ++i)
+                here += (bytes[i] & ~bytes[i - 1] & ce) != 0;
+            rises += here;
+            last = bytes[n - 1];
             samples += n;
         });
     }

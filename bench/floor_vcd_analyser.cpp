@@ -68,7 +68,8 @@ int main(int, char** argv) {
                     time = time * 10 + static_cast<uint64_t>(*p - '0');
                 ++p;
             } else {
-                p = static_cast<const char*>(std::memchr(p, '\n', end - p)) + 1;
+                while (*p++ != '\n') { // short lines: "r3 $", "$end"
+                }
             }
         }
     }
