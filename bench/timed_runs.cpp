@@ -6,6 +6,11 @@
 // WORK holds the tool's sessions, session-N.in for N = 0, 100, 1000, 10000 and 100000 transfers;
 // the floor is given N. RUNS runs per figure (at least 21 for the start-up, fewer at 10^5
 // transfers, which take seconds).
+//
+//   timed_runs --file RUNS FILE PROGRAM...
+// For bench/decode.sh: each PROGRAM given FILE, in turn, RUNS times; prints a line per PROGRAM,
+// its median wall seconds and median peak memory in KiB. Exit status 1 (a decoder's anomalies)
+// counts as a run like 0.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,14 @@ double now() {
 [[noreturn]] void give_up(const std::string& what) {
     std::fprintf(stderr, "timed_runs: %s\n", what.c_str());
     std::exit(1);
+}
+
+figures figures_of(double wall, const rusage& usage) {
+    auto seconds = [](timeval t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+            static_cast<double>(usage.ru_maxrss)};
 }
 
 // Starts `argv` with these standard input and output (standard error to /dev/null).
@@ -111,11 +124,31 @@ figures once(const std::string& program, bool is_tool, const std::string& sessio
     close(null);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         give_up(std::string(is_tool ? "tool" : "floor") + " failed at " + transfers + " transfers");
-    auto seconds = [](timeval t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime),
-            static_cast<double>(usage.ru_maxrss)};
+    return figures_of(wall, usage);
+}
+
+// One run of `program` given `file`, standard input and output /dev/null.
+figures once_on(const std::string& program, const std::string& file) {
+    std::string path = program, arg = file;
+    char* argv[] = {path.data(), arg.data(), nullptr};
+    int in = open("/dev/null", O_RDONLY);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0)
+        give_up("cannot open /dev/null");
+    double started = now();
+    pid_t pid = start(argv, in, null, -1);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            give_up(std::string("wait4: ") + std::strerror(errno));
+    }
+    double wall = now() - started;
+    close(in);
+    close(null);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        give_up(program + " failed on " + file);
+    return figures_of(wall, usage);
 }
 
 double median(std::vector<double> values) {
@@ -156,11 +189,34 @@ void row(const std::string& label, double t, double f, int digits = 1) {
                 f != 0 ? t / f : 0);
 }
 
+// The --file form: each program in turn on the file, medians of `runs`.
+int time_on_file(int runs, const std::string& file, int programs, char** program) {
+    std::vector<std::vector<double>> wall(programs), peak(programs);
+    for (int run = 0; run < runs; ++run) {
+        for (int p = 0; p < programs; ++p) {
+            figures f = once_on(program[p], file);
+            wall[p].push_back(f.wall_s);
+            peak[p].push_back(f.peak_kib);
+        }
+    }
+    for (int p = 0; p < programs; ++p)
+        std::printf("%.4f %.0f\n", median(wall[p]), median(peak[p]));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--file") == 0) {
+        int runs = std::atoi(argv[2]);
+        if (runs < 1)
+            give_up("RUNS must be 1 or more");
+        make_clean_env();
+        return time_on_file(runs, argv[3], argc - 4, argv + 4);
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: timed_runs TOOL FLOOR WORK RUNS\n");
+        std::fprintf(stderr, "usage: timed_runs TOOL FLOOR WORK RUNS\n"
+                             "       timed_runs --file RUNS FILE PROGRAM...\n");
         return 2;
     }
     tool = argv[1];
