@@ -34,11 +34,12 @@ constexpr walked_line walked_lines[] = {
 // Half the period of a toggling line: about 1 Hz, slow enough for an LED or a meter's eye.
 constexpr uint32_t toggle_half_period_ms = 500;
 
-// The texts, in the menu's single-byte encoding (é 0xE9, à 0xE0); each prompt ends as the
-// menu's prompts do, with the space that opens the next line.
+// The texts, in the menu's single-byte encoding (é 0xE9, à 0xE0; the é of "Entrée" in octal,
+// 351, since a hexadecimal escape would take the "e" after it for a digit); each prompt ends as
+// the menu's prompts do, with the space that opens the next line.
 const char intro_text[] = "Test des lignes (masse: broches 18 \xE0 25 du DB-25)\n ";
-const char held_text[] = ": haute seule, Entr\xE9" "e pour continuer\n ";
-const char toggled_text[] = ": clignote (1 Hz), Entr\xE9" "e pour continuer\n ";
+const char held_text[] = ": haute seule, Entr\351e pour continuer\n ";
+const char toggled_text[] = ": clignote (1 Hz), Entr\351e pour continuer\n ";
 const char end_text[] = "Toutes les lignes basses, fin du test\n";
 
 // Bytes read from the input and not yet looked at, and whether it is over (its end, a failed
