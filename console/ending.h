@@ -54,8 +54,9 @@ enum wait_result : uint8_t {
 // As ending_wait_readable, for at most `milliseconds`. Where the read itself is no wait that a
 // time can bound (Windows), bytes are looked for without taking them: in a pipe, at the console
 // (a key other than a character, such as the release of the Enter just read, is taken and
-// dropped), and any other input is taken as readable. On Windows an ending in this wait ends the
-// process, as in ending_wait_readable's.
+// dropped); any other input, and a pipe that cannot be looked into (under Wine, a pipe of the
+// Unix shell's), is taken as readable, and the read that follows is the wait. On Windows an
+// ending in this wait ends the process, as in ending_wait_readable's.
 wait_result ending_wait_readable_within(int fd, uint32_t milliseconds);
 
 // For a run that holds the chip's lines high while it waits (the line walk): an ending carried

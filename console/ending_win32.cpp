@@ -109,7 +109,9 @@ bool readable_within(HANDLE handle, DWORD milliseconds) {
     DWORD mode = 0;
     switch (GetFileType(handle)) {
     case FILE_TYPE_PIPE:
-        // An anonymous pipe's handle is never signalled: looked into every 10 ms.
+        // An anonymous pipe's handle is never signalled: looked into every 10 ms. A pipe that
+        // cannot be looked into (its writer gone, or under Wine a shell's pipe, which is no
+        // Windows pipe) leaves the wait to the read.
         for (;;) {
             DWORD available = 0;
             if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0)
