@@ -198,7 +198,7 @@ TEST_P(WalkSignal, LeavesEveryLineLow) {
     ASSERT_TRUE(send(s, std::string(static_cast<size_t>(c.step), '\n')));
     ASSERT_TRUE(wait_for(s, shown_through(c.step), 20));
     // A toggling line is caught in its toggles, a held one in its wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(steps[c.step].toggles ? 700 : 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(steps[c.step].toggles ? 900 : 100));
     ASSERT_EQ(kill(-s.pid, c.signal), 0);
     bool ended = ends_by_itself(s, 20);
     int status = finish(s);
@@ -227,6 +227,28 @@ INSTANTIATE_TEST_SUITE_P(, WalkSignal,
                          [](const testing::TestParamInfo<signal_case>& param_info) {
                              return std::string(param_info.param.name);
                          });
+
+// A standard stream that lets the walk down is said as a session says it, status 1, and the
+// walk still leaves every line low.
+TEST(Walk, FailingStreams) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"> /dev/full", "lc75824-test: standard output: No space left on device\n"},
+        {"< /", "lc75824-test: standard input: Is a directory\n"},
+    };
+    for (const auto& [redirection, said] : cases) {
+        SCOPED_TRACE(redirection);
+        walk_files files;
+        run_result r = run_program(
+            {"/bin/sh", "-c", std::string("exec \"$@\" ") + redirection, "sh", TOOL_PATH, "--walk"},
+            "\n\n", walk_options("streams", &files));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        std::vector<int> writes = data_writes(files.log);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), 0);
+        expect_released(files);
+    }
+}
 
 // Without a port library the walk is refused as a session is, nothing written.
 TEST(Walk, NoLibrary) {
