@@ -1,6 +1,6 @@
-// The command line. The tool's work is the session on standard input; its arguments only ask
-// what it is, and they are answered before the port library is loaded, so that looking the
-// tool up at the bench never sends the chip anything.
+// The command line. The tool's work is the session on standard input, or with `--walk` the
+// line walk; its other arguments only ask what it is, and they are answered before the port
+// library is loaded, so that looking the tool up at the bench never sends the chip anything.
 #pragma once
 
 #include <cstdint>
