@@ -19,6 +19,10 @@ void print_usage() {
                "number, 200 to end. The port is reached through the port library inpout32\n"
                "(inpout32.dll beside the tool on Windows, libinpout32.so on Linux).\n"
                "\n"
+               "  --walk  checks the wiring: CE (D2, pin 4), CL (D1, pin 3) and DI (D0, pin 2)\n"
+               "          each held high alone, then each toggled at 1 Hz, Enter for the next;\n"
+               "          every line low at the end (ground: pins 18 to 25)\n"
+               "\n"
                "Settings (environment variables):\n",
                stdout);
     // The accepted form is the refusal's own text, on a line of its own.
@@ -67,12 +71,14 @@ int refuse(const char* what, const char* argument) {
 
 } // namespace
 
-bool arguments_ask_for_session(int argc, char** argv, int* status) {
+run_asked arguments_ask(int argc, char** argv, int* status) {
     if (argc < 2)
-        return true;
+        return run_session;
     const char* asked = argv[1];
     if (argc > 2) {
         *status = refuse("unexpected argument", argv[2]);
+    } else if (std::strcmp(asked, "--walk") == 0) {
+        return run_walk;
     } else if (std::strcmp(asked, "--help") == 0 || std::strcmp(asked, "-h") == 0) {
         print_usage();
         *status = answered();
@@ -82,5 +88,5 @@ bool arguments_ask_for_session(int argc, char** argv, int* status) {
     } else {
         *status = refuse("unknown argument", asked);
     }
-    return false;
+    return run_nothing;
 }

@@ -11,6 +11,8 @@
 // releases the port library and ends the process with ending_status().
 #pragma once
 
+#include <cstdint>
+
 // Starts catching the endings. Any the process was started with ignored (as under nohup) stay
 // ignored.
 void ending_begin();
@@ -42,6 +44,26 @@ bool ending_from_write_error(int error);
 // and an ending in it ends the process.
 bool ending_wait_readable(int fd);
 
+// How a wait with a time limit ended.
+enum wait_result : uint8_t {
+    wait_readable,  // as ending_wait_readable's true: read, then call ending_wait_over
+    wait_timed_out, // nothing came within the time
+    wait_ended,     // an ending was noted
+};
+
+// As ending_wait_readable, for at most `milliseconds`. Where the read itself is no wait that a
+// time can bound (Windows), bytes are looked for without taking them: in a pipe, at the console
+// (a key other than a character, such as the release of the Enter just read, is taken and
+// dropped); any other input, and a pipe that cannot be looked into (under Wine, a pipe of the
+// Unix shell's), is taken as readable, and the read that follows is the wait. On Windows an
+// ending in this wait ends the process, as in ending_wait_readable's.
+wait_result ending_wait_readable_within(int fd, uint32_t milliseconds);
+
+// For a run that holds the chip's lines high while it waits (the line walk): an ending carried
+// out from a wait by the Windows handler first writes 0 to the data register, as the main flow
+// would before releasing the port library. Nothing to do on POSIX, where the main flow ends.
+void ending_lower_lines_at_end();
+
 // The read after ending_wait_readable has returned: a command may run again. On Windows, when an
 // ending came during the read, the handler is ending the process and this never returns.
 void ending_wait_over();
@@ -53,5 +75,6 @@ void ending_wait_over();
 // returns.
 void ending_settle(int fd);
 
-// Back to the state at process start: no ending noted, the handlers of process start.
+// Back to the state at process start: no ending noted, the handlers of process start, the lines
+// left as they are at an ending.
 void ending_reset();

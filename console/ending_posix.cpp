@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -98,6 +99,37 @@ bool ending_wait_readable(int fd) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return noted_signal == 0;
 }
+
+wait_result ending_wait_readable_within(int fd, uint32_t milliseconds) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t deadline = now.tv_sec * 1000000000LL + now.tv_nsec + milliseconds * 1000000LL;
+    sigset_t held = caught_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    wait_result result = wait_readable;
+    while (noted_signal == 0) {
+        // A signal that is no ending leaves only the rest of the time to wait.
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        int64_t left = deadline - (now.tv_sec * 1000000000LL + now.tv_nsec);
+        if (left <= 0) {
+            result = wait_timed_out;
+            break;
+        }
+        timespec limit = {static_cast<time_t>(left / 1000000000LL),
+                          static_cast<long>(left % 1000000000LL)};
+        pollfd wanted = {fd, POLLIN, 0};
+        int ready = ppoll(&wanted, 1, &limit, &before);
+        if (ready == 0)
+            result = wait_timed_out;
+        if (ready >= 0 || errno != EINTR)
+            break;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return noted_signal != 0 ? wait_ended : result;
+}
+
+void ending_lower_lines_at_end() {}
 
 void ending_wait_over() {}
 

@@ -19,12 +19,16 @@ volatile LONG flow = running;
 
 volatile LONG noted_event = 0;
 bool begun = false;
+// Set by ending_lower_lines_at_end: the walk holds a line high while it waits.
+volatile LONG lower_lines = 0;
 
 // A read of standard input, from a pipe kept open or from a console that Ctrl+C does not cut
 // short (Windows XP has no CancelSynchronousIo, Wine's console does not return), can wait for
 // ever. Nothing is under way then but that read: the port library is released (completing the
 // virtual chip's files) and the process ends here. Everything printed went out before the read.
 void end_from_the_wait() {
+    if (lower_lines != 0)
+        port_write_data(0);
     port_close();
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
@@ -78,6 +82,76 @@ bool ending_wait_readable(int) {
     return false;
 }
 
+namespace {
+
+// Whether the console's input holds a key that makes a character, the start of a line; the other
+// records (a key's release, a bare Shift, focus or mouse events) are taken from it, since they
+// would keep its handle signalled.
+bool console_has_character(HANDLE console) {
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (!PeekConsoleInputA(console, records, 64, &count))
+        return true; // for the read to report
+    for (DWORD i = 0; i < count; ++i) {
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar != 0)
+            return true;
+    }
+    DWORD taken = 0;
+    ReadConsoleInputA(console, records, count, &taken);
+    return false;
+}
+
+// Whether `handle` has bytes to read (or its end, or an error, for the read to report) within
+// `milliseconds`.
+bool readable_within(HANDLE handle, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    DWORD mode = 0;
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_PIPE:
+        // An anonymous pipe's handle is never signalled: looked into every 10 ms. A pipe that
+        // cannot be looked into (its writer gone, or under Wine a shell's pipe, which is no
+        // Windows pipe) leaves the wait to the read.
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+                return true;
+            if (GetTickCount() - start >= milliseconds)
+                return false;
+            Sleep(10);
+        }
+    case FILE_TYPE_CHAR:
+        if (!GetConsoleMode(handle, &mode))
+            return true; // the null device, a serial line: the read does not wait for long
+        for (;;) {
+            DWORD spent = GetTickCount() - start;
+            if (spent >= milliseconds ||
+                WaitForSingleObject(handle, milliseconds - spent) != WAIT_OBJECT_0)
+                return false;
+            if (console_has_character(handle))
+                return true;
+        }
+    default: return true; // a file: its bytes are there
+    }
+}
+
+} // namespace
+
+wait_result ending_wait_readable_within(int fd, uint32_t milliseconds) {
+    if (!ending_wait_readable(fd))
+        return wait_ended;
+    // Nothing is under way while the input is looked at: an ending there is the handler's.
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (readable_within(handle, milliseconds))
+        return wait_readable;
+    ending_wait_over();
+    return wait_timed_out;
+}
+
+void ending_lower_lines_at_end() {
+    InterlockedExchange(&lower_lines, 1);
+}
+
 void ending_wait_over() {
     // The handler has taken the wait to `ending`: the process ends in its thread, nothing more
     // may touch the port here.
@@ -99,4 +173,5 @@ void ending_reset() {
     begun = false;
     noted_event = 0;
     flow = running;
+    lower_lines = 0;
 }

@@ -1,16 +1,18 @@
 // The operator console's entry: one session on standard input, unless the command line asks
-// something else.
+// for the line walk or something else.
 #include "arguments.h"
 #include "console.h"
 #include "ending.h"
+#include "walk.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     int status = 0;
-    if (!arguments_ask_for_session(argc, argv, &status))
+    run_asked asked = arguments_ask(argc, argv, &status);
+    if (asked == run_nothing)
         return status;
-    status = console_run(stdin);
+    status = asked == run_walk ? walk_run(stdin) : console_run(stdin);
     ending_finish();
     return status;
 }

@@ -60,6 +60,9 @@ TEST(Arguments, OthersAreRefusedWithUsageAndNothingLoaded) {
         {{"--help", "x"}, 2, extra("x")},
         {{"--version", "--help"}, 2, extra("--help")},
         {{"-x", "-y", "-z"}, 2, extra("-y")},
+        {{"--walk", "x"}, 2, extra("x")},
+        {{"--walk", "--walk"}, 2, extra("--walk")},
+        {{"--WALK"}, 2, unknown("--WALK")},
     };
     for (const argument_case& c : cases) {
         std::string shown;
@@ -107,7 +110,7 @@ TEST(Arguments, QuestionsAreAnsweredWithoutLoadingThePort) {
 }
 
 // The usage names every setting the README's table of the virtual chip lists, the port's base,
-// and where the documentation is.
+// the line walk, and where the documentation is.
 TEST(Arguments, HelpNamesTheSettingsAndTheDocumentation) {
     std::vector<std::string> settings = {"LC75824_PORT_BASE", "LC75824_PARPORT"};
     std::istringstream readme(read_file(README_PATH));
@@ -120,6 +123,7 @@ TEST(Arguments, HelpNamesTheSettingsAndTheDocumentation) {
     std::string out = run_with({"--help"}).first.out;
     for (const std::string& name : settings)
         EXPECT_NE(out.find("  " + name + " "), std::string::npos) << name;
+    EXPECT_NE(out.find("\n  --walk "), std::string::npos);
     EXPECT_NE(out.find("man lc75824-test"), std::string::npos);
     EXPECT_NE(out.find("README.md"), std::string::npos);
 }

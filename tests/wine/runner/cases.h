@@ -41,6 +41,8 @@
     CASE(Windows, ChipOutputsOnNul, chip_outputs_on_nul)                                           \
     /* console.cpp: the writes per entry. */                                                       \
     CASE(Windows, WritesPerEntry, writes_per_entry)                                                \
+    /* walk.cpp: the line walk, against the native one, from pipes and the console, Ctrl+C. */     \
+    CASE(Windows, Walk, walk)                                                                      \
     /* package.cpp: the release ZIP's files (no Wine needed), checked once, in the run given */    \
     /* --package. */                                                                               \
     CASE(Release, Package, package)

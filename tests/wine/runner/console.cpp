@@ -16,23 +16,10 @@ std::string tool_in(const fs::path& folder) {
 // with a prompt that was already on its way out when the event came.
 const std::string ends_after_ctrl_c[] = {"0 ", "1 ", menu_end, "(0..7)\r\n ", "(0..255) \r\n "};
 
-// How the console_event fixture reports a tool that ended by Ctrl+C, before the time it took.
-const std::string control_c_exit = "exit 0xc000013a after ";
+} // namespace
 
-// A run of the console_event fixture: the tool in `win` gets its entries from `entries` the way
-// `kind` says (file, pipe, console) and Ctrl+C once its output has `bytes` and `pause` ms more
-// have passed.
-struct ctrl_c_run {
-    const char* kind;
-    fs::path win;
-    fs::path entries;
-    size_t bytes;
-    int pause;
-};
-
-// The fixture's report on the run (its output is win/out.txt). Entries typed at the console need
-// a working console, which Wine gives a program started on a terminal: `script` (util-linux, in
-// every Debian) starts it on one of its own.
+// Entries typed at the console need a working console, which Wine gives a program started on a
+// terminal: `script` (util-linux, in every Debian) starts it on one of its own.
 std::string ctrl_c_by_console_event(const wine_suite& suite, const ctrl_c_run& r,
                                     const env_settings& env) {
     fs::path report = r.win / "report.txt";
@@ -47,6 +34,8 @@ std::string ctrl_c_by_console_event(const wine_suite& suite, const ctrl_c_run& r
                                     win_path(report),
                                     std::to_string(r.bytes),
                                     std::to_string(r.pause)};
+    if (r.argument != nullptr)
+        cmd.push_back(r.argument);
     if (std::string(r.kind) == "console") {
         std::string line;
         for (const auto& word : cmd)
@@ -59,8 +48,6 @@ std::string ctrl_c_by_console_event(const wine_suite& suite, const ctrl_c_run& r
                 : "no report; status " + std::to_string(o.status) + ", " + shown_tail(o.out, 200) +
                       " " + shown_tail(o.err, 200);
 }
-
-} // namespace
 
 // Each entry is written only once its prompt has arrived, so a prompt held back in a buffer
 // until after the read would stall the dialogue.
@@ -271,8 +258,8 @@ void arguments(wine_suite& suite) {
         int status;
     };
     const argument_case cases[] = {
-        {{"--help"}, 0},    {{"-h"}, 0}, {{"--version"}, 0},
-        {{"--verbose"}, 2}, {{"/?"}, 2}, {{"--help", "x"}, 2},
+        {{"--help"}, 0}, {{"-h"}, 0},          {{"--version"}, 0},   {{"--verbose"}, 2},
+        {{"/?"}, 2},     {{"--help", "x"}, 2}, {{"--walk", "x"}, 2},
     };
     fs::path win = folder(suite, "arguments", {suite.exe, suite.dll});
     fs::path log = win / "access.log";

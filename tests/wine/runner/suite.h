@@ -100,5 +100,24 @@ env_settings all_chip_outputs(const fs::path& folder, std::string (*name_of)(con
 // The writes at the data port (0x378) in an access log.
 std::vector<std::string> data_writes(const fs::path& log);
 
+// A run of the console_event fixture: the tool in `win` (with `argument`, if any) gets its
+// entries from `entries` the way `kind` says (file, pipe, console) and Ctrl+C once its output
+// has `bytes` and `pause` ms more have passed.
+struct ctrl_c_run {
+    const char* kind;
+    fs::path win;
+    fs::path entries;
+    size_t bytes;
+    int pause;
+    const char* argument = nullptr;
+};
+
+// How the console_event fixture reports a tool that ended by Ctrl+C, before the time it took.
+inline const std::string control_c_exit = "exit 0xc000013a after ";
+// The fixture's report on the run ("exit 0xc000013a after 4 ms"); the tool's output is
+// win/out.txt.
+std::string ctrl_c_by_console_event(const wine_suite& suite, const ctrl_c_run& r,
+                                    const env_settings& env);
+
 // The native tool's output for the session "200": the port opened, then the end.
 std::string native_opened(const wine_suite& suite);
