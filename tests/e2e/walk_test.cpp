@@ -258,7 +258,13 @@ TEST(Walk, NoLibrary) {
     run_result r = run_program({(dir / "lc75824-test").string(), "--walk"}, "\n\n\n\n\n\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, open_failed);
-    EXPECT_EQ(r.err, "");
+    // The loader's reason, as for a session: the file looked for and where.
+    EXPECT_EQ(
+        r.err.rfind("lc75824-test: cannot load the port library libinpout32.so, looked for in " +
+                        dir.string() + ", ",
+                    0),
+        0u)
+        << r.err;
 }
 
 } // namespace
