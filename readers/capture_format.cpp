@@ -35,9 +35,14 @@ int match_sr(std::string_view head) {
     return starts_with(head, "PK\x03\x04") ? certain : 0;
 }
 
-// An access, or the first line of a run at a port other than the standard one.
+// An access after the comments, or the first line of a run at a port other than the standard
+// one.
 int match_access_log(std::string_view head) {
     std::string_view line = first_line(head);
+    while (starts_with(line, "#") && !starts_with(line, "# base 0x") &&
+           !starts_with(line, "# control 0x") && line.size() < head.size())
+        line =
+            first_line(head.substr(static_cast<size_t>(line.data() - head.data()) + line.size()));
     return starts_with(line, "out 0x") || starts_with(line, "in 0x") ||
                    starts_with(line, "# base 0x") || starts_with(line, "# control 0x")
                ? certain
