@@ -41,6 +41,14 @@ struct capture_header {
     capture_lines wiring;
 };
 
+// What a port trace counts beside its positions; nothing for other captures.
+struct port_tally {
+    uint64_t ignored_accesses; // accesses to no port register
+    // Data writes to the chip's port while its control bit 5 made the data lines inputs: they
+    // reach no chip, so they make no change, but keep their positions.
+    uint64_t undriven_writes;
+};
+
 // What a reader feeds, call by call.
 struct capture_sink {
     // The header is read. Returns false when the decoder cannot follow this capture (a named
@@ -54,9 +62,9 @@ struct capture_sink {
     virtual void change(uint64_t position, uint8_t lines) = 0;
 
     // The capture ends after `position`, the last position it covers (the last sample, write
-    // or time stamp). Called after the last change also when the reader stopped at a fault.
-    // `ignored_accesses` counts a port trace's accesses to no port register (0 for others).
-    virtual void end(uint64_t position, uint64_t ignored_accesses) = 0;
+    // or time stamp; for a port trace the last write that reached the chip). Called after the
+    // last change also when the reader stopped at a fault.
+    virtual void end(uint64_t position, const port_tally& port) = 0;
 
   protected:
     // A reader never owns its sink.

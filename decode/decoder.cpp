@@ -42,7 +42,7 @@ class capture_decoder final : public capture_sink {
 
     bool begin(const capture_header& header, capture_lines* lines) override;
     void change(uint64_t position, uint8_t lines) override;
-    void end(uint64_t position, uint64_t ignored_accesses) override;
+    void end(uint64_t position, const port_tally& port) override;
 
   private:
     uint64_t time_ns_of(uint64_t position) const;
@@ -84,6 +84,7 @@ class capture_decoder final : public capture_sink {
     bool beyond_ = false;
     uint64_t beyond_at_ = 0;
     uint64_t ignored_ = 0;
+    uint64_t undriven_ = 0;
     timing_meter timing_ = {};
     json_output json_ = {};
     expect_comparison expect_ = {};
@@ -240,6 +241,12 @@ void capture_decoder::put_summary() const {
                  static_cast<unsigned>(memory.latches));
     put_anomalies(memory, timing_);
     std::fputc('\n', stderr);
+    // Worded as the virtual chip's own count of them.
+    if (undriven_ != 0)
+        std::fprintf(stderr,
+                     "%s: %s: %" PRIu64 " data writes not driven: control bit 5 made the data "
+                     "lines inputs\n",
+                     program, input_.c_str(), undriven_);
     if (timing_timed(timing_))
         put_narrowest(timing_, positions_.scale, memory.transfers);
 }
@@ -264,8 +271,13 @@ bool capture_decoder::read_input(std::string* error) {
                  options_.input + " has its own time base";
         return false;
     }
+    if (options_.port_base_given && !info.port_trace) {
+        *error = "--port-base is for port traces (" + format_port_trace_list() + "); " +
+                 options_.input + " is not one";
+        return false;
+    }
     format_request request = {info.id != nullptr ? info.id : options_.sigrok_format,
-                              options_.format_options};
+                              options_.format_options, options_.port_base};
     if (options_.samplerate != 0) {
         bool given = false;
         for (const sigrok_option& option : request.options)
@@ -383,7 +395,7 @@ void capture_decoder::compare(const chip_transfer& transfer) {
     expect_entry(&expect_, std::string(entry, end));
 }
 
-void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
+void capture_decoder::end(uint64_t position, const port_tally& port) {
     // Samples end one past the last sample's number, where the capture's time ends.
     uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
     if (!beyond_ && !timeable(end)) {
@@ -393,7 +405,8 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     if (beyond_)
         end = last_number_;
     end_position_ = end;
-    ignored_ = ignored_accesses;
+    ignored_ = port.ignored_accesses;
+    undriven_ = port.undriven_writes;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
         chip_model_feed(&model_, {time_ns_of(end), logged(end), last_lines_});

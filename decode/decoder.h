@@ -7,7 +7,8 @@
 // time scale; ps or fs for a scale finer than a whole ns, bare "time units" without one),
 // "writes 27-220" for port traces, as the virtual chip counts them. "end after N" is where
 // the capture ends, in the same unit: the number of samples, the last time, the last write.
-// Only a port trace's end line counts ignored accesses.
+// Only a port trace's end line counts ignored accesses; its summary also counts the data writes
+// its control bit 5 kept from the chip, as the virtual chip does.
 #pragma once
 
 #include "options.h"

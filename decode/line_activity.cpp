@@ -42,7 +42,7 @@ bool line_activity_ce_rose(const line_activity& activity) {
 
 std::string line_activity_text(const line_activity& activity, bool writes) {
     if (!activity.seen)
-        return writes ? "CE never rose: the trace holds no write to the data register"
+        return writes ? "CE never rose: no data-register write of the trace reached the chip"
                       : "CE never rose: the capture holds no state of the lines";
     return "CE never rose; " +
            changes_text("CL", activity.cl_changes, (activity.last & chip_line_cl) != 0) + "; " +

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "portmap/port_map.h"
 #include "readers/numbers.h"
 #include "readers/sample_rate.h"
 
@@ -123,6 +124,14 @@ bool take_rate(const std::string& text, decode_options* options, std::string* er
     return false;
 }
 
+bool take_port_base(const std::string& text, decode_options* options, std::string* error) {
+    options->port_base_given = true;
+    if (port_base_read(text.c_str(), &options->port_base) == port_base_valid)
+        return true;
+    *error = "--port-base " + text + ": expected " + port_base_form;
+    return false;
+}
+
 bool take_line(const std::string& text, const char* option, channel_choice* choice,
                std::string* error) {
     if (channel_choice_parse(text, choice, error))
@@ -225,6 +234,12 @@ std::string format_names() {
     return text;
 }
 
+std::string port_base_help() {
+    return format_port_trace_list() + ") that names none (default 0x378; the virtual chip's " +
+           "access log names any other itself): " + port_base_form + ", as " + port_base_setting +
+           " takes";
+}
+
 std::string described_timing_names() {
     return timing_name_list(true);
 }
@@ -251,6 +266,8 @@ const option_entry option_table[] = {
      "Input (FILE - is standard input; the format is told from the content unless given):"},
     {"samplerate", 'r', "RATE", "samples per second for {}, and live capture (1000000, 24M, 24MHz)",
      format_rate_list, take_rate, nullptr},
+    {"port-base", 0, "BASE", "the chip's port's base in a port trace ({}", port_base_help,
+     take_port_base, nullptr},
     {"ce", 0, "CHANNEL", "chip enable (default CE; D2 in a port trace)", nullptr, take_ce,
      "Lines (a channel name or number; a leading ~ for a line that arrives inverted):"},
     {"cl", 0, "CHANNEL", "clock (default CL; D1 in a port trace)", nullptr, take_cl, nullptr},
@@ -400,6 +417,10 @@ bool check_combination(const decode_options& options, bool have_input, std::stri
         *error = "no capture given";
         return false;
     }
+    if (!options.driver.empty() && options.port_base_given) {
+        *error = "--port-base is for port traces (" + format_port_trace_list() + ")";
+        return false;
+    }
     if (options.driver.empty() && (options.duration_ms != 0 || options.samples != 0)) {
         *error = "--duration and --samples are for live capture (--driver)";
         return false;
@@ -428,6 +449,7 @@ void options_usage(std::FILE* out) {
 
 bool options_parse(int argc, char** argv, decode_options* options, std::string* error) {
     *options = {};
+    options->port_base = first_port_base;
     for (int64_t& limit : options->min_ns)
         limit = -1;
     options->after_ms = after_not_given;

@@ -18,6 +18,8 @@ struct decode_options {
     std::string sigrok_format; // libsigrok's name, for csv, binary and other formats
     std::vector<sigrok_option> format_options;
     uint64_t samplerate; // 0: not given
+    bool port_base_given;
+    uint16_t port_base; // the chip's port in a port trace that names none
     channel_map map;
     int64_t min_ns[timing_names]; // -1: no limit
     std::string svg_panel;

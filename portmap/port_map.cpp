@@ -36,7 +36,7 @@ port_base_reading port_base_read(const char* text, uint16_t* base) {
         if (value > 0xFFFF)
             return port_base_invalid;
     }
-    if (value < 0x100 || value > 0xFFF8 || value % 4 != 0)
+    if (!port_base_allowed(value))
         return port_base_invalid;
     *base = static_cast<uint16_t>(value);
     return port_base_valid;

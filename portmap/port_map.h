@@ -73,8 +73,14 @@ enum port_base_reading : uint8_t {
     port_base_invalid, // anything else; *base is left alone
 };
 
+// Whether `value` can be a card's base: a multiple of 4 from 0x100 to 0xFFF8. Addresses below
+// 0x100 belong to the motherboard's timer, interrupt and DMA controllers, where a stray write
+// can hang the machine.
+constexpr bool port_base_allowed(uint32_t value) {
+    return value >= 0x100 && value <= 0xFFF8 && value % 4 == 0;
+}
+
 // Reads a value of LC75824_PORT_BASE (`text` may be null). Accepted: "0x" or "0X" followed by
-// hexadecimal digits, or decimal digits alone, nothing before or after, giving a multiple of 4
-// from 0x100 to 0xFFF8. Addresses below 0x100 belong to the motherboard's timer, interrupt and
-// DMA controllers, where a stray write can hang the machine.
+// hexadecimal digits, or decimal digits alone, nothing before or after, giving a value
+// port_base_allowed takes.
 port_base_reading port_base_read(const char* text, uint16_t* base);

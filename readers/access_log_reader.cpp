@@ -26,8 +26,37 @@ bool parse_access(std::string_view line, bool* write, uint16_t* address, uint16_
            parse_hex16(rest.substr(second + 1), value);
 }
 
+// "# base 0xd010" or "# control 0x002c"; any other line starting with '#' is a comment.
+bool take_port_line(const text_lines* lines, std::string_view line, port_trace* trace,
+                    std::string* error) {
+    const struct {
+        std::string_view start;
+        const char* example;
+        bool base;
+    } kinds[] = {{"# base ", "# base 0xd010", true}, {"# control ", "# control 0x002c", false}};
+    for (const auto& kind : kinds) {
+        if (!line.starts_with(kind.start))
+            continue;
+        uint16_t value = 0;
+        bool read = parse_hex16(line.substr(kind.start.size()), &value);
+        if (read && kind.base && port_base_allowed(value))
+            port_trace_move(trace, value);
+        else if (read && !kind.base)
+            port_trace_control(trace, value);
+        else
+            *error = text_lines_fault(
+                lines, std::string("expected \"") + kind.example + "\"" +
+                           (kind.base ? std::string(" (") + port_base_form + ")" : "") + ", not " +
+                           quoted(line, 60));
+        return error->empty();
+    }
+    return true;
+}
+
 bool take_access(const text_lines* lines, std::string_view line, port_trace* trace,
                  std::string* error) {
+    if (line.starts_with('#'))
+        return take_port_line(lines, line, trace, error);
     bool write = false;
     uint16_t address = 0;
     uint16_t value = 0;
@@ -43,6 +72,7 @@ bool take_access(const text_lines* lines, std::string_view line, port_trace* tra
 
 } // namespace
 
-bool access_log_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
-    return port_trace_read(file, path, take_access, sink, error);
+bool access_log_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error,
+                     uint16_t base) {
+    return port_trace_read(file, path, take_access, sink, error, base);
 }

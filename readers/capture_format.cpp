@@ -35,9 +35,18 @@ int match_sr(std::string_view head) {
     return starts_with(head, "PK\x03\x04") ? certain : 0;
 }
 
+// An access after the comments, or the first line of a run at a port other than the standard
+// one.
 int match_access_log(std::string_view head) {
     std::string_view line = first_line(head);
-    return starts_with(line, "out 0x") || starts_with(line, "in 0x") ? certain : 0;
+    while (starts_with(line, "#") && !starts_with(line, "# base 0x") &&
+           !starts_with(line, "# control 0x") && line.size() < head.size())
+        line =
+            first_line(head.substr(static_cast<size_t>(line.data() - head.data()) + line.size()));
+    return starts_with(line, "out 0x") || starts_with(line, "in 0x") ||
+                   starts_with(line, "# base 0x") || starts_with(line, "# control 0x")
+               ? certain
+               : 0;
 }
 
 // A trace may begin with other events than the port's.
@@ -68,16 +77,16 @@ bool read_vcd(capture_input* input, const format_request&, capture_sink* sink, s
     return vcd_read(input->file, input->name.c_str(), sink, error);
 }
 
-bool read_access_log(capture_input* input, const format_request&, capture_sink* sink,
+bool read_access_log(capture_input* input, const format_request& request, capture_sink* sink,
                      std::string* error) {
     capture_input_rewind(input, true);
-    return access_log_read(input->file, input->name.c_str(), sink, error);
+    return access_log_read(input->file, input->name.c_str(), sink, error, request.port_base);
 }
 
-bool read_qemu_trace(capture_input* input, const format_request&, capture_sink* sink,
+bool read_qemu_trace(capture_input* input, const format_request& request, capture_sink* sink,
                      std::string* error) {
     capture_input_rewind(input, true);
-    return qemu_trace_read(input->file, input->name.c_str(), sink, error);
+    return qemu_trace_read(input->file, input->name.c_str(), sink, error, request.port_base);
 }
 
 bool read_session(capture_input* input, const format_request&, capture_sink* sink,
@@ -91,15 +100,15 @@ bool read_sigrok(capture_input* input, const format_request& request, capture_si
 }
 
 const capture_format_info table[] = {
-    {capture_format::vcd, "vcd", nullptr, match_vcd, false, false, read_vcd},
-    {capture_format::sr, "sr", "sigrok session", match_sr, false, false, read_session},
-    {capture_format::csv, "csv", nullptr, match_csv, true, false, read_sigrok},
-    {capture_format::binary, "binary", nullptr, nullptr, true, true, read_sigrok},
+    {capture_format::vcd, "vcd", nullptr, match_vcd, false, false, false, read_vcd},
+    {capture_format::sr, "sr", "sigrok session", match_sr, false, false, false, read_session},
+    {capture_format::csv, "csv", nullptr, match_csv, true, false, false, read_sigrok},
+    {capture_format::binary, "binary", nullptr, nullptr, true, true, false, read_sigrok},
     {capture_format::access_log, "access-log", "the virtual chip's", match_access_log, false, false,
-     read_access_log},
+     true, read_access_log},
     {capture_format::qemu_trace, "qemu-trace", "-trace parallel_ioport_write", match_qemu_trace,
-     false, false, read_qemu_trace},
-    {capture_format::sigrok, nullptr, "libsigrok's input formats", nullptr, true, false,
+     false, false, true, read_qemu_trace},
+    {capture_format::sigrok, nullptr, "libsigrok's input formats", nullptr, true, false, false,
      read_sigrok},
 };
 
@@ -183,4 +192,19 @@ std::string format_rate_list() {
         if (info.sigrok && info.id != nullptr)
             named += (named.empty() ? "" : ", ") + std::string(info.id);
     return named + " and other libsigrok formats";
+}
+
+std::string format_port_trace_list() {
+    std::string named;
+    const char* last = nullptr;
+    for (const capture_format_info& info : table) {
+        if (!info.port_trace)
+            continue;
+        if (last != nullptr)
+            named += (named.empty() ? "" : ", ") + std::string(last);
+        last = info.id;
+    }
+    if (last == nullptr)
+        return named;
+    return named.empty() ? last : named + " and " + last;
 }

@@ -7,8 +7,10 @@
 
 #include "capture_input.h"
 #include "decode/capture.h"
+#include "portmap/port_map.h"
 #include "sigrok_option.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +27,12 @@ enum class capture_format {
 };
 
 // What a reader is given beside its input: for libsigrok's formats, the input format's name
-// and the options to set (the user's, with the sample rate).
+// and the options to set (the user's, with the sample rate); for port traces, the first port's
+// base where the trace names none.
 struct format_request {
     std::string sigrok_name;
     std::vector<sigrok_option> options;
+    uint16_t port_base = first_port_base;
 };
 
 struct capture_format_info {
@@ -46,6 +50,8 @@ struct capture_format_info {
     bool sigrok;
     // Its content has no time base at all: the detection's hint names it with --samplerate.
     bool needs_rate;
+    // A port trace: its positions count port writes, and it takes the port's base.
+    bool port_trace;
     // Reads `input` (rewound to its first byte) into `sink`; false with "<name>: ..." in
     // `error`.
     bool (*read)(capture_input* input, const format_request& request, capture_sink* sink,
@@ -68,3 +74,6 @@ bool format_by_name(const std::string& name, capture_format* format);
 
 // "csv, binary and other libsigrok formats": those that take a sample rate, for messages.
 std::string format_rate_list();
+
+// "access-log and qemu-trace": the port traces, for messages.
+std::string format_port_trace_list();

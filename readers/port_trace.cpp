@@ -3,6 +3,10 @@
 #include "portmap/port_map.h"
 #include "text_lines.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 capture_header header_of_port() {
@@ -21,6 +25,23 @@ uint8_t bit_of(uint16_t value, uint32_t channel, uint8_t line) {
     return ((value >> channel) & 1) != 0 ? line : 0;
 }
 
+std::string hex(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+    return text;
+}
+
+// The addresses most written first, the lower first among equals.
+std::vector<std::pair<uint16_t, uint64_t>> by_writes(const std::map<uint16_t, uint64_t>& counts) {
+    std::vector<std::pair<uint16_t, uint64_t>> sorted(counts.begin(), counts.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sorted;
+}
+
+// The addresses a refused trace names; the rest are summed.
+constexpr size_t addresses_named = 4;
+
 } // namespace
 
 bool port_trace_begin(port_trace* trace, capture_sink* sink, uint16_t base) {
@@ -30,25 +51,69 @@ bool port_trace_begin(port_trace* trace, capture_sink* sink, uint16_t base) {
     return sink->begin(header_of_port(), &trace->wanted);
 }
 
+void port_trace_move(port_trace* trace, uint16_t base) {
+    trace->base = base;
+}
+
+void port_trace_control(port_trace* trace, uint16_t control) {
+    trace->control = control;
+}
+
 void port_trace_access(port_trace* trace, bool write, uint16_t address, uint16_t value) {
     port_place place = port_place_of(address, trace->base);
-    if (place.port == no_port) {
-        ++trace->ignored;
+    if (place.port == no_port)
+        ++trace->tally.ignored_accesses;
+    if (!write)
+        return;
+    if (!is_chip_data_register(place)) {
+        if (place.port == first_port && place.offset == control_register)
+            trace->control = value;
+        if (trace->writes == 0)
+            ++trace->elsewhere[address];
         return;
     }
-    if (!write || !is_chip_data_register(place))
-        return;
     ++trace->writes;
+    if ((trace->control & control_lines_reversed) != 0) {
+        ++trace->tally.undriven_writes;
+        return;
+    }
     uint8_t lines = static_cast<uint8_t>(bit_of(value, trace->wanted.di, chip_line_di) |
                                          bit_of(value, trace->wanted.cl, chip_line_cl) |
                                          bit_of(value, trace->wanted.ce, chip_line_ce));
-    if (trace->writes == 1 || lines != trace->lines)
+    if (trace->driven == 0 || lines != trace->lines)
         trace->sink->change(trace->writes, lines);
+    trace->driven = trace->writes;
     trace->lines = lines;
 }
 
 void port_trace_end(const port_trace* trace) {
-    trace->sink->end(trace->writes, trace->ignored);
+    trace->sink->end(trace->driven, trace->tally);
+}
+
+bool port_trace_reached_chip(const port_trace& trace, std::string* error) {
+    if (trace.writes != 0 || trace.elsewhere.empty())
+        return true;
+    std::vector<std::pair<uint16_t, uint64_t>> sorted = by_writes(trace.elsewhere);
+    std::string text;
+    uint64_t rest = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i >= addresses_named) {
+            rest += sorted[i].second;
+            continue;
+        }
+        text += (i == 0 ? "" : ", ") + std::to_string(sorted[i].second) +
+                (i == 0 ? (sorted[i].second == 1 ? " write to " : " writes to ") : " to ") +
+                hex(sorted[i].first);
+    }
+    if (rest != 0)
+        text += ", " + std::to_string(rest) + " to " +
+                std::to_string(sorted.size() - addresses_named) + " other addresses";
+    text += ", none to " + hex(trace.base) + ": give --port-base ";
+    auto base = std::find_if(sorted.begin(), sorted.end(),
+                             [](const auto& entry) { return port_base_allowed(entry.first); });
+    text += base != sorted.end() ? hex(base->first) : "BASE, the card's base";
+    *error = text;
+    return false;
 }
 
 bool port_trace_read(std::FILE* file, const char* path,
@@ -70,5 +135,9 @@ bool port_trace_read(std::FILE* file, const char* path,
         ok = false;
     port_trace_end(&trace);
     text_lines_close(&lines);
+    if (ok && !port_trace_reached_chip(trace, error)) {
+        *error = std::string(path) + ": " + *error;
+        return false;
+    }
     return ok;
 }

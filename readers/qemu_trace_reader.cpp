@@ -84,8 +84,9 @@ bool take_event(const text_lines* lines, std::string_view line, port_trace* trac
 
 } // namespace
 
-bool qemu_trace_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
-    return port_trace_read(file, path, take_event, sink, error);
+bool qemu_trace_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error,
+                     uint16_t base) {
+    return port_trace_read(file, path, take_event, sink, error, base);
 }
 
 size_t qemu_trace_event_start(std::string_view line) {

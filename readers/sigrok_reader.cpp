@@ -239,7 +239,7 @@ void listen(sigrok_reading* r, const std::shared_ptr<sigrok::Session>& session) 
 // Ends a capture the sink follows, after its last sample (also when a fault cut it short).
 void end_feed(sigrok_reading* r) {
     if (r->feed.begun && !r->feed.refused)
-        r->sink->end(r->feed.samples == 0 ? 0 : r->feed.samples - 1, 0);
+        r->sink->end(r->feed.samples == 0 ? 0 : r->feed.samples - 1, {});
 }
 
 // Ends the capture at the end of its input. Returns false when it held no samples at all.

@@ -428,6 +428,6 @@ bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string
     follow(&d, wanted);
     bool ok = read_changes(&d);
     report(&d);
-    sink->end(d.now, 0);
+    sink->end(d.now, {});
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "access_log.h"
 
 #include "outputs/number_format.h"
+#include "portmap/port_map.h"
 
 namespace {
 
@@ -18,11 +19,29 @@ void log_line(access_log* log, const char (&direction)[size], uint16_t address, 
     record_end(&log->records, out);
 }
 
+// "# <name> 0x<value>\n", one of the run's first lines.
+template <size_t size> void say_port(access_log* log, const char (&name)[size], uint16_t value) {
+    char* out = record_start(&log->records, &log->file);
+    out = format_text(out, "# ");
+    out = format_text(out, name);
+    out = format_text(out, " 0x");
+    out = format_hex4(out, value);
+    *out++ = '\n';
+    record_end(&log->records, out);
+}
+
 } // namespace
 
-bool access_log_open(access_log* log, output_registry* outputs, const char* path) {
+bool access_log_open(access_log* log, output_registry* outputs, const char* path, uint16_t base,
+                     uint16_t control) {
     log->records.used = 0;
-    return output_open(outputs, &log->file, "VCHIP_LOG", path, true);
+    if (!output_open(outputs, &log->file, "VCHIP_LOG", path, true))
+        return false;
+    if (base != first_port_base)
+        say_port(log, "base", base);
+    if (control != 0)
+        say_port(log, "control", control);
+    return true;
 }
 
 bool access_log_on(const access_log& log) {

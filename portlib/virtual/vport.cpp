@@ -102,7 +102,9 @@ bool open_outputs(vport* port) {
     if (!read_vcd_step(&port->step))
         return false;
     const char* path = setting("VCHIP_LOG");
-    if (path != nullptr && !access_log_open(&port->log, &model->outputs, path))
+    const vport_registers& chip_port = port->ports[first_port];
+    if (path != nullptr &&
+        !access_log_open(&port->log, &model->outputs, path, chip_port.base, chip_port.control))
         return false;
     path = setting("VCHIP_VCD");
     if (path != nullptr && !chip_model_open_waveform(model, "VCHIP_VCD", path))

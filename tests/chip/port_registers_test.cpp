@@ -55,7 +55,7 @@ TEST_F(PortRegisters, ASetBaseMovesTheFirstPortAndTheChipWithIt) {
     EXPECT_NE(file("transfers.log").find("latched"), std::string::npos);
     EXPECT_NE(err.find("1 ignored accesses"), std::string::npos) << err;
     std::string log = file("access.log");
-    EXPECT_TRUE(log.starts_with("out 0xd010 0x0000\n")) << log.substr(0, 40);
+    EXPECT_TRUE(log.starts_with("# base 0xd010\nout 0xd010 0x0000\n")) << log.substr(0, 40);
     EXPECT_NE(log.find("out 0x0378 0x0004\n"), std::string::npos);
 }
 
@@ -82,8 +82,9 @@ TEST_F(PortRegisters, DataWritesWhileBit5IsSetDoNotReachTheChip) {
                        "inpout32: virtual chip: 220 data writes not driven: control bit 5 made "
                        "the data lines inputs\n");
     std::string log = file("access.log");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 220 + 1 + 1 + 220)
-        << "every access logged, driven or not";
+    EXPECT_TRUE(log.starts_with("# control 0x002c\nin 0x037a 0x002c\n")) << log.substr(0, 40);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 1 + 220 + 1 + 1 + 220)
+        << "the control at load, then every access logged, driven or not";
 }
 
 TEST_F(PortRegisters, Bit5OnTheSecondPortLeavesTheChipDriven) {

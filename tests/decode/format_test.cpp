@@ -37,6 +37,11 @@ TEST(DecodeFormats, ToldFromContent) {
         {"out 0x0378 0x0005\nin 0x0379 0x78\n", "access-log"},
         // An access log that mentions the emulator's event later on is still an access log.
         {"out 0x0378 0x0005\nx:parallel_ioport_write\n", "access-log"},
+        // A run at a card's base, or with the control register set at load, says so first.
+        {"# base 0xd010\nin 0xd012 0x0000\n", "access-log"},
+        {"# control 0x002c\nin 0x037a 0x002c\n", "access-log"},
+        {"# a comment\n\n# another\nout 0x0378 0x0005\n", "access-log"},
+        {"# a comment\n0,1,0\n", "csv"},
         {"parallel_ioport_write write [SW] addr 0x00 val 0x05\n", "qemu-trace"},
         {"1234@1.5:other_event\n5678@1.6:parallel_ioport_write write\n", "qemu-trace"},
         // A VCD whose text holds the event's name is a VCD.

@@ -105,6 +105,14 @@ TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
         {{"--driver", "demo", "--run", ""}, "--run: expected a command"},
         {{"--driver", "demo", "--run", "true", "--after", "-1"},
          "--after -1: expected a time in seconds, at most 1000000000, such as 0.5 or 2"},
+        {{"--port-base", "0xD011", "a.log"},
+         "--port-base 0xD011: expected a multiple of 4 from 0x100 to 0xFFF8, in hexadecimal with "
+         "0x (0xD010) or in decimal (53264)"},
+        {{"--port-base", "", "a.log"},
+         "--port-base : expected a multiple of 4 from 0x100 to 0xFFF8, in hexadecimal with 0x "
+         "(0xD010) or in decimal (53264)"},
+        {{"--driver", "demo", "--port-base", "0xD010"},
+         "--port-base is for port traces (access-log and qemu-trace)"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.error);
@@ -112,6 +120,20 @@ TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
         std::string error;
         EXPECT_FALSE(parse(entry.words, &options, &error));
         EXPECT_EQ(error, entry.error);
+    }
+}
+
+// The forms LC75824_PORT_BASE takes; 0x378 when not given.
+TEST(DecodeOptions, ReadsThePortBaseAsTheSettingDoes) {
+    decode_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"a.log"}, &options, &error)) << error;
+    EXPECT_FALSE(options.port_base_given);
+    EXPECT_EQ(options.port_base, 0x378u);
+    for (const char* text : {"0xd010", "0XD010", "53264"}) {
+        ASSERT_TRUE(parse({"--port-base", text, "a.log"}, &options, &error)) << error;
+        EXPECT_TRUE(options.port_base_given);
+        EXPECT_EQ(options.port_base, 0xD010u) << text;
     }
 }
 

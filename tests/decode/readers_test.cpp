@@ -22,6 +22,16 @@ constexpr uint8_t di = chip_line_di;
 constexpr uint8_t cl = chip_line_cl;
 constexpr uint8_t ce = chip_line_ce;
 
+// The port traces' readers as the decoder calls them without --port-base.
+bool access_log_at_0x378(std::FILE* file, const char* path, capture_sink* sink,
+                         std::string* error) {
+    return access_log_read(file, path, sink, error);
+}
+bool qemu_trace_at_0x378(std::FILE* file, const char* path, capture_sink* sink,
+                         std::string* error) {
+    return qemu_trace_read(file, path, sink, error);
+}
+
 std::string write_file(const std::string& name, const std::string& content) {
     std::string path = testing::TempDir() + "decode_" + name;
     std::ofstream(path, std::ios::binary) << content;
@@ -149,7 +159,7 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
                                                 "out 0x0378 0x0005\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_at_0x378, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.header.unit, capture_unit::writes);
     EXPECT_EQ(r.header.channels.size(), 8u);
@@ -163,7 +173,7 @@ TEST(AccessLogReader, FollowsTheNamedDataBits) {
     std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
     recorder rec({{"D5", false}, {"7", false}, {"D0", false}});
     std::string error;
-    ASSERT_TRUE(read_path(access_log_read, path, &rec, &error)) << error;
+    ASSERT_TRUE(read_path(access_log_at_0x378, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, (changes{{1, ce}, {2, ce | cl}}));
 }
 
@@ -181,7 +191,7 @@ TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
                                  "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
     recorder rec;
     std::string error;
-    ASSERT_TRUE(read_path(qemu_trace_read, path, &rec, &error)) << error;
+    ASSERT_TRUE(read_path(qemu_trace_at_0x378, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
     EXPECT_EQ(r.changes, (changes{{1, cl}, {2, ce}, {3, ce | cl}}));
     EXPECT_EQ(r.end_position, 3u);
@@ -259,28 +269,28 @@ TEST(TraceReaders, StopAtAFaultWithTheLineAndWhatWasExpected) {
          {{0, 0}, {10, cl}},
          {}},
         {"bad.log",
-         access_log_read,
+         access_log_at_0x378,
          "out 0x0378 0x0001\nout 0x0378 5\nout 0x0378 0x0000\n",
          "2: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 0x007f\", not "
          "\"out 0x0378 5\"",
          {{1, di}},
          1},
         {"signal.trace",
-         qemu_trace_read,
+         qemu_trace_at_0x378,
          after_one_trace_write("qemu-system-x86_64: terminating on signal 15"),
          "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
          "0x05\", not \"qemu-system-x86_64: terminating on signal 15\"",
          {{1, di}},
          {}},
         {"no_value.trace",
-         qemu_trace_read,
+         qemu_trace_at_0x378,
          after_one_trace_write("parallel_ioport_write write [SW] addr 0x00"),
          "2: expected \"write [..] addr 0x.. val 0x..\" after parallel_ioport_write, not "
          "\"write [SW] addr 0x00\"",
          {{1, di}},
          {}},
         {"bad_prefix.trace",
-         qemu_trace_read,
+         qemu_trace_at_0x378,
          after_one_trace_write("x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01"),
          "2: expected a trace event such as \"parallel_ioport_write write [SW] addr 0x00 val "
          "0x05\", not \"x@1.2:parallel_ioport_write write [SW] addr 0x00 val 0x01\"",

@@ -15,10 +15,11 @@ void recorder::change(uint64_t position, uint8_t lines) {
     record_.changes.push_back({position, lines});
 }
 
-void recorder::end(uint64_t position, uint64_t ignored_accesses) {
+void recorder::end(uint64_t position, const port_tally& port) {
     record_.ended = true;
     record_.end_position = position;
-    record_.ignored = ignored_accesses;
+    record_.ignored = port.ignored_accesses;
+    record_.undriven = port.undriven_writes;
 }
 
 bool sigrok_path(const std::string& path, const std::string& format,

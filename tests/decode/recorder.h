@@ -26,6 +26,7 @@ struct recording {
     bool ended;
     uint64_t end_position;
     uint64_t ignored;
+    uint64_t undriven;
 };
 
 // The capture is resolved with `map`.
@@ -36,7 +37,7 @@ class recorder final : public capture_sink {
 
     bool begin(const capture_header& header, capture_lines* lines) override;
     void change(uint64_t position, uint8_t lines) override;
-    void end(uint64_t position, uint64_t ignored_accesses) override;
+    void end(uint64_t position, const port_tally& port) override;
 
   private:
     recording record_ = {};

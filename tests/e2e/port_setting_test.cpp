@@ -37,6 +37,13 @@ std::string access(const char* direction, unsigned address, unsigned value) {
     return line;
 }
 
+// The access log's first line for a port other than the standard one ("# base 0xd010").
+std::string port_said(const char* name, unsigned value) {
+    char line[32];
+    std::snprintf(line, sizeof line, "# %s 0x%04x", name, value);
+    return line;
+}
+
 struct base_case {
     const char* name;
     const char* value;            // null: unset
@@ -82,7 +89,10 @@ TEST_P(PortBase, MovesTheFirstPortOrRefusesTheStartUntouched) {
     EXPECT_EQ(r.out, startup().out);
     EXPECT_EQ(r.err, virtual_chip_notice + said);
     std::vector<std::string> accesses = lines_of_file(log);
-    std::vector<std::string> want = {access("in", base + 2, 0)};
+    std::vector<std::string> want;
+    if (base != standard)
+        want.push_back(port_said("base", base));
+    want.push_back(access("in", base + 2, 0));
     for (uint8_t write : startup().writes)
         want.push_back(access("out", base, write));
     EXPECT_EQ(accesses, want);
@@ -156,31 +166,33 @@ TEST_P(DataLines, AreMadeToDriveAndSaidSoOnlyWhenTheyWereInputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     , DataLines,
-    testing::Values(
-        lines_case{
-            "virtual_chip_lines_forward", nullptr, "0x0C", false, {access("in", 0x37A, 0x0C)}},
-        lines_case{
-            "virtual_chip_lines_reversed",
-            nullptr,
-            "0x2C",
-            true,
-            {access("in", 0x37A, 0x2C), access("out", 0x37A, 0x0C), access("in", 0x37A, 0x0C)}},
-        lines_case{
-            "virtual_chip_every_bit_set",
-            nullptr,
-            "255",
-            true,
-            {access("in", 0x37A, 0xFF), access("out", 0x37A, 0xDF), access("in", 0x37A, 0xDF)}},
-        lines_case{"port_that_obeys_bit_5",
-                   LINES_OBEY_BIT5_DIR,
-                   nullptr,
-                   true,
-                   {"in 0x2c", "out 0x0c", "in 0x0c"}},
-        lines_case{"port_that_reads_bit_5_set",
-                   LINES_READ_BIT5_SET_DIR,
-                   nullptr,
-                   false,
-                   {"in 0xec", "out 0xcc", "in 0xec"}}),
+    testing::Values(lines_case{"virtual_chip_lines_forward",
+                               nullptr,
+                               "0x0C",
+                               false,
+                               {port_said("control", 0x0C), access("in", 0x37A, 0x0C)}},
+                    lines_case{"virtual_chip_lines_reversed",
+                               nullptr,
+                               "0x2C",
+                               true,
+                               {port_said("control", 0x2C), access("in", 0x37A, 0x2C),
+                                access("out", 0x37A, 0x0C), access("in", 0x37A, 0x0C)}},
+                    lines_case{"virtual_chip_every_bit_set",
+                               nullptr,
+                               "255",
+                               true,
+                               {port_said("control", 0xFF), access("in", 0x37A, 0xFF),
+                                access("out", 0x37A, 0xDF), access("in", 0x37A, 0xDF)}},
+                    lines_case{"port_that_obeys_bit_5",
+                               LINES_OBEY_BIT5_DIR,
+                               nullptr,
+                               true,
+                               {"in 0x2c", "out 0x0c", "in 0x0c"}},
+                    lines_case{"port_that_reads_bit_5_set",
+                               LINES_READ_BIT5_SET_DIR,
+                               nullptr,
+                               false,
+                               {"in 0xec", "out 0xcc", "in 0xec"}}),
     [](const testing::TestParamInfo<lines_case>& param_info) {
         return std::string(param_info.param.name);
     });

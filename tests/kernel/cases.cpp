@@ -59,6 +59,7 @@ const std::string holder_released = "claimed\nreleased\nclosed\n";
 const std::string forgot = "released pardevice because user-space forgot";
 
 constexpr unsigned transfer_with_control = 220; // start-up and commands 1 to 3
+constexpr unsigned card_base = 0xD010;          // a PCIe card's, as the kernel may place one
 constexpr unsigned transfer_of_zone = 219;      // command 5
 
 // Text for a fault message: printable ASCII as it is, the rest escaped, in quotes.
@@ -156,13 +157,34 @@ faults check_ran(const boot_result& r, const kernel_case& c) {
     return session_ran(r, "hardware", c.expected_err);
 }
 
-faults check_session(const boot_result& r, const kernel_case&) {
-    faults f = session_ran(r, "hardware", claimed());
-    std::vector<unsigned> chip = access_log_writes(guest_text(r, "vchip.log"), 0x378);
+// lc75824-decode with `options` on `capture` prints the virtual chip's transfer log of the
+// same session, with status 0.
+void decoded_as_chip(faults& f, const boot_result& r, std::vector<std::string> options,
+                     const std::filesystem::path& capture) {
+    std::vector<std::string> command = {decoder_program.string()};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(capture.string());
+    run_result decoded = run_program(command, "", {.dropped = {}});
+    expect(f, decoded.status == 0,
+           "lc75824-decode: status " + std::to_string(decoded.status) + ": " +
+               trimmed(decoded.err));
+    expect(f, std::optional<std::string>(decoded.out) == guest_file(r, "vchip.transfers"),
+           "lc75824-decode found in " + capture.string() + "\n" + decoded.out +
+               "\nthe virtual chip saw\n" + guest_text(r, "vchip.transfers"));
+}
+
+// The tool's session on the port at `base` and on the virtual chip there: the data writes the
+// port saw are those the tool echoed and the virtual chip logged, the two outputs the same, and
+// the decoder, fed what reached the port (qemu's trace, with `options`), finds the transfers
+// the virtual chip saw.
+faults session_as_on_chip(const boot_result& r, unsigned base, const std::string& err,
+                          const std::vector<std::string>& options) {
+    faults f = session_ran(r, "hardware", err);
+    std::vector<unsigned> chip = access_log_writes(guest_text(r, "vchip.log"), base);
     std::vector<unsigned> trace = echoed(r, "hardware");
     expect(f, chip == trace,
-           "the virtual chip's access log has " + std::to_string(chip.size()) +
-               " writes at 0x378, the tool echoed " + std::to_string(trace.size()) +
+           "the virtual chip's access log has " + std::to_string(chip.size()) + " writes at " +
+               library_texts::hex(base) + ", the tool echoed " + std::to_string(trace.size()) +
                first_difference(chip, trace));
     expect(f, guest_file(r, "virtual.out") == guest_file(r, "hardware.out"),
            "the tool's output on the virtual chip differs from its output on the port");
@@ -170,22 +192,37 @@ faults check_session(const boot_result& r, const kernel_case&) {
            trace.size() == 3 * transfer_with_control + 3 * transfer_of_zone +
                                2 * (transfer_with_control + transfer_of_zone),
            "the session echoed " + std::to_string(trace.size()) + " line changes, not 2195");
-    // The decoder, fed what reached the port, finds the transfers the virtual chip saw.
     std::filesystem::path session_trace = r.case_dir / "session.trace";
     {
         std::ofstream file(session_trace, std::ios::binary);
         for (const std::string& line : step_trace(r.trace_lines, 1))
             file << line << '\n';
     }
-    run_result decoded =
-        run_program({decoder_program.string(), "-I", "qemu-trace", session_trace.string()}, "",
-                    {.dropped = {}});
-    expect(f, decoded.status == 0,
-           "lc75824-decode: status " + std::to_string(decoded.status) + ": " +
-               trimmed(decoded.err));
-    expect(f, std::optional<std::string>(decoded.out) == guest_file(r, "vchip.transfers"),
-           "lc75824-decode found in the trace (" + session_trace.string() + ")\n" + decoded.out +
-               "\nthe virtual chip saw\n" + guest_text(r, "vchip.transfers"));
+    std::vector<std::string> qemu = {"-I", "qemu-trace"};
+    qemu.insert(qemu.end(), options.begin(), options.end());
+    decoded_as_chip(f, r, qemu, session_trace);
+    return f;
+}
+
+faults check_session(const boot_result& r, const kernel_case&) {
+    return session_as_on_chip(r, 0x378, claimed(), {});
+}
+
+// A card at its own base: the session reaches it there, the virtual chip's access log names the
+// base, and both the qemu trace (given --port-base) and that log decode to its transfer log.
+faults check_card_base(const boot_result& r, const kernel_case&) {
+    faults f = session_as_on_chip(r, card_base,
+                                  claimed("/dev/parport0", card_base) +
+                                      "lc75824-test: driving the parallel port at base 0xD010 "
+                                      "(LC75824_PORT_BASE)\n",
+                                  {"--port-base", "0xd010"});
+    std::string log = guest_text(r, "vchip.log");
+    expect(f, log.starts_with("# base 0xd010\n"),
+           "the virtual chip's access log starts with " +
+               shown_text(log.substr(0, log.find('\n') + 1)) + ", not its base");
+    std::filesystem::path saved = r.case_dir / "vchip.log";
+    std::ofstream(saved, std::ios::binary) << log;
+    decoded_as_chip(f, r, {}, saved);
     return f;
 }
 
@@ -359,6 +396,12 @@ run_tool virtual session.in LD_LIBRARY_PATH=/usr/lib/lc75824-test/virtual VCHIP_
   VCHIP_TRANSFERS=/r/vchip.transfers
 )";
 
+const std::string card_base_script = R"(
+run_tool hardware session.in LC75824_PORT_BASE=0xD010
+run_tool virtual session.in LD_LIBRARY_PATH=/usr/lib/lc75824-test/virtual LC75824_PORT_BASE=0xD010 \
+  VCHIP_LOG=/r/vchip.log VCHIP_TRANSFERS=/r/vchip.transfers
+)";
+
 // Another ppdev client holding the port: shared or exclusive, for the seconds given.
 std::string hold_script(const std::string& access, const std::string& seconds) {
     return "\n/opt/test/guest_helper hold /dev/parport0 " + access + " " + seconds +
@@ -381,6 +424,16 @@ const std::vector<kernel_case> kernel_cases = {
      {"ppdev"},
      session_script,
      check_session,
+     ""},
+    {"card_base",
+     "a card at its own base (0xD010, parport_pc io=0xd010) with LC75824_PORT_BASE: the session "
+     "reaches it write for write, and its qemu trace decoded with --port-base, like the virtual "
+     "chip's access log, gives the virtual chip's transfer log",
+     {card_base},
+     "0xd010",
+     {"ppdev"},
+     card_base_script,
+     check_card_base,
      ""},
     {"only_0x278",
      "with the only port at 0x278, the first port's writes go to parport0",

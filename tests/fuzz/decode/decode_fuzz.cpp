@@ -144,7 +144,7 @@ class recorder final : public capture_sink {
                  static_cast<unsigned long long>(changes.back().position));
         changes.push_back({position, lines});
     }
-    void end(uint64_t position, uint64_t ignored_accesses) override {
+    void end(uint64_t position, const port_tally& port) override {
         if (!followed || ended)
             fail("end called %s", ended ? "twice" : "for a capture not followed");
         if (!changes.empty() && position < changes.back().position)
@@ -153,7 +153,7 @@ class recorder final : public capture_sink {
                  static_cast<unsigned long long>(changes.back().position));
         ended = true;
         end_position = position;
-        ignored = ignored_accesses;
+        ignored = port.ignored_accesses;
     }
 
     struct change_at {
