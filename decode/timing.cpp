@@ -1,6 +1,7 @@
 #include "timing.h"
 
 #include "capture.h"
+#include "readers/wide.h"
 
 #include <cstdio>
 
@@ -16,8 +17,6 @@ const struct {
     {"di-setup", nullptr}, {"di-hold", "DI before and after each CL rise"},
     {"ce-setup", nullptr}, {"ce-hold", "CE rise to the first CL rise, last CL rise to CE fall"},
 };
-
-using wide = unsigned __int128;
 
 void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
     bool ce_high = (m->lines & chip_line_ce) != 0;
