@@ -41,6 +41,9 @@
     CASE(Windows, ChipOutputsOnNul, chip_outputs_on_nul)                                           \
     /* console.cpp: the writes per entry. */                                                       \
     CASE(Windows, WritesPerEntry, writes_per_entry)                                                \
+    /* decoder.cpp: lc75824-decode.exe against the native decoder, its refusals, --expect on */    \
+    /* the Windows tool's waveform. */                                                             \
+    CASE(Windows, Decoder, decoder)                                                                \
     /* package.cpp: the release ZIP's files (no Wine needed), checked once, in the run given */    \
     /* --package. */                                                                               \
     CASE(Release, Package, package)

@@ -225,7 +225,9 @@ std::optional<uint32_t> pe_time_stamp(const std::string& image) {
 // byte, and no section of it is debug information.
 void stripped_programs(wine_suite& suite, const std::map<std::string, std::string>& packed) {
     const std::vector<std::pair<std::string, fs::path>> programs = {
-        {"lc75824-test.exe", suite.exe}, {"virtual-chip/inpout32.dll", suite.dll}};
+        {"lc75824-test.exe", suite.exe},
+        {"lc75824-decode.exe", suite.decode_exe},
+        {"virtual-chip/inpout32.dll", suite.dll}};
     fs::path scratch = folder(suite, "package-stripped");
     for (const auto& [name, built] : programs) {
         auto found = packed.find(name);
@@ -360,6 +362,7 @@ void package(wine_suite& suite) {
             packed[file] = m.data;
     }
     const std::set<std::string> want = {"lc75824-test.exe",
+                                        "lc75824-decode.exe",
                                         "README.txt",
                                         "README.md",
                                         "LICENSE.txt",
@@ -367,7 +370,8 @@ void package(wine_suite& suite) {
                                         "virtual-chip/inpout32.dll",
                                         "sigrok-decoder/lc75824/__init__.py",
                                         "sigrok-decoder/lc75824/pd.py"};
-    check("package holds the exe, the READMEs, the licence, and the virtual chip and the sigrok "
+    check("package holds the exe, the decoder, the READMEs, the licence, and the virtual chip and "
+          "the sigrok "
           "decoder in their folders",
           files == want, "files " + joined(std::vector<std::string>(files.begin(), files.end())));
     stripped_programs(suite, packed);
