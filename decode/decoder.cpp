@@ -241,6 +241,13 @@ bool capture_decoder::read_live(std::string* error) {
     return live_capture(live, this, error);
 }
 
+bool option_given(const format_request& request, const char* key) {
+    for (const sigrok_option& option : request.options)
+        if (option.key == key)
+            return true;
+    return false;
+}
+
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
     if (!options_.format_given && !format_detect(&file_, &format, error))
@@ -257,13 +264,16 @@ bool capture_decoder::read_input(std::string* error) {
         return false;
     }
     format_request request = {name, options_.format_options};
-    if (options_.samplerate != 0) {
-        bool given = false;
-        for (const sigrok_option& option : request.options)
-            given = given || option.key == "samplerate";
-        if (!given)
-            request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
-    }
+    if (options_.samplerate != 0 && !option_given(request, "samplerate"))
+        request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
+    // Raw samples say nothing of their width: a wider capture read a byte a sample would decode
+    // as noise without a word.
+    if (format == capture_format::binary && !option_given(request, "numchannels"))
+        std::fprintf(stderr,
+                     "%s: %s: binary samples taken as 8 channels, one byte each (libsigrok's "
+                     "default); give --format binary:numchannels=N for a capture of another "
+                     "width\n",
+                     program, input_.c_str());
     return info.read(&file_, request, this, error);
 }
 
@@ -306,6 +316,7 @@ bool capture_decoder::open_outputs() {
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
     positions_ = log_positions_of(header);
+    json_begin(&json_, positions_.scale);
     begun_ = true;
     std::string error;
     if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {
