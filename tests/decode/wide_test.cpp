@@ -46,7 +46,7 @@ TEST(WidePair, MatchesTheNativeType) {
             operands.push_back({high, low});
     for (int i = 0; i < 150; ++i) {
         // Operands of every width: the shift makes small ones as likely as large ones.
-        int bits = static_cast<int>(random() % 128);
+        int bits = 1 + static_cast<int>(random() % 128);
         uint64_t high = bits > 64 ? random() >> (128 - bits) : 0;
         uint64_t low = bits >= 64 ? random() : random() >> (64 - bits);
         operands.push_back({high, low});
