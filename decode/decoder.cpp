@@ -11,21 +11,18 @@
 #include "outputs/output_file.h"
 #include "readers/capture_format.h"
 #include "readers/capture_input.h"
+#include "readers/wide.h"
 #include "timing.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char program[] = "lc75824-decode";
-
-using wide = unsigned __int128;
 
 // One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
 // capture, the timing measured on it and the JSON records.
@@ -261,11 +258,23 @@ bool capture_decoder::read_live(std::string* error) {
     return live_capture(live, &command_, this, &command_outcome_, error);
 }
 
+bool option_given(const format_request& request, const char* key) {
+    for (const sigrok_option& option : request.options)
+        if (option.key == key)
+            return true;
+    return false;
+}
+
 bool capture_decoder::read_input(std::string* error) {
     capture_format format = options_.format;
     if (!options_.format_given && !format_detect(&file_, &format, error))
         return false;
     const capture_format_info& info = format_info(format);
+    std::string name = info.id != nullptr ? info.id : options_.sigrok_format;
+    if (!format_built(info)) {
+        *error = format_absent(file_.name, name);
+        return false;
+    }
     if (options_.samplerate != 0 && !info.sigrok) {
         *error = "--samplerate is for " + format_rate_list() + ", and live capture; " +
                  options_.input + " has its own time base";
@@ -276,15 +285,17 @@ bool capture_decoder::read_input(std::string* error) {
                  options_.input + " is not one";
         return false;
     }
-    format_request request = {info.id != nullptr ? info.id : options_.sigrok_format,
-                              options_.format_options, options_.port_base};
-    if (options_.samplerate != 0) {
-        bool given = false;
-        for (const sigrok_option& option : request.options)
-            given = given || option.key == "samplerate";
-        if (!given)
-            request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
-    }
+    format_request request = {name, options_.format_options, options_.port_base};
+    if (options_.samplerate != 0 && !option_given(request, "samplerate"))
+        request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
+    // Raw samples say nothing of their width: a wider capture read a byte a sample would decode
+    // as noise without a word.
+    if (format == capture_format::binary && !option_given(request, "numchannels"))
+        std::fprintf(stderr,
+                     "%s: %s: binary samples taken as 8 channels, one byte each (libsigrok's "
+                     "default); give --format binary:numchannels=N for a capture of another "
+                     "width\n",
+                     program, input_.c_str());
     return info.read(&file_, request, this, error);
 }
 
@@ -294,30 +305,20 @@ bool capture_decoder::open_input(std::string* error) {
     if (!capture_input_open(&file_, options_.input, error))
         return false;
     input_ = file_.name;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    if (!capture_input_identity(file_, &device, &inode))
-        return true;
-    auto is_input = [&](const struct stat& st) {
-        return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == device &&
-               static_cast<uint64_t>(st.st_ino) == inode;
-    };
     const struct {
         const char* option;
         const std::string& path;
     } outputs[] = {
         {"--json", options_.json}, {"--svg", options_.svg_panel}, {"--text", options_.text_panel}};
     for (const auto& output : outputs) {
-        struct stat st {};
-        if (!output.path.empty() && output.path != "-" && stat(output.path.c_str(), &st) == 0 &&
-            is_input(st)) {
+        if (!output.path.empty() && output.path != "-" &&
+            capture_input_is_file(file_, output.path.c_str())) {
             *error = std::string(output.option) + " " + output.path + " is the capture " +
                      file_.name + " itself: give another file";
             return false;
         }
     }
-    struct stat out {};
-    if (fstat(STDOUT_FILENO, &out) == 0 && is_input(out)) {
+    if (capture_input_is_stream(file_, stdout)) {
         *error = "standard output is the capture " + file_.name + " itself: send it elsewhere";
         return false;
     }
@@ -337,6 +338,7 @@ bool capture_decoder::open_outputs() {
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
     positions_ = log_positions_of(header);
+    json_begin(&json_, positions_.scale);
     begun_ = true;
     std::string error;
     if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {

@@ -73,13 +73,14 @@ void expect_entry(expect_comparison* comparison, const std::string& entry) {
     uint64_t index = comparison->captured++;
     if (comparison->differs)
         return;
-    if (index < comparison->expected.size() && same_entry(comparison->expected[index], entry)) {
+    if (index < comparison->expected.size() &&
+        same_entry(comparison->expected[static_cast<size_t>(index)], entry)) {
         ++comparison->same;
         return;
     }
     comparison->differs = true;
     comparison->expected_entry =
-        index < comparison->expected.size() ? comparison->expected[index] : "";
+        index < comparison->expected.size() ? comparison->expected[static_cast<size_t>(index)] : "";
     comparison->captured_entry = entry;
 }
 
@@ -87,7 +88,7 @@ void expect_end(expect_comparison* comparison) {
     if (comparison->differs || comparison->captured >= comparison->expected.size())
         return;
     comparison->differs = true;
-    comparison->expected_entry = comparison->expected[comparison->captured];
+    comparison->expected_entry = comparison->expected[static_cast<size_t>(comparison->captured)];
     comparison->captured_entry = "";
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,14 +30,21 @@ template <size_t size> char* put_number(char* out, const char (&name)[size], uin
     return format_decimal(format_text(out, name), value);
 }
 
-// The record's numbers, then the result and fields for a transfer (not for number 0).
-char* put_transfer(char* out, const chip_transfer& transfer, bool timed) {
+// put_time(out, ",\"first_ns\":", "26011.5") gives ,"first_ns":26011.5
+template <size_t size> char* put_time(char* out, const char (&name)[size], const std::string& ns) {
+    return format_bytes(format_text(out, name), ns.data(), ns.size());
+}
+
+// The record's numbers, then the result and fields for a transfer (not for number 0). The
+// times are the positions' own, exact where the chip's whole nanoseconds would cut them.
+char* put_transfer(char* out, const chip_transfer& transfer, const timing_meter& timing,
+                   uint64_t scale) {
     out = put_number(out, "{\"transfer\":", transfer.number);
     out = put_number(out, ",\"first\":", transfer.first_write);
     out = put_number(out, ",\"last\":", transfer.last_write);
-    if (timed) {
-        out = put_number(out, ",\"first_ns\":", transfer.first_time_ns);
-        out = put_number(out, ",\"last_ns\":", transfer.last_time_ns);
+    if (timing_timed(timing)) {
+        out = put_time(out, ",\"first_ns\":", timing_ns_fine(timing, transfer.first_write / scale));
+        out = put_time(out, ",\"last_ns\":", timing_ns_fine(timing, transfer.last_write / scale));
     }
     if (transfer.number == 0)
         return out;
@@ -63,6 +71,10 @@ bool json_open(json_output* json, output_registry* registry, const std::string& 
     return output_open(registry, &json->file, "--json", path.c_str(), false);
 }
 
+void json_begin(json_output* json, uint64_t scale) {
+    json->scale = scale;
+}
+
 bool json_on(const json_output& json) {
     return json.on;
 }
@@ -72,7 +84,7 @@ void json_transfer(json_output* json, const chip_transfer& transfer, const timin
     if (!json->on)
         return;
     char line[line_max];
-    char* end = put_transfer(line, transfer, timing_timed(timing));
+    char* end = put_transfer(line, transfer, timing, json->scale);
     end = format_text(end, ",\"anomalies\":[");
     end = chip_put_anomalies(end, transfer.anomalies, anomaly_list);
     end = format_text(end, "],\"timing\":[");

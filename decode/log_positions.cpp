@@ -1,10 +1,6 @@
 #include "log_positions.h"
 
-namespace {
-
-using wide = unsigned __int128;
-
-} // namespace
+#include "readers/wide.h"
 
 log_positions log_positions_of(const capture_header& header) {
     switch (header.unit) {

@@ -231,6 +231,10 @@ std::string format_names() {
             text += std::string(" (") + info.description + ")";
         text += ", ";
     }
+    for (const capture_format_info& info : capture_formats())
+        if (!format_built(info))
+            return text + " (this build reads " + format_built_list() +
+                   "; the others are read through libsigrok, by the Linux build)";
     return text;
 }
 

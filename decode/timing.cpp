@@ -1,6 +1,7 @@
 #include "timing.h"
 
 #include "capture.h"
+#include "readers/wide.h"
 
 #include <cstdio>
 
@@ -16,8 +17,6 @@ const struct {
     {"di-setup", nullptr}, {"di-hold", "DI before and after each CL rise"},
     {"ce-setup", nullptr}, {"ce-hold", "CE rise to the first CL rise, last CL rise to CE fall"},
 };
-
-using wide = unsigned __int128;
 
 void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
     bool ce_high = (m->lines & chip_line_ce) != 0;
@@ -166,21 +165,35 @@ uint64_t timing_breaches_of(const timing_meter& meter, int name) {
     return meter.breaches_of[name];
 }
 
-std::string timing_ns(const timing_meter& meter, uint64_t positions) {
-    // To the nearest picosecond first, then as nanoseconds with up to three decimals.
-    wide ps = (wide{positions} * meter.num * 1000000000000u + meter.den / 2) / meter.den;
-    uint64_t whole = static_cast<uint64_t>(ps / 1000);
-    unsigned fraction = static_cast<unsigned>(ps % 1000);
-    std::string text = std::to_string(whole);
+namespace {
+
+// positions × the period in ns, rounded to `digits` decimals, without the zeros that end them.
+std::string decimal_ns(const timing_meter& meter, uint64_t positions, int digits) {
+    uint64_t per_ns = 1;
+    for (int d = 0; d < digits; ++d)
+        per_ns *= 10;
+    wide units = (wide{positions} * meter.num * 1000000000u * per_ns + meter.den / 2) / meter.den;
+    std::string text = std::to_string(static_cast<uint64_t>(units / per_ns));
+    uint64_t fraction = static_cast<uint64_t>(units % per_ns);
     if (fraction != 0) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, ".%03u", fraction);
-        std::string tail = digits;
+        std::string tail = std::to_string(fraction);
+        tail.insert(0, static_cast<size_t>(digits) - tail.size(), '0');
         while (tail.back() == '0')
             tail.pop_back();
-        text += tail;
+        text += "." + tail;
     }
     return text;
+}
+
+} // namespace
+
+std::string timing_ns(const timing_meter& meter, uint64_t positions) {
+    // To the nearest picosecond.
+    return decimal_ns(meter, positions, 3);
+}
+
+std::string timing_ns_fine(const timing_meter& meter, uint64_t positions) {
+    return decimal_ns(meter, positions, 6);
 }
 
 const char* timing_name_text(int name) {

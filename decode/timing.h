@@ -89,3 +89,7 @@ uint64_t timing_breaches_of(const timing_meter& meter, int name);
 
 // `positions` in nanoseconds, to the capture's resolution: "4000", "41.667".
 std::string timing_ns(const timing_meter& meter, uint64_t positions);
+// The same to the femtosecond: exact for every VCD time scale and every sample rate whose period
+// is a whole number of fs (1, 2, 5, 10, 100 MHz ...: "26011.5"), else rounded to the nearest fs
+// (24 MHz: "41.666667").
+std::string timing_ns_fine(const timing_meter& meter, uint64_t positions);

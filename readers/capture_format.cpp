@@ -100,16 +100,16 @@ bool read_sigrok(capture_input* input, const format_request& request, capture_si
 }
 
 const capture_format_info table[] = {
-    {capture_format::vcd, "vcd", nullptr, match_vcd, false, false, false, read_vcd},
-    {capture_format::sr, "sr", "sigrok session", match_sr, false, false, false, read_session},
-    {capture_format::csv, "csv", nullptr, match_csv, true, false, false, read_sigrok},
-    {capture_format::binary, "binary", nullptr, nullptr, true, true, false, read_sigrok},
+    {capture_format::vcd, "vcd", nullptr, match_vcd, false, false, false, read_vcd, false},
+    {capture_format::sr, "sr", "sigrok session", match_sr, false, false, false, read_session, true},
+    {capture_format::csv, "csv", nullptr, match_csv, true, false, false, read_sigrok, true},
+    {capture_format::binary, "binary", nullptr, nullptr, true, true, false, read_sigrok, true},
     {capture_format::access_log, "access-log", "the virtual chip's", match_access_log, false, false,
-     true, read_access_log},
+     true, read_access_log, false},
     {capture_format::qemu_trace, "qemu-trace", "-trace parallel_ioport_write", match_qemu_trace,
-     false, false, true, read_qemu_trace},
+     false, false, true, read_qemu_trace, false},
     {capture_format::sigrok, nullptr, "libsigrok's input formats", nullptr, true, false, false,
-     read_sigrok},
+     read_sigrok, true},
 };
 
 // The format a file that begins with `head` (not empty) is surest to be; null when none fits.
@@ -207,4 +207,25 @@ std::string format_port_trace_list() {
     if (last == nullptr)
         return named;
     return named.empty() ? last : named + " and " + last;
+}
+
+bool format_built(const capture_format_info& info) {
+    return !info.libsigrok || LC_SIGROK;
+}
+
+std::string format_built_list() {
+    std::vector<std::string> names;
+    for (const capture_format_info& info : table)
+        if (info.id != nullptr && format_built(info))
+            names.push_back(info.id);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::string format_absent(const std::string& input, const std::string& name) {
+    return input + ": format " + name +
+           " is read through libsigrok, which this build of lc75824-decode lacks (it reads " +
+           format_built_list() + "): decode it with the Linux build";
 }

@@ -1,7 +1,7 @@
 // The kinds of capture lc75824-decode reads, one record each, as libsigrok describes its input
 // modules: the name --format takes, what the help says of it, how its content is told, whether
-// it is read through libsigrok (and so takes a sample rate and libsigrok's options), and the
-// reader's call. Detection, the option checks, the choice of reader and the help all read the
+// it takes a sample rate and libsigrok's options, the reader's call, and whether that reader is
+// libsigrok. Detection, the option checks, the choice of reader and the help all read the
 // table.
 #pragma once
 
@@ -56,6 +56,9 @@ struct capture_format_info {
     // `error`.
     bool (*read)(capture_input* input, const format_request& request, capture_sink* sink,
                  std::string* error);
+    // Its reader is libsigrok: a build without libsigrok (LC_SIGROK off, the Windows build)
+    // tells the format still, and refuses it with format_absent's message.
+    bool libsigrok;
 };
 
 // The rows in the order the help lists them.
@@ -77,3 +80,11 @@ std::string format_rate_list();
 
 // "access-log and qemu-trace": the port traces, for messages.
 std::string format_port_trace_list();
+// Whether this build reads the format: not one whose reader is libsigrok in a build without it.
+bool format_built(const capture_format_info& info);
+// "vcd, access-log and qemu-trace": the formats this build reads, for messages.
+std::string format_built_list();
+// "<input>: format sr is read through libsigrok, which this build of lc75824-decode lacks (it
+// reads ...): decode it with the Linux build", for a format this build does not read, `name`
+// being the format's (libsigrok's own name for the row of its other formats).
+std::string format_absent(const std::string& input, const std::string& name);

@@ -3,6 +3,8 @@
 // format detection, the CSV preamble) is kept and read again from the start.
 //
 // Readers read `file`, an ordinary stream: the kept bytes first, then the rest of the source.
+// On Windows, which has no streams of one's own making, `file` is the source itself when it can
+// seek, or else a temporary copy of all of it, made when the input is opened.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,11 @@ bool capture_input_over(capture_input* input, std::FILE* source, const std::stri
 // nothing more is kept: the reader that follows reads the input to its end in constant memory.
 void capture_input_rewind(capture_input* input, bool last);
 
-// The source's device and inode, for telling whether an output is the input. False when it is
-// no file with an identity (a pipe or a terminal still has one; a stream in memory has none).
-bool capture_input_identity(const capture_input& input, uint64_t* device, uint64_t* inode);
+// Whether the regular file `path`, or the stream `stream`, is the input's own file under any
+// name: an output that is the input would empty it before it is read. False for anything else
+// (a name that does not exist, a device, a pipe, an input in memory).
+bool capture_input_is_file(const capture_input& input, const char* path);
+bool capture_input_is_stream(const capture_input& input, std::FILE* stream);
 
 // A regular file: it can be opened again by name (libsigrok opens a session by name).
 bool capture_input_is_regular(const capture_input& input);

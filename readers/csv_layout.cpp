@@ -1,6 +1,7 @@
 #include "csv_layout.h"
 
 #include "sample_rate.h"
+#include "wide.h"
 
 #include <algorithm>
 #include <string_view>
@@ -144,7 +145,6 @@ uint64_t commented_rate(std::string_view comment) {
 // short: the stamps of a 24 MHz capture in nanoseconds (41, 82, 123, ...) give 24 MHz, not
 // 24.39 MHz.
 uint64_t rate_of_steps(uint64_t steps, uint64_t span, uint64_t per_second) {
-    using wide = unsigned __int128;
     wide samples = wide{steps} * per_second;
     wide low = samples / (span + steps) + 1;
     wide high = samples / (span > 1 ? span - 1 : span);

@@ -1,9 +1,10 @@
 #include "text_lines.h"
 
+#include "line_read.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 void text_lines_start(text_lines* lines, std::FILE* file, const char* path) {
     *lines = {file, path, nullptr, 0, 0};
@@ -11,7 +12,7 @@ void text_lines_start(text_lines* lines, std::FILE* file, const char* path) {
 
 bool text_lines_next(text_lines* lines, std::string_view* line, std::string* error) {
     errno = 0;
-    ssize_t length = getline(&lines->buffer, &lines->capacity, lines->file);
+    std::ptrdiff_t length = line_read(&lines->buffer, &lines->capacity, lines->file);
     if (length < 0) {
         if (std::ferror(lines->file))
             *error = std::string(lines->path) + ": " + std::strerror(errno);

@@ -42,4 +42,54 @@ run_decode coarse "${limits[@]}" "$work/timing-100MHz.sr"
 expect_status coarse 1
 grep -q '^lc75824-decode: narrowest timing (resolution 10 ns): cl-high 10 ns .*, ce-setup 30 ns' \
   "$work/coarse.err" || fail "coarse: $(cat "$work/coarse.err")"
-echo "timing measured and limits applied"
+# JSON's times are the positions' own: half a nanosecond kept in a ps time scale, and a sample
+# period that no decimal holds (3 MHz) to the femtosecond, where whole nanoseconds would cut
+# both.
+cat >"$work/ps.vcd" <<'EOF2'
+$timescale 1 ps $end
+$scope module top $end
+$var wire 1 ! CE $end
+$var wire 1 " CL $end
+$var wire 1 # DI $end
+$upscope $end
+$enddefinitions $end
+#0
+0!
+0"
+0#
+#26011500
+1!
+#26012000
+1"
+#26013000
+0"
+#26014250
+0!
+#30000000
+EOF2
+run_decode ps-json --json - "$work/ps.vcd"
+expect_status ps-json 1
+grep -q '^{"transfer":1,"first":26011500,"last":26014250,"first_ns":26011.5,"last_ns":26014.25,' \
+  "$work/ps-json.out" || fail "ps-json: $(cat "$work/ps-json.out")"
+# Samples 1 to 4 of a byte each (CE bit 2, CL bit 1).
+printf '\0\4\6\4\0\0' >"$work/3MHz.bin"
+run_decode rate-json --json - -I binary -r 3M --ce 2 --cl 1 --di 0 "$work/3MHz.bin"
+expect_status rate-json 1
+grep -q '^{"transfer":1,"first":1,"last":4,"first_ns":333.333333,"last_ns":1333.333333,' \
+  "$work/rate-json.out" || fail "rate-json: $(cat "$work/rate-json.out")"
+
+# Raw samples say nothing of their width: the 8 channels of libsigrok's default are said, and
+# not when the width is given. The same transfer with its lines on channels 10, 9 and 8 of 16.
+width_line="lc75824-decode: $work/16.bin: binary samples taken as 8 channels, one byte each (libsigrok's default); give --format binary:numchannels=N for a capture of another width"
+printf '\0\0\0\4\0\6\0\4\0\0\0\0' >"$work/16.bin"
+run_decode width-assumed -I binary -r 1M --ce 10 --cl 9 --di 8 "$work/16.bin"
+expect_status width-assumed 2
+[ "$(head -1 "$work/width-assumed.err")" = "$width_line" ] ||
+  fail "width-assumed: $(cat "$work/width-assumed.err")"
+run_decode width-given -I binary:numchannels=16 -r 1M --ce 10 --cl 9 --di 8 "$work/16.bin"
+expect_status width-given 1
+! grep -q 'binary samples taken' "$work/width-given.err" ||
+  fail "width-given: $(cat "$work/width-given.err")"
+grep -q '1 transfers, 0 latched' "$work/width-given.err" ||
+  fail "width-given: $(cat "$work/width-given.err")"
+echo "timing measured and limits applied; JSON times exact; binary sample width said"

@@ -43,6 +43,9 @@
     CASE(Windows, WritesPerEntry, writes_per_entry)                                                \
     /* walk.cpp: the line walk, against the native one, from pipes and the console, Ctrl+C. */     \
     CASE(Windows, Walk, walk)                                                                      \
+    /* decoder.cpp: lc75824-decode.exe against the native decoder, its refusals, --expect on */    \
+    /* the Windows tool's waveform. */                                                             \
+    CASE(Windows, Decoder, decoder)                                                                \
     /* package.cpp: the release ZIP's files (no Wine needed), checked once, in the run given */    \
     /* --package. */                                                                               \
     CASE(Release, Package, package)

@@ -271,36 +271,47 @@ void non_ascii_folder(wine_suite& suite) {
           shown_status(o.status) + ", output " + shown_head(o.out, 60));
 }
 
-// Wine's reader of activation contexts, which parses a manifest as Windows does, takes the
-// exe's own without a complaint (a malformed one is reported there, and refused by Windows with
-// "the application configuration is incorrect").
+// Wine's reader of activation contexts, which parses a manifest as Windows does, takes each
+// exe's own (the tool's, the decoder's) without a complaint (a malformed one is reported there,
+// and refused by Windows with "the application configuration is incorrect").
 void manifest_read(wine_suite& suite) {
-    fs::path tool = folder(suite, "manifest", {suite.exe});
-    run_result o = run({"wine", tool_in(tool)}, "200\n", {}, {{"WINEDEBUG", "-all,+actctx"}});
-    std::vector<std::string> lines = lines_of(o.err);
-    auto thread_of = [](const std::string& line) { return line.substr(0, line.find(':')); };
-    // The lines of the tool's own thread, found by the one that looks up its manifest.
-    std::set<std::string> threads;
-    for (const auto& line : lines)
-        if (line.find("get_manifest_in_module") != std::string::npos &&
-            line.find("lc75824-test.exe") != std::string::npos)
-            threads.insert(thread_of(line));
-    static const std::regex complaint("[0-9a-f]+:(err|warn|fixme):.*");
-    std::vector<std::string> complaints;
-    bool parsed = false;
-    for (const auto& line : lines) {
-        if (!threads.contains(thread_of(line)))
-            continue;
-        if (std::regex_match(line, complaint))
-            complaints.push_back(line);
-        parsed = parsed || line.find("parse_assembly_identity_elem name=L\"lc75824-test\"") !=
-                               std::string::npos;
+    const struct {
+        fs::path exe;
+        std::string argument; // a run that ends at once
+        std::string input;
+    } programs[] = {{suite.exe, "", "200\n"}, {suite.decode_exe, "--version", ""}};
+    for (const auto& program : programs) {
+        std::string name = program.exe.stem().string();
+        fs::path dir = folder(suite, "manifest-" + name, {program.exe});
+        std::vector<std::string> cmd = {"wine", (dir / program.exe.filename()).string()};
+        if (!program.argument.empty())
+            cmd.push_back(program.argument);
+        run_result o = run(cmd, program.input, {}, {{"WINEDEBUG", "-all,+actctx"}});
+        std::vector<std::string> lines = lines_of(o.err);
+        auto thread_of = [](const std::string& line) { return line.substr(0, line.find(':')); };
+        // The lines of the program's own thread, found by the one that looks up its manifest.
+        std::set<std::string> threads;
+        for (const auto& line : lines)
+            if (line.find("get_manifest_in_module") != std::string::npos &&
+                line.find(name + ".exe") != std::string::npos)
+                threads.insert(thread_of(line));
+        static const std::regex complaint("[0-9a-f]+:(err|warn|fixme):.*");
+        std::vector<std::string> complaints;
+        bool parsed = false;
+        for (const auto& line : lines) {
+            if (!threads.contains(thread_of(line)))
+                continue;
+            if (std::regex_match(line, complaint))
+                complaints.push_back(line);
+            parsed = parsed || line.find("parse_assembly_identity_elem name=L\"" + name + "\"") !=
+                                   std::string::npos;
+        }
+        std::string first;
+        for (size_t i = 0; i < std::min<size_t>(3, complaints.size()); ++i)
+            first += (first.empty() ? "" : " | ") + complaints[i];
+        check(name + ".exe's manifest read by Wine's activation context parser without a complaint",
+              !threads.empty() && parsed && complaints.empty(),
+              std::string("manifest looked up: ") + (threads.empty() ? "False" : "True") +
+                  ", parsed: " + (parsed ? "True" : "False") + ", [" + first + "]");
     }
-    std::string first;
-    for (size_t i = 0; i < std::min<size_t>(3, complaints.size()); ++i)
-        first += (first.empty() ? "" : " | ") + complaints[i];
-    check("manifest read by Wine's activation context parser without a complaint",
-          !threads.empty() && parsed && complaints.empty(),
-          std::string("manifest looked up: ") + (threads.empty() ? "False" : "True") +
-              ", parsed: " + (parsed ? "True" : "False") + ", [" + first + "]");
 }

@@ -70,6 +70,8 @@ bool read_arguments(int argc, char** argv, wine_suite& suite, std::string& versi
     suite.exe = suite.windows / "bin" / "lc75824-test.exe";
     suite.dll = suite.windows / "bin" / "virtual-chip" / "inpout32.dll";
     suite.native_exe = suite.native / "bin" / "lc75824-test";
+    suite.decode_exe = suite.windows / "bin" / "lc75824-decode.exe";
+    suite.native_decode = suite.native / "bin" / "lc75824-decode";
     suite.no_out32 = suite.fixtures / "no-out32" / "inpout32.dll";
     suite.load_and_exit = suite.fixtures / "bin" / "load_and_exit.exe";
     suite.old_kernel_exe = suite.fixtures / "old-kernel" / "lc75824-test.exe";

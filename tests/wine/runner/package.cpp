@@ -139,9 +139,9 @@ void imports_on_xp(wine_suite& suite, const std::vector<zip_member>& members) {
           stale.empty(), "imported by no shipped file: " + joined(stale));
 }
 
-// The exe carries its version for the Properties dialog and the manifest Windows reads at
-// start, both matching the package's version.
-void exe_resources(wine_suite& suite, const std::string& exe) {
+// An exe (the tool, the decoder) carries its version for the Properties dialog and the manifest
+// Windows reads at start, both matching the package's version.
+void exe_resources(wine_suite& suite, const std::string& exe, const std::string& name) {
     auto version = package_version(suite.package);
     std::array<uint32_t, 4> want_version = version.value_or(std::array<uint32_t, 4>{});
     std::string text = dotted(want_version, 3);
@@ -168,10 +168,9 @@ void exe_resources(wine_suite& suite, const std::string& exe) {
         try {
             file_version_info info = version_info(blocks[0]->data);
             const std::map<std::string, std::string> want = {
-                {"ProductName", "lc75824-test"},
-                {"FileVersion", text},
-                {"ProductVersion", text},
-                {"OriginalFilename", "lc75824-test.exe"},
+                {"ProductName", "lc75824-test"}, {"FileVersion", text},
+                {"ProductVersion", text},        {"OriginalFilename", name + ".exe"},
+                {"InternalName", name},
             };
             bool wrong = false;
             for (const auto& [key, value] : want) {
@@ -192,15 +191,15 @@ void exe_resources(wine_suite& suite, const std::string& exe) {
             problem += std::string("version resource unreadable: ") + e.what();
         }
     }
-    check("exe has its version resource (" + text + ")", problem.empty(), problem);
+    check(name + ".exe has its version resource (" + text + ")", problem.empty(), problem);
 
-    check("exe has one application manifest", manifests.size() == 1,
+    check(name + ".exe has one application manifest", manifests.size() == 1,
           std::to_string(manifests.size()) + " manifests");
     if (manifests.size() != 1)
         return;
     problem = manifest_problem(manifests[0]->data, text + ".0");
-    check("manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP", problem.empty(),
-          problem);
+    check(name + ".exe's manifest: asInvoker, x86, supportedOS Vista to 10/11, readable by XP",
+          problem.empty(), problem);
 }
 
 // The time stamp of a PE image's file header, which strip sets to the time it runs unless
@@ -225,7 +224,9 @@ std::optional<uint32_t> pe_time_stamp(const std::string& image) {
 // byte, and no section of it is debug information.
 void stripped_programs(wine_suite& suite, const std::map<std::string, std::string>& packed) {
     const std::vector<std::pair<std::string, fs::path>> programs = {
-        {"lc75824-test.exe", suite.exe}, {"virtual-chip/inpout32.dll", suite.dll}};
+        {"lc75824-test.exe", suite.exe},
+        {"lc75824-decode.exe", suite.decode_exe},
+        {"virtual-chip/inpout32.dll", suite.dll}};
     fs::path scratch = folder(suite, "package-stripped");
     for (const auto& [name, built] : programs) {
         auto found = packed.find(name);
@@ -360,6 +361,7 @@ void package(wine_suite& suite) {
             packed[file] = m.data;
     }
     const std::set<std::string> want = {"lc75824-test.exe",
+                                        "lc75824-decode.exe",
                                         "README.txt",
                                         "README.md",
                                         "LICENSE.txt",
@@ -367,7 +369,8 @@ void package(wine_suite& suite) {
                                         "virtual-chip/inpout32.dll",
                                         "sigrok-decoder/lc75824/__init__.py",
                                         "sigrok-decoder/lc75824/pd.py"};
-    check("package holds the exe, the READMEs, the licence, and the virtual chip and the sigrok "
+    check("package holds the exe, the decoder, the READMEs, the licence, and the virtual chip and "
+          "the sigrok "
           "decoder in their folders",
           files == want, "files " + joined(std::vector<std::string>(files.begin(), files.end())));
     stripped_programs(suite, packed);
@@ -375,6 +378,7 @@ void package(wine_suite& suite) {
     check("no DLL next to the built exe", !fs::exists(suite.exe.parent_path() / "inpout32.dll"),
           "the build put an inpout32.dll beside the tool");
     imports_on_xp(suite, members);
-    exe_resources(suite, packed.contains("lc75824-test.exe") ? packed["lc75824-test.exe"] : "");
+    for (const std::string name : {"lc75824-test", "lc75824-decode"})
+        exe_resources(suite, packed.contains(name + ".exe") ? packed[name + ".exe"] : "", name);
     readmes(suite, packed);
 }

@@ -45,6 +45,8 @@ struct wine_suite {
     fs::path exe;                 // lc75824-test.exe
     fs::path dll;                 // the virtual chip's inpout32.dll
     fs::path native_exe;          // the native lc75824-test
+    fs::path decode_exe;          // lc75824-decode.exe
+    fs::path native_decode;       // the native lc75824-decode
     fs::path no_out32;            // an inpout32.dll without Out32
     fs::path load_and_exit;       // loads a DLL by the name given and ends
     fs::path old_kernel_exe;      // the tool on a kernel that refuses the search flags
