@@ -10,6 +10,7 @@
 #include "outputs/output_file.h"
 #include "readers/capture_format.h"
 #include "readers/capture_input.h"
+#include "simultaneous.h"
 #include "timing.h"
 
 #include <cinttypes>
@@ -45,6 +46,7 @@ class capture_decoder final : public capture_sink {
 
   private:
     uint64_t time_ns_of(uint64_t position) const;
+    bool feed(uint64_t position, uint8_t lines);
     uint64_t logged(uint64_t position) const;
     bool timeable(uint64_t position) const;
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
@@ -75,7 +77,7 @@ class capture_decoder final : public capture_sink {
     uint8_t inverted_ = 0;
     bool fed_ = false;
     uint64_t last_number_ = 0;
-    uint8_t last_lines_ = 0; // after inversion
+    uint8_t last_lines_ = 0; // after inversion, unknown flags included
     uint64_t end_position_ = 0;
     // A position too far from the start to be timed in nanoseconds: the decode stops before it.
     bool beyond_ = false;
@@ -348,12 +350,18 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         beyond_at_ = position;
         return;
     }
-    lines ^= inverted_;
-    timing_lines(&timing_, position, lines);
+    // An unknown line counts as low, inverted or not.
+    uint8_t unknown = (lines >> capture_unknown_shift) & capture_lines_known;
+    lines = static_cast<uint8_t>(((lines ^ inverted_) & ~unknown) & capture_lines_all);
+    timing_lines(&timing_, position, lines & capture_lines_known);
+    // The first state leaves CE as it was: it ends no transfer.
+    uint8_t first = 0;
+    if (header_.unit == capture_unit::time && clock_falls_first(last_lines_, lines, &first))
+        feed(position, first);
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!chip_model_feed(&model_, {time_ns_of(position), logged(position), lines}))
+    if (!feed(position, lines))
         return;
     const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
@@ -361,6 +369,13 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
     compare(transfer);
+}
+
+// One state of the capture's line byte into the chip model. True when a transfer ended.
+bool capture_decoder::feed(uint64_t position, uint8_t lines) {
+    return chip_model_feed(&model_, {time_ns_of(position), logged(position),
+                                     static_cast<uint8_t>(lines & capture_lines_known),
+                                     static_cast<uint8_t>(lines >> capture_unknown_shift)});
 }
 
 void capture_decoder::compare(const chip_transfer& transfer) {
@@ -384,7 +399,7 @@ void capture_decoder::end(uint64_t position, uint64_t ignored_accesses) {
     ignored_ = ignored_accesses;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
-        chip_model_feed(&model_, {time_ns_of(end), logged(end), last_lines_});
+        feed(end, last_lines_);
 }
 
 // The breaches no transfer took and the chip model's end, for a capture it followed.

@@ -167,14 +167,20 @@ uint64_t timing_breaches_of(const timing_meter& meter, int name) {
 }
 
 std::string timing_ns(const timing_meter& meter, uint64_t positions) {
-    // To the nearest picosecond first, then as nanoseconds with up to three decimals.
-    wide ps = (wide{positions} * meter.num * 1000000000000u + meter.den / 2) / meter.den;
-    uint64_t whole = static_cast<uint64_t>(ps / 1000);
-    unsigned fraction = static_cast<unsigned>(ps % 1000);
+    // To the nearest picosecond, then as nanoseconds with up to three decimals; a time scale
+    // finer than that and a whole number of femtoseconds (a simulator's 1 fs or 100 fs) to the
+    // femtosecond, so that it is said as it is.
+    bool femto = meter.num * wide{1000000000000u} % meter.den != 0 &&
+                 meter.num * wide{1000000000000000u} % meter.den == 0;
+    const uint64_t per_ns = femto ? 1000000 : 1000;
+    const wide per_second = femto ? wide{1000000000000000u} : wide{1000000000000u};
+    wide units = (wide{positions} * meter.num * per_second + meter.den / 2) / meter.den;
+    uint64_t whole = static_cast<uint64_t>(units / per_ns);
+    unsigned fraction = static_cast<unsigned>(units % per_ns);
     std::string text = std::to_string(whole);
     if (fraction != 0) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, ".%03u", fraction);
+        char digits[12];
+        std::snprintf(digits, sizeof digits, femto ? ".%06u" : ".%03u", fraction);
         std::string tail = digits;
         while (tail.back() == '0')
             tail.pop_back();

@@ -21,6 +21,10 @@ using changes = std::vector<recorded_change>;
 constexpr uint8_t di = chip_line_di;
 constexpr uint8_t cl = chip_line_cl;
 constexpr uint8_t ce = chip_line_ce;
+// The flags of lines a VCD gives as x or z.
+constexpr uint8_t unknown(uint8_t lines) {
+    return static_cast<uint8_t>(lines << capture_unknown_shift);
+}
 
 std::string write_file(const std::string& name, const std::string& content) {
     std::string path = testing::TempDir() + "decode_" + name;
@@ -70,7 +74,8 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
 }
 
 TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
-    // Two scopes, a vector and a real passed over, a code shared by two names, x and z as 0.
+    // Two scopes, a vector's bits after the 1-bit signals, a real passed over, a code shared by
+    // two names, x and z unknown.
     std::string path = write_file("scopes.vcd", "$date today $end\n$version sim 1.0 $end\n"
                                                 "$timescale 10 ps $end\n"
                                                 "$scope module top $end\n"
@@ -89,11 +94,17 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
-    EXPECT_EQ(r.header.channels.size(), 4u);
+    ASSERT_EQ(r.header.channels.size(), 12u);
+    EXPECT_EQ(r.header.channels[3], "top.probe.data");
+    EXPECT_EQ(r.header.channels[4], "top.bus[7]");
+    EXPECT_EQ(r.header.channels[11], "top.bus[0]");
     EXPECT_EQ(r.header.period_num, 10u);
     EXPECT_EQ(r.header.period_den, 1000000000000u);
     // CL is channel 2 (clock_copy), carried by the same code as channel 1.
-    EXPECT_EQ(r.changes, (changes{{0, 0}, {7, ce}, {9, ce | cl | di}, {12, ce | di}}));
+    EXPECT_EQ(r.changes, (changes{{0, unknown(ce | cl | di)},
+                                  {7, ce | unknown(cl | di)},
+                                  {9, ce | cl | di},
+                                  {12, ce | di}}));
 }
 
 TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
@@ -103,7 +114,8 @@ TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
-    EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
+    EXPECT_EQ(rec.recorded().changes,
+              (changes{{0, 0}, {10, di | cl}, {20, di}, {30, di | unknown(ce)}}));
 }
 
 TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
