@@ -27,6 +27,13 @@ const char program[] = "lc75824-decode";
 
 using wide = unsigned __int128;
 
+// The time base as an exact integer step, where it has one: ns = position × multiply, or
+// position / divide; both 0 otherwise.
+struct ns_step {
+    uint64_t multiply;
+    uint64_t divide;
+};
+
 // One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
 // capture, the timing measured on it and the JSON records.
 class capture_decoder final : public capture_sink {
@@ -73,6 +80,7 @@ class capture_decoder final : public capture_sink {
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
+    ns_step step_ = {};
     log_positions positions_ = {transfer_log_writes, 1};
     uint8_t inverted_ = 0;
     bool fed_ = false;
@@ -88,7 +96,26 @@ class capture_decoder final : public capture_sink {
     expect_comparison expect_ = {};
 };
 
+// Nanoseconds per position as an exact whole step (10 for 10 ns), or positions per nanosecond
+// (1000 for 1 ps), when the time base has one: no division of 128 bits per change then.
+ns_step ns_step_of(uint64_t num, uint64_t den) {
+    ns_step step = {};
+    if (num == 0)
+        return step;
+    wide per_second = wide{num} * 1000000000u;
+    if (per_second % den == 0 && per_second / den <= UINT64_MAX) {
+        step.multiply = static_cast<uint64_t>(per_second / den);
+    } else if (den % per_second == 0) {
+        step.divide = static_cast<uint64_t>(den / per_second);
+    }
+    return step;
+}
+
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
+    if (step_.multiply != 0)
+        return position * step_.multiply;
+    if (step_.divide != 0)
+        return position / step_.divide;
     if (header_.period_num == 0)
         return 0;
     return static_cast<uint64_t>(wide{position} * header_.period_num * 1000000000u /
@@ -103,6 +130,11 @@ uint64_t capture_decoder::logged(uint64_t position) const {
 // Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
 // some 584 years: a VCD with a time scale of 100 s reaches past them.
 bool capture_decoder::timeable(uint64_t position) const {
+    uint64_t ns = 0;
+    if (step_.multiply != 0)
+        return !__builtin_mul_overflow(position, step_.multiply, &ns) && ns < UINT64_MAX;
+    if (step_.divide > 1)
+        return true;
     return header_.period_num == 0 ||
            wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
 }
@@ -316,6 +348,7 @@ bool capture_decoder::open_outputs() {
 
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
+    step_ = ns_step_of(header.period_num, header.period_den);
     positions_ = log_positions_of(header);
     begun_ = true;
     std::string error;

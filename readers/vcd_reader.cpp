@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The file is read in large blocks: the scan of a value change then costs its bytes alone. A
@@ -33,10 +37,14 @@ inline bool is_space(char c) {
     return spaces.space[static_cast<unsigned char>(c)];
 }
 
+// Spaces after the data, so that a scan of a word may read a whole vector's width past the
+// word's end and still stops at the data's end.
+constexpr size_t padding = 64;
+
 struct scanner {
     std::FILE* file;
     const char* path;
-    std::vector<char> buffer; // the bytes read, with one byte beyond them for a sentinel
+    std::vector<char> buffer; // the bytes read, then `padding` bytes for sentinels and scans
     size_t pos;
     size_t end;
     bool at_eof;
@@ -63,10 +71,11 @@ bool refill(scanner* in) {
         std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
     in->pos = 0;
     in->end = left;
-    if (in->buffer.size() < left + block_size + 1)
-        in->buffer.resize(left + block_size + 1);
+    if (in->buffer.size() < left + block_size + padding)
+        in->buffer.resize(left + block_size + padding);
     size_t got = std::fread(in->buffer.data() + left, 1, block_size, in->file);
     in->end += got;
+    std::memset(in->buffer.data() + in->end, ' ', padding);
     if (got < block_size) {
         if (std::ferror(in->file))
             return fail_io(in);
@@ -172,16 +181,28 @@ bool parse_timescale(std::string_view text, uint64_t* num, uint64_t* den) {
 // tool writes for fewer than 94^7 signals) are kept by their text.
 constexpr size_t short_code = 7;
 
+// The key of the `size` (at most short_code) bytes at `p`, read as one word: 8 bytes are read.
+inline uint64_t key_at(const char* p, size_t size) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return (word & ((uint64_t{1} << (8 * size)) - 1)) | uint64_t{size} << 56;
+}
+
 inline uint64_t code_key(std::string_view code) {
-    uint64_t key = uint64_t{code.size()} << 56;
-    std::memcpy(&key, code.data(), code.size());
-    return key;
+    char bytes[8] = {};
+    std::memcpy(bytes, code.data(), code.size());
+    return key_at(bytes, code.size());
 }
 
 // Every declared code, each with the slot of the wanted lines it carries (or none): one
 // lookup per value change, built at $enddefinitions. Open addressing, at most half full.
+// Codes of one and two bytes, which every tool writes for its first 94 and 8,836 signals, are
+// found directly by their bytes, without a hash.
 struct code_table {
     static constexpr int8_t none = -1;
+    static constexpr int8_t undeclared = -2;
+    static constexpr size_t direct_size = 256 + 65536;
+    std::vector<int8_t> direct; // by direct_index
     struct entry {
         uint64_t key; // 0: free (a key always holds its code's length)
         int8_t slot;
@@ -194,7 +215,12 @@ struct code_table {
     size_t home(uint64_t key) const {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
     }
+    static size_t direct_index(const char* p, size_t size) {
+        auto byte = [p](size_t i) { return size_t{static_cast<unsigned char>(p[i])}; };
+        return size == 1 ? byte(0) : 256 + (byte(0) | byte(1) << 8);
+    }
     void build(size_t count) {
+        direct.assign(direct_size, undeclared);
         size_t size = 16;
         shift = 60;
         while (size < 2 * count) {
@@ -212,6 +238,12 @@ struct code_table {
         return &entries[i];
     }
     void add(std::string_view code) {
+        if (code.size() <= 2) {
+            int8_t& slot = direct[direct_index(code.data(), code.size())];
+            if (slot == undeclared)
+                slot = none;
+            return;
+        }
         if (code.size() > short_code) {
             long_codes.emplace(std::string(code), none);
             return;
@@ -220,18 +252,33 @@ struct code_table {
         e->key = code_key(code);
     }
     void set_slot(std::string_view code, int8_t slot) {
-        if (code.size() > short_code)
+        if (code.size() <= 2)
+            direct[direct_index(code.data(), code.size())] = slot;
+        else if (code.size() > short_code)
             long_codes[std::string(code)] = slot;
         else
             find(code_key(code))->slot = slot;
     }
+    // The same for a short code's key.
+    bool lookup_key(uint64_t key, int8_t* slot) {
+        entry* e = find(key);
+        *slot = e->slot;
+        return e->key != 0;
+    }
+    // The same for the `size` (1 to short_code) bytes at `p`, 8 of them readable.
+    bool lookup_at(const char* p, size_t size, int8_t* slot) {
+        if (size <= 2) {
+            *slot = direct[direct_index(p, size)];
+            return *slot != undeclared;
+        }
+        return lookup_key(key_at(p, size), slot);
+    }
     // The slot of a declared code, none for another declared one; false for an undeclared one.
     bool lookup(std::string_view code, int8_t* slot) {
-        if (code.size() <= short_code) {
-            entry* e = find(code_key(code));
-            *slot = e->slot;
-            return e->key != 0;
-        }
+        if (code.size() <= 2)
+            return lookup_at(code.data(), code.size(), slot);
+        if (code.size() <= short_code)
+            return lookup_key(code_key(code), slot);
         auto found = long_codes.find(std::string(code));
         if (found == long_codes.end())
             return false;
@@ -603,11 +650,199 @@ inline bool take_token(dump* d, std::string_view token, uint64_t line) {
     return take_keyword(d, token, line);
 }
 
+// The 8 bytes at `p` as a number, when they are all digits: in one word, as in "Parsing
+// series of integers with SIMD" (Lemire), on machines that keep words least significant byte
+// first; elsewhere the caller takes the digits one by one.
+inline bool eight_digits(const char* p, uint64_t* value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    constexpr uint64_t zeros = 0x3030303030303030u;
+    if ((word & high) != zeros || ((word + 0x0606060606060606u) & high) != zeros)
+        return false;
+    word -= zeros;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+    word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+    *value = word;
+    return true;
+#else
+    (void)p;
+    (void)value;
+    return false;
+#endif
+}
+
+// A scalar change of `slot`'s code: every line it carries at the value's own place, the others
+// (a vector's higher bits) as the value extends.
+inline void set_scalar(dump* d, const code_slot& slot, level value) {
+    if (slot.count == 1 && slot.lines[0].offset == 0) {
+        set_line(d, slot.lines[0].line, value);
+        return;
+    }
+    char text = value == level::high ? '1' : value == level::low ? '0' : 'x';
+    set_value(d, slot, std::string_view(&text, 1));
+}
+
+// The end of the word at `p`: the first whitespace, beyond a few bytes found 16 bytes at a
+// time as a byte of at most ' ' and then told exactly. The padding's spaces stop it at the data's
+// end.
+inline const char* word_end(const char* p) {
+    // Codes and time stamps are short: their ends are found before a block is loaded.
+    for (int i = 0; i < 3; ++i, ++p)
+        if (is_space(*p))
+            return p;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes));
+        if (low == 0) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(static_cast<unsigned>(low));
+        if (is_space(*p))
+            return p;
+        ++p;
+    }
+#else
+    while (!is_space(*p))
+        ++p;
+    return p;
+#endif
+}
+
+// What a word is, by its first byte.
+enum class word_kind : uint8_t { other, time_stamp, scalar, vector, real };
+
+struct word_kind_table {
+    word_kind of[256];
+    constexpr word_kind_table() : of() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = levels.of[c] != level::invalid ? word_kind::scalar : word_kind::other;
+        of[static_cast<unsigned char>('#')] = word_kind::time_stamp;
+        of[static_cast<unsigned char>('b')] = of[static_cast<unsigned char>('B')] =
+            word_kind::vector;
+        of[static_cast<unsigned char>('r')] = of[static_cast<unsigned char>('R')] = word_kind::real;
+    }
+};
+constexpr word_kind_table word_kinds;
+
+// The value changes of whole lines from `p` to `stop`, taken on the spot: time stamps, scalar
+// and vector changes of declared codes. Returns where it stopped: `stop`, or a word it leaves
+// to take_token (a keyword, a fault, a vector whose code is beyond `stop`), `line` counting
+// the line ends before it.
+const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t* line) {
+    uint64_t lines = 0;
+    auto stopped = [&](const char* at) {
+        *line += lines;
+        return at;
+    };
+    for (;;) {
+        while (p < stop && is_space(*p)) {
+            lines += *p == '\n';
+            ++p;
+        }
+        if (p == stop)
+            return stopped(p);
+        const char first = *p;
+        const word_kind kind = word_kinds.of[static_cast<unsigned char>(first)];
+        if (kind == word_kind::time_stamp) {
+            // At most 19 digits, which always fit: a 20th is left to take_token's message.
+            uint64_t stamp = 0;
+            const char* q = p + 1;
+            uint64_t eight = 0;
+            for (int word = 0; word < 2 && eight_digits(q, &eight); ++word) {
+                stamp = stamp * 100000000 + eight;
+                q += 8;
+            }
+            unsigned digit = 0;
+            while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 && q - p <= 19) {
+                stamp = stamp * 10 + digit;
+                ++q;
+            }
+            if (q == p + 1 || !is_space(*q) || (d->have_time && stamp < d->now))
+                return stopped(p);
+            if (d->have_time && stamp != d->now)
+                report(d);
+            d->now = stamp;
+            d->have_time = true;
+            p = q;
+            continue;
+        }
+        int8_t slot = code_table::none;
+        if (kind == word_kind::scalar) {
+            const char* q = word_end(p + 1);
+            auto size = static_cast<size_t>(q - p - 1);
+            if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
+                return stopped(p);
+            if (slot != code_table::none)
+                set_scalar(d, d->slots[slot], level_of(first));
+            p = q;
+            continue;
+        }
+        if (kind == word_kind::vector || kind == word_kind::real) {
+            const char* value_end = word_end(p + 1);
+            const char* code = value_end;
+            uint64_t between = 0;
+            while (code < stop && is_space(*code)) {
+                between += *code == '\n';
+                ++code;
+            }
+            if (code == stop)
+                return stopped(p);
+            const char* q = word_end(code);
+            auto size = static_cast<size_t>(q - code);
+            if (size > short_code || !d->table.lookup_at(code, size, &slot))
+                return stopped(p);
+            lines += between;
+            if (kind == word_kind::vector && slot != code_table::none)
+                set_value(d, d->slots[slot],
+                          std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+            p = q;
+            continue;
+        }
+        return stopped(p);
+    }
+}
+
+// Where the buffer's whole lines end from its position on, reading more until one does (or
+// the file ends: then at the data's end).
+bool whole_lines(scanner* in, size_t* limit) {
+    for (;;) {
+        if (in->at_eof) {
+            *limit = in->end;
+            return true;
+        }
+        const char* data = in->buffer.data();
+        const void* last = memrchr(data + in->pos, '\n', in->end - in->pos);
+        if (last != nullptr) {
+            *limit = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+            return true;
+        }
+        if (!refill(in))
+            return false;
+    }
+}
+
 bool read_changes(dump* d) {
+    scanner* in = d->in;
     std::string_view token;
     uint64_t line = 0;
     for (;;) {
-        if (!next_token(d->in, &token, &line))
+        size_t limit = 0;
+        if (!whole_lines(in, &limit))
+            return false;
+        char* data = in->buffer.data();
+        data[in->end] = ' '; // next_token's sentinel may be another
+        const char* stop = take_whole_lines(d, data + in->pos, data + limit, &in->line);
+        in->pos = static_cast<size_t>(stop - data);
+        if (in->pos == limit && !(in->at_eof && limit == in->end))
+            continue;
+        // A word the lines above left, or the end of the file.
+        if (!next_token(in, &token, &line))
             return false;
         if (token.empty())
             return true;
@@ -619,7 +854,7 @@ bool read_changes(dump* d) {
 } // namespace
 
 bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
-    scanner in = {file, path, std::vector<char>(1), 0, 0, false, 1, error};
+    scanner in = {file, path, std::vector<char>(padding, ' '), 0, 0, false, 1, error};
     auto defs = std::make_unique<definitions>();
     if (!read_definitions(&in, defs.get()))
         return false;
