@@ -137,6 +137,35 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     EXPECT_EQ(rec.recorded().changes, expected);
 }
 
+TEST(VcdReader, ReadsVectorChangesAcrossItsReadBuffer) {
+    // The same for a vector's value and its code, apart on two lines as a file may write them,
+    // and for time stamps of 17 digits, read 8 at a time: the comment's length moves the
+    // boundary over each byte of a change.
+    std::string changes_text;
+    changes expected;
+    uint64_t time = 10000000000000000;
+    for (int i = 0; i < 100; ++i) {
+        time += 1234567;
+        auto lines = static_cast<uint8_t>(i % 8);
+        std::string value = {(lines & ce) != 0 ? '1' : '0', (lines & cl) != 0 ? '1' : '0',
+                             (lines & di) != 0 ? '1' : '0'};
+        changes_text += "#" + std::to_string(time) + "\nb" + value + "\n!\n";
+        expected.push_back({time, lines});
+    }
+    const size_t change_length = changes_text.size() / 100;
+    for (size_t shift = 0; shift < change_length; ++shift) {
+        std::string path =
+            write_file("long_vector.vcd", "$timescale 1 fs $end\n$var reg 3 ! lpt [2:0] $end\n"
+                                          "$enddefinitions $end\n$comment " +
+                                              std::string((1 << 20) - 1000 + shift, 'x') +
+                                              " $end\n" + changes_text);
+        recorder rec(named("lpt[2]", "lpt[1]", "lpt[0]"));
+        std::string error;
+        ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
+        EXPECT_EQ(rec.recorded().changes, expected) << "shift " << shift;
+    }
+}
+
 TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
     std::string path = write_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
                                                "$enddefinitions $end\n#0\n0!\n");
