@@ -741,12 +741,18 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
         return at;
     };
     for (;;) {
-        while (p < stop && is_space(*p)) {
-            lines += *p == '\n';
+        // Most words follow one line end.
+        if (*p == '\n' && p + 1 < stop && !is_space(p[1])) {
+            ++lines;
             ++p;
+        } else {
+            while (p < stop && is_space(*p)) {
+                lines += *p == '\n';
+                ++p;
+            }
+            if (p == stop)
+                return stopped(p);
         }
-        if (p == stop)
-            return stopped(p);
         const char first = *p;
         const word_kind kind = word_kinds.of[static_cast<unsigned char>(first)];
         if (kind == word_kind::time_stamp) {
@@ -785,14 +791,19 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
         }
         if (kind == word_kind::vector || kind == word_kind::real) {
             const char* value_end = word_end(p + 1);
-            const char* code = value_end;
-            uint64_t between = 0;
-            while (code < stop && is_space(*code)) {
-                between += *code == '\n';
-                ++code;
+            const char* code = value_end + 1;
+            uint64_t between = *value_end == '\n';
+            if (code >= stop || is_space(*code)) {
+                // Not the one space most tools write.
+                code = value_end;
+                between = 0;
+                while (code < stop && is_space(*code)) {
+                    between += *code == '\n';
+                    ++code;
+                }
+                if (code == stop)
+                    return stopped(p);
             }
-            if (code == stop)
-                return stopped(p);
             const char* q = word_end(code);
             auto size = static_cast<size_t>(q - code);
             if (size > short_code || !d->table.lookup_at(code, size, &slot))
