@@ -107,8 +107,9 @@ bool find(const std::string& name, const char* option, const capture_header& hea
         return false;
     }
     std::vector<uint32_t> found = named(name, header);
-    if (found.empty() && name.find_first_of(" \t") != std::string::npos)
-        found = named(without_spaces(name), header);
+    std::string compact = without_spaces(name);
+    if (found.empty() && !compact.empty() && compact != name)
+        found = named(compact, header);
     if (found.size() == 1) {
         *channel = found[0];
         return true;

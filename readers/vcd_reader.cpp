@@ -21,7 +21,9 @@ namespace {
 
 // The file is read in large blocks: the scan of a value change then costs its bytes alone. A
 // word longer than a block grows the buffer to hold it.
+// The first block is small, so that a small file costs no large buffer.
 constexpr size_t block_size = 1 << 20;
+constexpr size_t first_block_size = 1 << 16;
 
 // The six whitespace characters of C, the only separators of VCD's words.
 struct space_table {
@@ -50,6 +52,7 @@ struct scanner {
     bool at_eof;
     uint64_t line; // of the next unread byte
     std::string* error;
+    uint64_t blocks; // read so far
 };
 
 bool fail(scanner* in, uint64_t line, const std::string& message) {
@@ -71,12 +74,14 @@ bool refill(scanner* in) {
         std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
     in->pos = 0;
     in->end = left;
-    if (in->buffer.size() < left + block_size + padding)
-        in->buffer.resize(left + block_size + padding);
-    size_t got = std::fread(in->buffer.data() + left, 1, block_size, in->file);
+    size_t block = in->blocks == 0 ? first_block_size : block_size;
+    ++in->blocks;
+    if (in->buffer.size() < left + block + padding)
+        in->buffer.resize(left + block + padding);
+    size_t got = std::fread(in->buffer.data() + left, 1, block, in->file);
     in->end += got;
     std::memset(in->buffer.data() + in->end, ' ', padding);
-    if (got < block_size) {
+    if (got < block) {
         if (std::ferror(in->file))
             return fail_io(in);
         in->at_eof = true;
@@ -865,7 +870,7 @@ bool read_changes(dump* d) {
 } // namespace
 
 bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
-    scanner in = {file, path, std::vector<char>(padding, ' '), 0, 0, false, 1, error};
+    scanner in = {file, path, std::vector<char>(padding, ' '), 0, 0, false, 1, error, 0};
     auto defs = std::make_unique<definitions>();
     if (!read_definitions(&in, defs.get()))
         return false;

@@ -323,13 +323,31 @@ bool is_number(const std::string& text) {
 }
 
 // Whether channel `index` of `header` is one `name` may mean.
+// `channel` is `name`, or ends with it after a scope's dot, in either case when `any_case`.
+bool names(const std::string& channel, const std::string& name, bool any_case) {
+    auto fold = [any_case](std::string text) {
+        if (any_case)
+            for (char& c : text)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    std::string c = fold(channel);
+    std::string n = fold(name);
+    return c == n || (c.size() > n.size() && c[c.size() - n.size() - 1] == '.' &&
+                      c.compare(c.size() - n.size(), n.size(), n) == 0);
+}
+
+// What a name may mean: its channel by name or scope suffix, in any case, with or without the
+// name's spaces and tabs; or the channel of its number.
 bool may_mean(const capture_header& header, uint32_t index, const std::string& name) {
     const std::string& channel = header.channels[index];
-    if (channel == name)
-        return true;
-    if (channel.size() > name.size() && channel[channel.size() - name.size() - 1] == '.' &&
-        channel.compare(channel.size() - name.size(), name.size(), name) == 0)
-        return true;
+    std::string compact;
+    for (char c : name)
+        if (c != ' ' && c != '\t')
+            compact.push_back(c);
+    for (const std::string& form : {name, compact})
+        if (names(channel, form, false) || names(channel, form, true))
+            return true;
     return is_number(name) && std::stoul(name) == index;
 }
 
