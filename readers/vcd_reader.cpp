@@ -690,14 +690,9 @@ inline void set_scalar(dump* d, const code_slot& slot, level value) {
     set_value(d, slot, std::string_view(&text, 1));
 }
 
-// The end of the word at `p`: the first whitespace, beyond a few bytes found 16 bytes at a
-// time as a byte of at most ' ' and then told exactly. The padding's spaces stop it at the data's
-// end.
+// The end of the word at `p`: the first whitespace, found 16 bytes at a time as a byte of at
+// most ' ' and then told exactly. The padding's spaces stop it at the data's end.
 inline const char* word_end(const char* p) {
-    // Codes and time stamps are short: their ends are found before a block is loaded.
-    for (int i = 0; i < 3; ++i, ++p)
-        if (is_space(*p))
-            return p;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
     for (;;) {
@@ -719,6 +714,14 @@ inline const char* word_end(const char* p) {
 #endif
 }
 
+// The same for a code, which is short: its end is mostly found before a block is loaded.
+inline const char* code_end(const char* p) {
+    for (int i = 0; i < 3; ++i, ++p)
+        if (is_space(*p))
+            return p;
+    return word_end(p);
+}
+
 // What a word is, by its first byte.
 enum class word_kind : uint8_t { other, time_stamp, scalar, vector, real };
 
@@ -734,6 +737,37 @@ struct word_kind_table {
     }
 };
 constexpr word_kind_table word_kinds;
+
+// A vector's or a real's change at `p`, its code the next word before `stop`: the value of a
+// wanted vector taken, and where the change ends returned; null when it is left to take_token.
+// A real's value is mostly short, a vector's as long as the vector.
+template <bool vector>
+inline const char* value_change(dump* d, const char* p, const char* stop, uint64_t* lines) {
+    const char* value_end = vector ? word_end(p + 1) : code_end(p + 1);
+    const char* code = value_end + 1;
+    uint64_t between = *value_end == '\n';
+    if (code >= stop || is_space(*code)) {
+        // Not the one space most tools write.
+        code = value_end;
+        between = 0;
+        while (code < stop && is_space(*code)) {
+            between += *code == '\n';
+            ++code;
+        }
+        if (code == stop)
+            return nullptr;
+    }
+    const char* q = code_end(code);
+    auto size = static_cast<size_t>(q - code);
+    int8_t slot = code_table::none;
+    if (size > short_code || !d->table.lookup_at(code, size, &slot))
+        return nullptr;
+    *lines += between;
+    if (vector && slot != code_table::none)
+        set_value(d, d->slots[slot],
+                  std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    return q;
+}
 
 // The value changes of whole lines from `p` to `stop`, taken on the spot: time stamps, scalar
 // and vector changes of declared codes. Returns where it stopped: `stop`, or a word it leaves
@@ -783,9 +817,9 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             p = q;
             continue;
         }
-        int8_t slot = code_table::none;
         if (kind == word_kind::scalar) {
-            const char* q = word_end(p + 1);
+            int8_t slot = code_table::none;
+            const char* q = code_end(p + 1);
             auto size = static_cast<size_t>(q - p - 1);
             if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
                 return stopped(p);
@@ -795,28 +829,10 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             continue;
         }
         if (kind == word_kind::vector || kind == word_kind::real) {
-            const char* value_end = word_end(p + 1);
-            const char* code = value_end + 1;
-            uint64_t between = *value_end == '\n';
-            if (code >= stop || is_space(*code)) {
-                // Not the one space most tools write.
-                code = value_end;
-                between = 0;
-                while (code < stop && is_space(*code)) {
-                    between += *code == '\n';
-                    ++code;
-                }
-                if (code == stop)
-                    return stopped(p);
-            }
-            const char* q = word_end(code);
-            auto size = static_cast<size_t>(q - code);
-            if (size > short_code || !d->table.lookup_at(code, size, &slot))
+            const char* q = kind == word_kind::vector ? value_change<true>(d, p, stop, &lines)
+                                                      : value_change<false>(d, p, stop, &lines);
+            if (q == nullptr)
                 return stopped(p);
-            lines += between;
-            if (kind == word_kind::vector && slot != code_table::none)
-                set_value(d, d->slots[slot],
-                          std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
             p = q;
             continue;
         }
