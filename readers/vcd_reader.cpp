@@ -780,8 +780,8 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
         return at;
     };
     for (;;) {
-        // Most words follow one line end.
-        if (*p == '\n' && p + 1 < stop && !is_space(p[1])) {
+        // Most words follow one line end (the byte at `stop` is no space).
+        if (*p == '\n' && !is_space(p[1])) {
             ++lines;
             ++p;
         } else {
@@ -869,7 +869,14 @@ bool read_changes(dump* d) {
             return false;
         char* data = in->buffer.data();
         data[in->end] = ' '; // next_token's sentinel may be another
+        // Before the file's end the window ends with a line end and the first byte after it
+        // is made a NUL, which no word begins with, for as long as the lines are taken: a
+        // word after a line end needs no test of the window's end then.
+        const char kept = data[limit];
+        if (limit < in->end)
+            data[limit] = '\0';
         const char* stop = take_whole_lines(d, data + in->pos, data + limit, &in->line);
+        data[limit] = kept;
         in->pos = static_cast<size_t>(stop - data);
         if (in->pos == limit && !(in->at_eof && limit == in->end))
             continue;
