@@ -81,6 +81,7 @@ class capture_decoder final : public capture_sink {
     bool refused_ = false;
     capture_header header_ = {};
     ns_step step_ = {};
+    uint64_t timeable_up_to_ = 0; // every position up to it is timeable
     log_positions positions_ = {transfer_log_writes, 1};
     uint8_t inverted_ = 0;
     bool fed_ = false;
@@ -130,11 +131,10 @@ uint64_t capture_decoder::logged(uint64_t position) const {
 // Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
 // some 584 years: a VCD with a time scale of 100 s reaches past them.
 bool capture_decoder::timeable(uint64_t position) const {
-    uint64_t ns = 0;
-    if (step_.multiply != 0)
-        return !__builtin_mul_overflow(position, step_.multiply, &ns) && ns < UINT64_MAX;
-    if (step_.divide > 1)
+    if (position <= timeable_up_to_)
         return true;
+    if (step_.multiply != 0 || step_.divide != 0)
+        return false;
     return header_.period_num == 0 ||
            wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
 }
@@ -349,6 +349,11 @@ bool capture_decoder::open_outputs() {
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
     step_ = ns_step_of(header.period_num, header.period_den);
+    // ns = position × multiply < 2^64 - 1 up to this position; a divided or absent time base
+    // times every position.
+    timeable_up_to_ = step_.multiply != 0 ? (UINT64_MAX - 1) / step_.multiply
+                      : step_.divide != 0 || header.period_num == 0 ? UINT64_MAX
+                                                                    : 0;
     positions_ = log_positions_of(header);
     begun_ = true;
     std::string error;
