@@ -3,9 +3,9 @@
 namespace {
 
 const char* const anomaly_texts[chip_anomaly_kinds] = {
-    "bit count not 64",         "address not 0x41", "DI changed while CL high",
-    "CE changed while CL high", "fixed bits not 0", "control bits wrong",
-    "CE still high at release",
+    "bit count not 64",         "address not 0x41",   "DI changed while CL high",
+    "CE changed while CL high", "fixed bits not 0",   "control bits wrong",
+    "CE still high at release", "line value unknown",
 };
 
 constexpr uint8_t lines_mask = chip_line_di | chip_line_cl | chip_line_ce;
@@ -113,6 +113,11 @@ bool chip_lines(chip* lc75824, const chip_line_state& state) {
     c.memory.last_time_ns = state.time_ns;
     uint8_t now = state.lines & lines_mask;
     uint8_t changed = now ^ c.lines;
+    // Unknown lines: a transfer whose CE or CL is unknown, or whose DI is when CL rises, cannot
+    // be told, whatever the low they count as makes of it.
+    if (state.unknown != 0 && ((state.unknown & (chip_line_ce | chip_line_cl)) != 0 ||
+                               (changed & now & chip_line_cl) != 0))
+        c.current.anomalies |= anomaly_unknown;
     if (changed == 0)
         return false;
     // A change of DI or CE is clean only with CL low before and after it.

@@ -14,6 +14,8 @@
 //       bits 62..63  DD, bit 0 first
 //     A selected transfer with any other bit count is not latched.
 //   - Within one line state, a CE edge takes effect before a CL edge.
+//   - A line may be of unknown value (a simulator's x or z): it counts as low, and CE or CL
+//     unknown, or DI unknown when CL rises, is an anomaly.
 // A line change that breaks the protocol is an anomaly. Anomalies are collected per transfer,
 // reported with it and counted by kind; they never go unseen, and only a wrong bit count or
 // address stops a transfer from being latched.
@@ -39,8 +41,9 @@ enum : uint16_t {
     anomaly_fixed_bits = 1u << 4,    // bits 52..53 not both 0
     anomaly_control_bits = 1u << 5,  // DD 0: bit 0 not 0 or bit 5 not 1; DD 1..3: not all 0
     anomaly_unfinished = 1u << 6,    // CE still high at the end of the input
+    anomaly_unknown = 1u << 7,       // CE or CL of unknown value, or DI unknown at a CL rise
 };
-constexpr int chip_anomaly_kinds = 7;
+constexpr int chip_anomaly_kinds = 8;
 
 // A short description of anomaly kind `index` (0 .. chip_anomaly_kinds - 1).
 const char* chip_anomaly_text(int index);
@@ -62,6 +65,9 @@ struct chip_line_state {
     // chip_line_di | chip_line_cl | chip_line_ce; the decoder ignores bits 3..7, which the
     // waveform keeps in its "data" variable (the whole data register).
     uint8_t lines;
+    // The lines (chip_line_* bits) whose value is unknown, as a simulator's dump may have them;
+    // their bits in `lines` are 0. A port never has any.
+    uint8_t unknown = 0;
 };
 
 // One transfer as the chip saw it, from CE rising to CE falling. A record with number 0 holds

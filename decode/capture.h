@@ -49,6 +49,13 @@ struct port_tally {
     uint64_t undriven_writes;
 };
 
+// Where the flags of unknown lines sit in a reported line byte: chip_line_di <<
+// capture_unknown_shift for an unknown DI, and so on. Only VCD has unknown values.
+inline constexpr int capture_unknown_shift = 4;
+inline constexpr uint8_t capture_lines_known = chip_line_di | chip_line_cl | chip_line_ce;
+inline constexpr uint8_t capture_lines_all = capture_lines_known | capture_lines_known
+                                                                       << capture_unknown_shift;
+
 // What a reader feeds, call by call.
 struct capture_sink {
     // The header is read. Returns false when the decoder cannot follow this capture (a named
@@ -56,7 +63,9 @@ struct capture_sink {
     // own. Otherwise `lines` names the channels to report.
     virtual bool begin(const capture_header& header, capture_lines* lines) = 0;
 
-    // The three lines at `position`. The first call gives the state at the capture's first
+    // The three lines at `position`: their values in the chip's line byte, and for a line of
+    // unknown value (a simulator's x or z, which a reader reports as 0) its bit shifted up by
+    // capture_unknown_shift. The first call gives the state at the capture's first
     // position, whatever it is; later calls come only when the state changed, at increasing
     // positions.
     virtual void change(uint64_t position, uint8_t lines) = 0;

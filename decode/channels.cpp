@@ -1,5 +1,6 @@
 #include "channels.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,9 +30,66 @@ std::string listing(const capture_header& header) {
     return text.empty() ? "none" : text;
 }
 
-bool ends_with_part(const std::string& channel, const std::string& name) {
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same(std::string_view a, std::string_view b, bool any_case) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(any_case && lower(a[i]) == lower(b[i])))
+            return false;
+    return true;
+}
+
+// `name` is the channel's whole name, or its last parts after a scope's dot ("CE",
+// "lc75824.CE" for "top.lc75824.CE").
+bool names(const std::string& channel, const std::string& name, bool any_case, bool whole) {
+    if (whole)
+        return same(channel, name, any_case);
     return channel.size() > name.size() && channel[channel.size() - name.size() - 1] == '.' &&
-           channel.compare(channel.size() - name.size(), name.size(), name) == 0;
+           same(std::string_view(channel).substr(channel.size() - name.size()), name, any_case);
+}
+
+// "lpt [2]" as VCD writes a bit select apart from its name is the channel "lpt[2]".
+std::string without_spaces(const std::string& name) {
+    std::string text;
+    for (char c : name)
+        if (c != ' ' && c != '\t')
+            text.push_back(c);
+    return text;
+}
+
+// The channels `name` means: exactly its name, then the last part of a scope path, then the
+// same without regard to case (GHDL writes "ce").
+std::vector<uint32_t> named(const std::string& name, const capture_header& header) {
+    std::vector<uint32_t> found;
+    for (bool any_case : {false, true}) {
+        for (bool whole : {true, false}) {
+            for (size_t i = 0; i < header.channels.size(); ++i)
+                if (!header.channels[i].empty() && names(header.channels[i], name, any_case, whole))
+                    found.push_back(static_cast<uint32_t>(i));
+            if (!found.empty())
+                return found;
+        }
+    }
+    return found;
+}
+
+// "top.a.CE, top.b.CE", the channels a name fits.
+std::string candidates(const capture_header& header, const std::vector<uint32_t>& found) {
+    std::string text;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i == 8) {
+            text += ", ...";
+            break;
+        }
+        if (i > 0)
+            text += ", ";
+        text += std::to_string(found[i]) + " " + header.channels[found[i]];
+    }
+    return text;
 }
 
 // Finds `name`; returns false with the reason. A number always means the channel of that
@@ -48,23 +106,18 @@ bool find(const std::string& name, const char* option, const capture_header& hea
                  ": no channel with that number (channels: " + listing(header) + ")";
         return false;
     }
-    std::vector<uint32_t> exact;
-    std::vector<uint32_t> by_part;
-    for (size_t i = 0; i < header.channels.size(); ++i) {
-        if (header.channels[i] == name)
-            exact.push_back(static_cast<uint32_t>(i));
-        else if (ends_with_part(header.channels[i], name))
-            by_part.push_back(static_cast<uint32_t>(i));
-    }
-    const std::vector<uint32_t>& found = !exact.empty() ? exact : by_part;
+    std::vector<uint32_t> found = named(name, header);
+    std::string compact = without_spaces(name);
+    if (found.empty() && !compact.empty() && compact != name)
+        found = named(compact, header);
     if (found.size() == 1) {
         *channel = found[0];
         return true;
     }
     if (found.size() > 1) {
         *error = std::string(option) + " " + name + ": several channels have that name (" +
-                 header.channels[found[0]] + " and " + header.channels[found[1]] +
-                 "); give its number";
+                 candidates(header, found) + "); give more of its scope path (such as " +
+                 header.channels[found[0]] + ") or its number";
         return false;
     }
     *error = std::string(option) + " " + name +

@@ -25,8 +25,11 @@ struct channel_map {
 };
 
 // Finds the three lines among `header`'s channels. A number is the channel of that number; a
-// name matches a channel of that name, or, for VCD, the last part of its scope path ("CE" for
-// "top.lc75824.CE"). Two lines on one channel are refused. On success `lines` holds the
+// name matches a channel of that name, or, for VCD, the last parts of its scope path ("CE" or
+// "lc75824.CE" for "top.lc75824.CE"); failing both, the same without regard to case; failing
+// that, the same without the name's spaces ("lpt [2]" as a VCD writes a bit select apart). A
+// name that fits several channels is refused with them listed. Two lines on one channel are
+// refused. On success `lines` holds the
 // channel numbers and `inverted` the capture_* bits of the inverted lines; otherwise `error`
 // says what is missing and lists the capture's channels.
 bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,

@@ -12,6 +12,7 @@
 #include "readers/capture_format.h"
 #include "readers/capture_input.h"
 #include "readers/wide.h"
+#include "simultaneous.h"
 #include "timing.h"
 
 #include <cinttypes>
@@ -23,6 +24,13 @@
 namespace {
 
 const char program[] = "lc75824-decode";
+
+// The time base as an exact integer step, where it has one: ns = position × multiply, or
+// position / divide; both 0 otherwise.
+struct ns_step {
+    uint64_t multiply;
+    uint64_t divide;
+};
 
 // One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
 // capture, the timing measured on it and the JSON records.
@@ -43,6 +51,7 @@ class capture_decoder final : public capture_sink {
 
   private:
     uint64_t time_ns_of(uint64_t position) const;
+    bool feed(uint64_t position, uint8_t lines);
     uint64_t logged(uint64_t position) const;
     bool timeable(uint64_t position) const;
     void put_breaches(uint32_t transfer, const std::vector<timing_breach>& breaches) const;
@@ -69,13 +78,15 @@ class capture_decoder final : public capture_sink {
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
+    ns_step step_ = {};
+    uint64_t timeable_up_to_ = 0; // every position up to it is timeable
     log_positions positions_ = {transfer_log_writes, 1};
     capture_lines lines_ = {};
     uint8_t inverted_ = 0;
     line_activity activity_ = {};
     bool fed_ = false;
     uint64_t last_number_ = 0;
-    uint8_t last_lines_ = 0; // after inversion
+    uint8_t last_lines_ = 0; // after inversion, unknown flags included
     uint64_t end_position_ = 0;
     // A position too far from the start to be timed in nanoseconds: the decode stops before it.
     bool beyond_ = false;
@@ -90,7 +101,26 @@ class capture_decoder final : public capture_sink {
     command_outcome command_outcome_ = {};
 };
 
+// Nanoseconds per position as an exact whole step (10 for 10 ns), or positions per nanosecond
+// (1000 for 1 ps), when the time base has one: no division of 128 bits per change then.
+ns_step ns_step_of(uint64_t num, uint64_t den) {
+    ns_step step = {};
+    if (num == 0)
+        return step;
+    wide per_second = wide{num} * 1000000000u;
+    if (per_second % den == 0 && per_second / den <= UINT64_MAX) {
+        step.multiply = static_cast<uint64_t>(per_second / den);
+    } else if (den % per_second == 0) {
+        step.divide = static_cast<uint64_t>(den / per_second);
+    }
+    return step;
+}
+
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
+    if (step_.multiply != 0)
+        return position * step_.multiply;
+    if (step_.divide != 0)
+        return position / step_.divide;
     if (header_.period_num == 0)
         return 0;
     return static_cast<uint64_t>(wide{position} * header_.period_num * 1000000000u /
@@ -105,6 +135,10 @@ uint64_t capture_decoder::logged(uint64_t position) const {
 // Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
 // some 584 years: a VCD with a time scale of 100 s reaches past them.
 bool capture_decoder::timeable(uint64_t position) const {
+    if (position <= timeable_up_to_)
+        return true;
+    if (step_.multiply != 0 || step_.divide != 0)
+        return false;
     return header_.period_num == 0 ||
            wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
 }
@@ -337,6 +371,12 @@ bool capture_decoder::open_outputs() {
 
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
+    step_ = ns_step_of(header.period_num, header.period_den);
+    // ns = position × multiply < 2^64 - 1 up to this position; a divided or absent time base
+    // times every position.
+    timeable_up_to_ = step_.multiply != 0 ? (UINT64_MAX - 1) / step_.multiply
+                      : step_.divide != 0 || header.period_num == 0 ? UINT64_MAX
+                                                                    : 0;
     positions_ = log_positions_of(header);
     json_begin(&json_, positions_.scale);
     begun_ = true;
@@ -373,13 +413,19 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         beyond_at_ = position;
         return;
     }
-    lines ^= inverted_;
-    line_activity_feed(&activity_, lines);
-    timing_lines(&timing_, position, lines);
+    // An unknown line counts as low, inverted or not.
+    uint8_t unknown = (lines >> capture_unknown_shift) & capture_lines_known;
+    lines = static_cast<uint8_t>(((lines ^ inverted_) & ~unknown) & capture_lines_all);
+    line_activity_feed(&activity_, lines & capture_lines_known);
+    timing_lines(&timing_, position, lines & capture_lines_known);
+    // The first state leaves CE as it was: it ends no transfer.
+    uint8_t first = 0;
+    if (header_.unit == capture_unit::time && clock_falls_first(last_lines_, lines, &first))
+        feed(position, first);
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!chip_model_feed(&model_, {time_ns_of(position), logged(position), lines}))
+    if (!feed(position, lines))
         return;
     const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
@@ -387,6 +433,13 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
     compare(transfer);
+}
+
+// One state of the capture's line byte into the chip model. True when a transfer ended.
+bool capture_decoder::feed(uint64_t position, uint8_t lines) {
+    return chip_model_feed(&model_, {time_ns_of(position), logged(position),
+                                     static_cast<uint8_t>(lines & capture_lines_known),
+                                     static_cast<uint8_t>(lines >> capture_unknown_shift)});
 }
 
 void capture_decoder::compare(const chip_transfer& transfer) {
@@ -411,7 +464,7 @@ void capture_decoder::end(uint64_t position, const port_tally& port) {
     undriven_ = port.undriven_writes;
     // An unchanged state, so that the log's summary ends where the capture does.
     if (fed_ && end > last_number_)
-        chip_model_feed(&model_, {time_ns_of(end), logged(end), last_lines_});
+        feed(end, last_lines_);
 }
 
 // The breaches no transfer took and the chip model's end, for a capture it followed.

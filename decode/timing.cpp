@@ -188,8 +188,12 @@ std::string decimal_ns(const timing_meter& meter, uint64_t positions, int digits
 } // namespace
 
 std::string timing_ns(const timing_meter& meter, uint64_t positions) {
-    // To the nearest picosecond.
-    return decimal_ns(meter, positions, 3);
+    // To the nearest picosecond; a time scale finer than that and a whole number of
+    // femtoseconds (a simulator's 1 fs or 100 fs) to the femtosecond, so that it is said as it
+    // is.
+    bool femto = meter.num * wide{1000000000000u} % meter.den != 0 &&
+                 meter.num * wide{1000000000000000u} % meter.den == 0;
+    return decimal_ns(meter, positions, femto ? 6 : 3);
 }
 
 std::string timing_ns_fine(const timing_meter& meter, uint64_t positions) {

@@ -8,24 +8,51 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// Reads of the input stream's own buffer size keep the cost per value change to the scanning
-// alone, without a large buffer to fill for a small file.
-constexpr size_t chunk_size = 1 << 16;
+// The file is read in large blocks: the scan of a value change then costs its bytes alone. A
+// word longer than a block grows the buffer to hold it.
+// The first block is small, so that a small file costs no large buffer.
+constexpr size_t block_size = 1 << 20;
+constexpr size_t first_block_size = 1 << 16;
+
+// The six whitespace characters of C, the only separators of VCD's words.
+struct space_table {
+    bool space[256];
+    constexpr space_table() : space() {
+        for (unsigned char c : {' ', '\n', '\t', '\r', '\v', '\f'})
+            space[c] = true;
+    }
+};
+constexpr space_table spaces;
+
+inline bool is_space(char c) {
+    return spaces.space[static_cast<unsigned char>(c)];
+}
+
+// Spaces after the data, so that a scan of a word may read a whole vector's width past the
+// word's end and still stops at the data's end.
+constexpr size_t padding = 64;
 
 struct scanner {
     std::FILE* file;
     const char* path;
-    std::string buffer;
+    std::vector<char> buffer; // the bytes read, then `padding` bytes for sentinels and scans
     size_t pos;
     size_t end;
     bool at_eof;
     uint64_t line; // of the next unread byte
     std::string* error;
+    uint64_t blocks; // read so far
 };
 
 bool fail(scanner* in, uint64_t line, const std::string& message) {
@@ -38,10 +65,6 @@ bool fail_io(scanner* in) {
     return false;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // Moves what is left of the buffer to its start and reads more behind it.
 bool refill(scanner* in) {
     if (in->at_eof)
@@ -51,11 +74,14 @@ bool refill(scanner* in) {
         std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
     in->pos = 0;
     in->end = left;
-    if (in->buffer.size() < left + chunk_size)
-        in->buffer.resize(left + chunk_size);
-    size_t got = std::fread(in->buffer.data() + left, 1, chunk_size, in->file);
+    size_t block = in->blocks == 0 ? first_block_size : block_size;
+    ++in->blocks;
+    if (in->buffer.size() < left + block + padding)
+        in->buffer.resize(left + block + padding);
+    size_t got = std::fread(in->buffer.data() + left, 1, block, in->file);
     in->end += got;
-    if (got < chunk_size) {
+    std::memset(in->buffer.data() + in->end, ' ', padding);
+    if (got < block) {
         if (std::ferror(in->file))
             return fail_io(in);
         in->at_eof = true;
@@ -64,26 +90,36 @@ bool refill(scanner* in) {
 }
 
 // The next whitespace-separated word, empty at the end of the file. The view stays valid until
-// the next call. `line` is the word's line.
-bool next_token(scanner* in, std::string_view* token, uint64_t* line) {
+// the next call. `line` is the word's line. The byte after the data is a sentinel that stops
+// each of the two scans, set for the scan before it: no scan tests for the buffer's end.
+inline bool next_token(scanner* in, std::string_view* token, uint64_t* line) {
+    char* data = in->buffer.data();
     for (;;) {
-        while (in->pos < in->end && is_space(in->buffer[in->pos])) {
-            if (in->buffer[in->pos] == '\n')
-                ++in->line;
-            ++in->pos;
+        data[in->end] = 'a';
+        const char* p = data + in->pos;
+        uint64_t lines = 0;
+        while (is_space(*p)) {
+            lines += *p == '\n';
+            ++p;
         }
+        in->line += lines;
+        in->pos = static_cast<size_t>(p - data);
         if (in->pos < in->end || in->at_eof)
             break;
         if (!refill(in))
             return false;
+        data = in->buffer.data();
     }
     *line = in->line;
     size_t i = in->pos;
     for (;;) {
-        while (i < in->end && !is_space(in->buffer[i]))
-            ++i;
+        data[in->end] = ' ';
+        const char* q = data + i;
+        while (!is_space(*q))
+            ++q;
+        i = static_cast<size_t>(q - data);
         if (i < in->end || in->at_eof) {
-            *token = std::string_view(in->buffer.data() + in->pos, i - in->pos);
+            *token = std::string_view(data + in->pos, i - in->pos);
             in->pos = i;
             return true;
         }
@@ -91,6 +127,7 @@ bool next_token(scanner* in, std::string_view* token, uint64_t* line) {
         size_t length = i - in->pos;
         if (!refill(in))
             return false;
+        data = in->buffer.data();
         i = length;
     }
 }
@@ -145,10 +182,134 @@ bool parse_timescale(std::string_view text, uint64_t* num, uint64_t* den) {
     return false;
 }
 
+// Codes as integer keys: up to 7 bytes and their length in one word. Longer codes (which no
+// tool writes for fewer than 94^7 signals) are kept by their text.
+constexpr size_t short_code = 7;
+
+// The key of the `size` (at most short_code) bytes at `p`, read as one word: 8 bytes are read.
+inline uint64_t key_at(const char* p, size_t size) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return (word & ((uint64_t{1} << (8 * size)) - 1)) | uint64_t{size} << 56;
+}
+
+inline uint64_t code_key(std::string_view code) {
+    char bytes[8] = {};
+    std::memcpy(bytes, code.data(), code.size());
+    return key_at(bytes, code.size());
+}
+
+// Every declared code, each with the slot of the wanted lines it carries (or none): one
+// lookup per value change, built at $enddefinitions. Open addressing, at most half full.
+// Codes of one and two bytes, which every tool writes for its first 94 and 8,836 signals, are
+// found directly by their bytes, without a hash.
+struct code_table {
+    static constexpr int8_t none = -1;
+    static constexpr int8_t undeclared = -2;
+    static constexpr size_t direct_size = 256 + 65536;
+    std::vector<int8_t> direct; // by direct_index
+    struct entry {
+        uint64_t key; // 0: free (a key always holds its code's length)
+        int8_t slot;
+    };
+    std::vector<entry> entries;
+    uint64_t mask = 0;
+    int shift = 64;
+    std::unordered_map<std::string, int8_t> long_codes;
+
+    size_t home(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
+    }
+    static size_t direct_index(const char* p, size_t size) {
+        auto byte = [p](size_t i) { return size_t{static_cast<unsigned char>(p[i])}; };
+        return size == 1 ? byte(0) : 256 + (byte(0) | byte(1) << 8);
+    }
+    void build(size_t count) {
+        direct.assign(direct_size, undeclared);
+        size_t size = 16;
+        shift = 60;
+        while (size < 2 * count) {
+            size *= 2;
+            --shift;
+        }
+        entries.assign(size, {0, none});
+        mask = size - 1;
+    }
+    // Finds a short code's entry, or the free one where it would go.
+    entry* find(uint64_t key) {
+        size_t i = home(key);
+        while (entries[i].key != key && entries[i].key != 0)
+            i = (i + 1) & mask;
+        return &entries[i];
+    }
+    void add(std::string_view code) {
+        if (code.size() <= 2) {
+            int8_t& slot = direct[direct_index(code.data(), code.size())];
+            if (slot == undeclared)
+                slot = none;
+            return;
+        }
+        if (code.size() > short_code) {
+            long_codes.emplace(std::string(code), none);
+            return;
+        }
+        entry* e = find(code_key(code));
+        e->key = code_key(code);
+    }
+    void set_slot(std::string_view code, int8_t slot) {
+        if (code.size() <= 2)
+            direct[direct_index(code.data(), code.size())] = slot;
+        else if (code.size() > short_code)
+            long_codes[std::string(code)] = slot;
+        else
+            find(code_key(code))->slot = slot;
+    }
+    // The same for a short code's key.
+    bool lookup_key(uint64_t key, int8_t* slot) {
+        entry* e = find(key);
+        *slot = e->slot;
+        return e->key != 0;
+    }
+    // The same for the `size` (1 to short_code) bytes at `p`, 8 of them readable.
+    bool lookup_at(const char* p, size_t size, int8_t* slot) {
+        if (size <= 2) {
+            *slot = direct[direct_index(p, size)];
+            return *slot != undeclared;
+        }
+        return lookup_key(key_at(p, size), slot);
+    }
+    // The slot of a declared code, none for another declared one; false for an undeclared one.
+    bool lookup(std::string_view code, int8_t* slot) {
+        if (code.size() <= 2)
+            return lookup_at(code.data(), code.size(), slot);
+        if (code.size() <= short_code)
+            return lookup_key(code_key(code), slot);
+        auto found = long_codes.find(std::string(code));
+        if (found == long_codes.end())
+            return false;
+        *slot = found->second;
+        return true;
+    }
+};
+
+// Where a channel's value is: its code, and for a vector's bit how far it is from the right of
+// the vector's value (0 for a 1-bit signal).
+struct channel_source {
+    std::string code;
+    uint32_t offset;
+};
+
+// The widest vector whose bits are channels, and how many such bits at most: a file of wide
+// vectors would otherwise hold a name per bit, memory in proportion to bits, not to the file.
+constexpr uint64_t widest_split = 64;
+constexpr size_t most_bits = 1 << 16;
+
 struct definitions {
     capture_header header;
-    std::vector<std::string> codes;           // by channel number
-    std::set<std::string, std::less<>> known; // every declared code, of any variable
+    std::vector<channel_source> sources; // by channel number
+    std::vector<std::string> bit_names;  // the vectors' bits, channels after the 1-bit ones
+    std::vector<channel_source> bit_sources;
+    std::vector<std::string> codes; // every declared code, of any variable
     // The scopes open while the definitions are read: their path ("top.lc75824."), and where
     // each one's name starts in it.
     std::string path;
@@ -169,7 +330,48 @@ std::string channel_name(const std::string& path, const std::string& reference) 
     return "..." + path.substr(from) + reference;
 }
 
-// "$var" words: type size code reference [bit select]. Only 1-bit variables are channels.
+// "[7:0]" at the end of `reference`: its two indexes, and the name before it.
+bool vector_range(const std::string& reference, std::string* name, uint64_t* left,
+                  uint64_t* right) {
+    size_t open = reference.rfind('[');
+    size_t colon = reference.rfind(':');
+    if (open == std::string::npos || colon == std::string::npos || colon < open ||
+        reference.back() != ']')
+        return false;
+    std::string_view text(reference);
+    if (!parse_decimal(text.substr(open + 1, colon - open - 1), left, 9) ||
+        !parse_decimal(text.substr(colon + 1, text.size() - colon - 2), right, 9))
+        return false;
+    *name = reference.substr(0, open);
+    return true;
+}
+
+// A vector's bits as channels, named by index, its left bit first.
+void take_vector_bits(definitions* defs, const std::string& code, uint64_t size,
+                      const std::string& reference) {
+    std::string name = reference;
+    uint64_t left = size - 1;
+    uint64_t right = 0;
+    uint64_t span = 0;
+    if (vector_range(reference, &name, &left, &right))
+        span = (left > right ? left - right : right - left) + 1;
+    if (span != size) {
+        name = reference;
+        left = size - 1;
+        right = 0;
+    }
+    if (defs->bit_names.size() + size > most_bits)
+        return;
+    std::string base = channel_name(defs->path, name);
+    for (uint64_t k = 0; k < size; ++k) {
+        uint64_t index = left > right ? left - k : left + k;
+        defs->bit_names.push_back(base + "[" + std::to_string(index) + "]");
+        defs->bit_sources.push_back({code, static_cast<uint32_t>(size - 1 - k)});
+    }
+}
+
+// "$var" words: type size code reference [bit select]. 1-bit variables are channels, and so
+// are the bits of vectors.
 bool take_var(scanner* in, definitions* defs, const std::string& words, uint64_t line) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -183,15 +385,17 @@ bool take_var(scanner* in, definitions* defs, const std::string& words, uint64_t
     uint64_t size = 0;
     if (parts.size() < 4 || !parse_decimal(parts[1], &size))
         return fail(in, line, "expected $var <type> <size> <code> <name> $end");
-    defs->known.insert(parts[2]);
-    if (size != 1)
-        return true;
+    defs->codes.push_back(parts[2]);
     std::string reference = parts[3];
     for (size_t i = 4; i < parts.size(); ++i)
         reference += parts[i];
-    std::string name = channel_name(defs->path, reference);
-    defs->header.channels.push_back(name);
-    defs->codes.push_back(parts[2]);
+    bool real = parts[0] == "real" || parts[0] == "realtime";
+    if (size > 1 && size <= widest_split && !real)
+        take_vector_bits(defs, parts[2], size, reference);
+    if (size != 1)
+        return true;
+    defs->header.channels.push_back(channel_name(defs->path, reference));
+    defs->sources.push_back({parts[2], 0});
     return true;
 }
 
@@ -241,8 +445,16 @@ bool read_definitions(scanner* in, definitions* defs) {
                         "not " +
                             quoted(token, 40));
         std::string keyword(token);
-        if (keyword == "$enddefinitions")
+        if (keyword == "$enddefinitions") {
+            // The vectors' bits after the 1-bit signals, whose numbers they leave as they are.
+            for (size_t i = 0; i < defs->bit_names.size(); ++i) {
+                defs->header.channels.push_back(std::move(defs->bit_names[i]));
+                defs->sources.push_back(defs->bit_sources[i]);
+            }
+            defs->bit_names = {};
+            defs->bit_sources = {};
             return until_end(in, "$enddefinitions", line, nullptr);
+        }
         std::string words;
         if (!until_end(in, keyword.c_str(), line, &words) ||
             !take_declaration(in, defs, keyword, words, line))
@@ -250,43 +462,50 @@ bool read_definitions(scanner* in, definitions* defs) {
     }
 }
 
-// Value of a scalar change's first character, or -1 when it is not one.
-int scalar_value(char c) {
-    switch (c) {
-    case '1':
-    case 'h':
-    case 'H': return 1;
-    case '0':
-    case 'x':
-    case 'X':
-    case 'z':
-    case 'Z':
-    case 'u':
-    case 'U':
-    case 'w':
-    case 'W':
-    case 'l':
-    case 'L':
-    case '-': return 0;
-    default: return -1;
+// A value character: 1, 0, or unknown; `invalid` for anything else.
+enum class level : uint8_t { low, high, unknown, invalid };
+
+struct level_table {
+    level of[256];
+    constexpr level_table() : of() {
+        for (level& l : of)
+            l = level::invalid;
+        for (unsigned char c : {'1', 'h', 'H'})
+            of[c] = level::high;
+        for (unsigned char c : {'0', 'l', 'L'})
+            of[c] = level::low;
+        for (unsigned char c : {'x', 'X', 'z', 'Z', 'u', 'U', 'w', 'W', '-'})
+            of[c] = level::unknown;
     }
+};
+constexpr level_table levels;
+
+inline level level_of(char c) {
+    return levels.of[static_cast<unsigned char>(c)];
 }
 
-struct signal_code {
-    std::string code;
-    uint8_t line_bits; // the capture lines carried by this code
+// The wanted lines one code carries: up to three, each at its place in the code's value.
+struct code_slot {
+    struct carried {
+        uint8_t line; // chip_line_* bit
+        uint32_t offset;
+    };
+    carried lines[3];
+    int count;
 };
 
 // The value changes after the definitions, followed into states of the three lines.
 struct dump {
     scanner* in;
-    const definitions* defs;
+    definitions* defs;
     capture_sink* sink;
-    // The codes that carry the wanted lines; one code may carry several channels' values.
-    signal_code codes[3];
-    int code_count;
-    uint8_t state;    // the lines after the changes read so far
-    uint8_t reported; // the lines as last reported
+    code_table table;
+    code_slot slots[3];
+    int slot_count;
+    // The lines after the changes read so far, with the unknown flags
+    // (capture_unknown_shift), and as last reported.
+    uint8_t state;
+    uint8_t reported;
     bool any_reported;
     bool have_time;
     uint64_t now; // the last time stamp
@@ -294,19 +513,28 @@ struct dump {
 
 void follow(dump* d, const capture_lines& wanted) {
     const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
-    for (int bit = 0; bit < 3; ++bit) {
-        const std::string& code = d->defs->codes.at(channels[bit]);
+    const uint8_t bits[3] = {chip_line_di, chip_line_cl, chip_line_ce};
+    d->table.build(d->defs->codes.size());
+    for (const std::string& code : d->defs->codes)
+        d->table.add(code);
+    std::string slot_codes[3];
+    for (int i = 0; i < 3; ++i) {
+        const channel_source& source = d->defs->sources.at(channels[i]);
         int found = 0;
-        while (found < d->code_count && d->codes[found].code != code)
+        while (found < d->slot_count && slot_codes[found] != source.code)
             ++found;
-        if (found == d->code_count)
-            d->codes[d->code_count++] = {code, 0};
-        d->codes[found].line_bits |= static_cast<uint8_t>(1u << bit);
+        if (found == d->slot_count) {
+            slot_codes[found] = source.code;
+            d->slots[d->slot_count++] = {};
+            d->table.set_slot(source.code, static_cast<int8_t>(found));
+        }
+        code_slot& slot = d->slots[found];
+        slot.lines[slot.count++] = {bits[i], source.offset};
     }
 }
 
 // The state of the last time stamp, when it is the first or differs from the last reported.
-void report(dump* d) {
+inline void report(dump* d) {
     if (!d->any_reported || d->state != d->reported) {
         d->sink->change(d->now, d->state);
         d->reported = d->state;
@@ -314,25 +542,44 @@ void report(dump* d) {
     }
 }
 
-// Sets the lines `code` carries to `value`. Returns whether it carries any.
-bool set_code(dump* d, std::string_view code, int value) {
-    bool ours = false;
-    for (int i = 0; i < d->code_count; ++i) {
-        if (code == d->codes[i].code) {
-            ours = true;
-            if (value != 0)
-                d->state |= d->codes[i].line_bits;
-            else
-                d->state &= static_cast<uint8_t>(~d->codes[i].line_bits);
-        }
-    }
-    return ours;
+inline void set_line(dump* d, uint8_t line, level value) {
+    constexpr int shift = capture_unknown_shift;
+    uint8_t both = static_cast<uint8_t>(line | line << shift);
+    uint8_t state = d->state & static_cast<uint8_t>(~both);
+    if (value == level::high)
+        state |= line;
+    else if (value == level::unknown)
+        state |= static_cast<uint8_t>(line << shift);
+    d->state = state;
 }
 
-// "#<number>": the state reached at the previous time stamp is complete.
+// A value of `slot`'s code: its bits, rightmost last; a shorter value than the vector is
+// extended on the left with 0 after a 0 or 1, and with its own first character otherwise.
+void set_value(dump* d, const code_slot& slot, std::string_view value) {
+    if (value.empty())
+        return;
+    level first = level_of(value[0]);
+    level extension = first == level::high || first == level::low ? level::low : first;
+    for (int i = 0; i < slot.count; ++i) {
+        uint32_t offset = slot.lines[i].offset;
+        level bit = offset < value.size() ? level_of(value[value.size() - 1 - offset]) : extension;
+        if (bit != level::invalid)
+            set_line(d, slot.lines[i].line, bit);
+    }
+}
+
+// "#<number>": the state reached at the previous time stamp is complete. The digits are taken
+// as they come, with the overflow of 19 digits and more found as parse_decimal finds it.
 bool take_time_stamp(dump* d, std::string_view token, uint64_t line) {
     uint64_t stamp = 0;
-    if (!parse_decimal(token.substr(1), &stamp))
+    size_t digits = token.size() - 1;
+    bool number = digits > 0 && digits <= 19;
+    for (size_t i = 1; number && i < token.size(); ++i) {
+        unsigned digit = static_cast<unsigned char>(token[i]) - unsigned{'0'};
+        number = digit < 10;
+        stamp = stamp * 10 + digit;
+    }
+    if (!number)
         return fail(d->in, line, "expected a time stamp #<number>, not " + quoted(token, 40));
     if (d->have_time && stamp < d->now)
         return fail(d->in, line,
@@ -346,32 +593,42 @@ bool take_time_stamp(dump* d, std::string_view token, uint64_t line) {
 }
 
 // "<value><code>", as "1!" or "x#".
-bool take_scalar(dump* d, std::string_view token, uint64_t line, int value) {
+inline bool take_scalar(dump* d, std::string_view token, uint64_t line) {
     std::string_view code = token.substr(1);
     if (code.empty())
         return fail(d->in, line, "value change without a signal code");
-    if (!set_code(d, code, value) && d->defs->known.find(code) == d->defs->known.end())
+    int8_t slot = code_table::none;
+    if (!d->table.lookup(code, &slot))
         return fail(d->in, line,
                     "expected a time stamp or a change of a declared signal, not " +
                         quoted(token, 40));
+    if (slot != code_table::none)
+        set_value(d, d->slots[slot], token.substr(0, 1));
     return true;
 }
 
 // A vector or real value ("b0101", "r1.5"): its code follows as the next word. Some tools
-// write a 1-bit signal's values as vectors too ("b1 !"): its bit is the last digit.
+// write a 1-bit signal's values as vectors too ("b1 !").
 bool take_vector(dump* d, std::string_view token, uint64_t line) {
     bool vector = token[0] == 'b' || token[0] == 'B';
-    int bit = vector ? scalar_value(token.back()) : -1;
     uint64_t value_line = line;
+    // The value's view ends with the next word: keep what is needed of it.
+    size_t size = token.size() - 1;
+    char last[widest_split];
+    size_t kept = size < widest_split ? size : widest_split;
+    if (vector)
+        std::memcpy(last, token.data() + 1 + size - kept, kept);
     std::string_view code;
     if (!next_token(d->in, &code, &line))
         return false;
     if (code.empty())
         return fail(d->in, value_line, "value change without a signal code");
-    if (d->defs->known.find(code) == d->defs->known.end())
+    int8_t slot = code_table::none;
+    if (!d->table.lookup(code, &slot))
         return fail(d->in, line, "expected the code of a declared signal, not " + quoted(code, 40));
-    if (bit >= 0)
-        set_code(d, code, bit);
+    // A value longer than the widest vector split keeps its right 64 digits, all a line can be.
+    if (vector && slot != code_table::none)
+        set_value(d, d->slots[slot], std::string_view(last, kept));
     return true;
 }
 
@@ -386,23 +643,245 @@ bool take_keyword(dump* d, std::string_view token, uint64_t line) {
                 "expected a time stamp, a value change or a keyword, not " + quoted(token, 40));
 }
 
-bool take_token(dump* d, std::string_view token, uint64_t line) {
+// Dispatch on the word's first byte.
+inline bool take_token(dump* d, std::string_view token, uint64_t line) {
     char first = token[0];
     if (first == '#')
         return take_time_stamp(d, token, line);
-    int value = scalar_value(first);
-    if (value >= 0)
-        return take_scalar(d, token, line, value);
+    if (level_of(first) != level::invalid)
+        return take_scalar(d, token, line);
     if (first == 'b' || first == 'B' || first == 'r' || first == 'R')
         return take_vector(d, token, line);
     return take_keyword(d, token, line);
 }
 
+// The 8 bytes at `p` as a number, when they are all digits: in one word, as in "Parsing
+// series of integers with SIMD" (Lemire), on machines that keep words least significant byte
+// first; elsewhere the caller takes the digits one by one.
+inline bool eight_digits(const char* p, uint64_t* value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    constexpr uint64_t zeros = 0x3030303030303030u;
+    if ((word & high) != zeros || ((word + 0x0606060606060606u) & high) != zeros)
+        return false;
+    word -= zeros;
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+    word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFu;
+    *value = word;
+    return true;
+#else
+    (void)p;
+    (void)value;
+    return false;
+#endif
+}
+
+// A scalar change of `slot`'s code: every line it carries at the value's own place, the others
+// (a vector's higher bits) as the value extends.
+inline void set_scalar(dump* d, const code_slot& slot, level value) {
+    if (slot.count == 1 && slot.lines[0].offset == 0) {
+        set_line(d, slot.lines[0].line, value);
+        return;
+    }
+    char text = value == level::high ? '1' : value == level::low ? '0' : 'x';
+    set_value(d, slot, std::string_view(&text, 1));
+}
+
+// The end of the word at `p`: the first whitespace, found 16 bytes at a time as a byte of at
+// most ' ' and then told exactly. The padding's spaces stop it at the data's end.
+inline const char* word_end(const char* p) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    for (;;) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes));
+        if (low == 0) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(static_cast<unsigned>(low));
+        if (is_space(*p))
+            return p;
+        ++p;
+    }
+#else
+    while (!is_space(*p))
+        ++p;
+    return p;
+#endif
+}
+
+// The same for a code, which is short: its end is mostly found before a block is loaded.
+inline const char* code_end(const char* p) {
+    for (int i = 0; i < 3; ++i, ++p)
+        if (is_space(*p))
+            return p;
+    return word_end(p);
+}
+
+// What a word is, by its first byte.
+enum class word_kind : uint8_t { other, time_stamp, scalar, vector, real };
+
+struct word_kind_table {
+    word_kind of[256];
+    constexpr word_kind_table() : of() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = levels.of[c] != level::invalid ? word_kind::scalar : word_kind::other;
+        of[static_cast<unsigned char>('#')] = word_kind::time_stamp;
+        of[static_cast<unsigned char>('b')] = of[static_cast<unsigned char>('B')] =
+            word_kind::vector;
+        of[static_cast<unsigned char>('r')] = of[static_cast<unsigned char>('R')] = word_kind::real;
+    }
+};
+constexpr word_kind_table word_kinds;
+
+// A vector's or a real's change at `p`, its code the next word before `stop`: the value of a
+// wanted vector taken, and where the change ends returned; null when it is left to take_token.
+// A real's value is mostly short, a vector's as long as the vector.
+template <bool vector>
+inline const char* value_change(dump* d, const char* p, const char* stop, uint64_t* lines) {
+    const char* value_end = vector ? word_end(p + 1) : code_end(p + 1);
+    const char* code = value_end + 1;
+    uint64_t between = *value_end == '\n';
+    if (code >= stop || is_space(*code)) {
+        // Not the one space most tools write.
+        code = value_end;
+        between = 0;
+        while (code < stop && is_space(*code)) {
+            between += *code == '\n';
+            ++code;
+        }
+        if (code == stop)
+            return nullptr;
+    }
+    const char* q = code_end(code);
+    auto size = static_cast<size_t>(q - code);
+    int8_t slot = code_table::none;
+    if (size > short_code || !d->table.lookup_at(code, size, &slot))
+        return nullptr;
+    *lines += between;
+    if (vector && slot != code_table::none)
+        set_value(d, d->slots[slot],
+                  std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    return q;
+}
+
+// The value changes of whole lines from `p` to `stop`, taken on the spot: time stamps, scalar
+// and vector changes of declared codes. Returns where it stopped: `stop`, or a word it leaves
+// to take_token (a keyword, a fault, a vector whose code is beyond `stop`), `line` counting
+// the line ends before it.
+const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t* line) {
+    uint64_t lines = 0;
+    auto stopped = [&](const char* at) {
+        *line += lines;
+        return at;
+    };
+    for (;;) {
+        // Most words follow one line end (the byte at `stop` is no space).
+        if (*p == '\n' && !is_space(p[1])) {
+            ++lines;
+            ++p;
+        } else {
+            while (p < stop && is_space(*p)) {
+                lines += *p == '\n';
+                ++p;
+            }
+            if (p == stop)
+                return stopped(p);
+        }
+        const char first = *p;
+        const word_kind kind = word_kinds.of[static_cast<unsigned char>(first)];
+        if (kind == word_kind::time_stamp) {
+            // At most 19 digits, which always fit: a 20th is left to take_token's message.
+            uint64_t stamp = 0;
+            const char* q = p + 1;
+            uint64_t eight = 0;
+            for (int word = 0; word < 2 && eight_digits(q, &eight); ++word) {
+                stamp = stamp * 100000000 + eight;
+                q += 8;
+            }
+            unsigned digit = 0;
+            while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 && q - p <= 19) {
+                stamp = stamp * 10 + digit;
+                ++q;
+            }
+            if (q == p + 1 || !is_space(*q) || (d->have_time && stamp < d->now))
+                return stopped(p);
+            if (d->have_time && stamp != d->now)
+                report(d);
+            d->now = stamp;
+            d->have_time = true;
+            p = q;
+            continue;
+        }
+        if (kind == word_kind::scalar) {
+            int8_t slot = code_table::none;
+            const char* q = code_end(p + 1);
+            auto size = static_cast<size_t>(q - p - 1);
+            if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
+                return stopped(p);
+            if (slot != code_table::none)
+                set_scalar(d, d->slots[slot], level_of(first));
+            p = q;
+            continue;
+        }
+        if (kind == word_kind::vector || kind == word_kind::real) {
+            const char* q = kind == word_kind::vector ? value_change<true>(d, p, stop, &lines)
+                                                      : value_change<false>(d, p, stop, &lines);
+            if (q == nullptr)
+                return stopped(p);
+            p = q;
+            continue;
+        }
+        return stopped(p);
+    }
+}
+
+// Where the buffer's whole lines end from its position on, reading more until one does (or
+// the file ends: then at the data's end).
+bool whole_lines(scanner* in, size_t* limit) {
+    for (;;) {
+        if (in->at_eof) {
+            *limit = in->end;
+            return true;
+        }
+        const char* data = in->buffer.data();
+        const void* last = memrchr(data + in->pos, '\n', in->end - in->pos);
+        if (last != nullptr) {
+            *limit = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+            return true;
+        }
+        if (!refill(in))
+            return false;
+    }
+}
+
 bool read_changes(dump* d) {
+    scanner* in = d->in;
     std::string_view token;
     uint64_t line = 0;
     for (;;) {
-        if (!next_token(d->in, &token, &line))
+        size_t limit = 0;
+        if (!whole_lines(in, &limit))
+            return false;
+        char* data = in->buffer.data();
+        data[in->end] = ' '; // next_token's sentinel may be another
+        // Before the file's end the window ends with a line end and the first byte after it
+        // is made a NUL, which no word begins with, for as long as the lines are taken: a
+        // word after a line end needs no test of the window's end then.
+        const char kept = data[limit];
+        if (limit < in->end)
+            data[limit] = '\0';
+        const char* stop = take_whole_lines(d, data + in->pos, data + limit, &in->line);
+        data[limit] = kept;
+        in->pos = static_cast<size_t>(stop - data);
+        if (in->pos == limit && !(in->at_eof && limit == in->end))
+            continue;
+        // A word the lines above left, or the end of the file.
+        if (!next_token(in, &token, &line))
             return false;
         if (token.empty())
             return true;
@@ -414,20 +893,20 @@ bool read_changes(dump* d) {
 } // namespace
 
 bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string* error) {
-    scanner in = {file, path, std::string(), 0, 0, false, 1, error};
-    definitions defs;
-    if (!read_definitions(&in, &defs))
+    scanner in = {file, path, std::vector<char>(padding, ' '), 0, 0, false, 1, error, 0};
+    auto defs = std::make_unique<definitions>();
+    if (!read_definitions(&in, defs.get()))
         return false;
     capture_lines wanted = {};
-    if (!sink->begin(defs.header, &wanted))
+    if (!sink->begin(defs->header, &wanted))
         return true;
-    dump d = {};
-    d.in = &in;
-    d.defs = &defs;
-    d.sink = sink;
-    follow(&d, wanted);
-    bool ok = read_changes(&d);
-    report(&d);
-    sink->end(d.now, {});
+    auto d = std::make_unique<dump>();
+    d->in = &in;
+    d->defs = defs.get();
+    d->sink = sink;
+    follow(d.get(), wanted);
+    bool ok = read_changes(d.get());
+    report(d.get());
+    sink->end(d->now, {});
     return ok;
 }

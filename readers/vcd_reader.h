@@ -6,10 +6,15 @@
 //
 // Channels are the 1-bit signals in the order they are declared (as libsigrok and PulseView
 // number them), each named by its scope path and reference, for example "lc75824.CE" (a path longer
-// than 256 bytes keeps its innermost scopes, after "..."); other variables (vectors, reals) are
+// than 256 bytes keeps its innermost scopes, after "..."), a bit select written apart
+// ("lpt [2]") joined to it ("lpt[2]"). The bits of each vector of up to 64 bits follow them, in
+// the order the vectors are declared, each vector's from its left bit to its right one, named
+// with their index ("lpt[2]", "lpt[1]", "lpt[0]" for "lpt [2:0]"); wider vectors and reals are
 // passed over. Positions are time stamps in the file's time scale; without a $timescale the
-// positions carry no time. Values x, z, u, w and - read as 0, h as 1 and l as 0. Changes at one
-// time stamp are one change of state.
+// positions carry no time. Values h and 1 read as 1, l and 0 as 0; x, z, u, w and - are unknown,
+// reported as such (capture_unknown_shift). A vector's value shorter than the vector is
+// extended on the left as IEEE 1364 says: with 0 after a 0 or 1, with x after x, z after z.
+// Changes at one time stamp are one change of state.
 #pragma once
 
 #include "decode/capture.h"

@@ -21,6 +21,10 @@ using changes = std::vector<recorded_change>;
 constexpr uint8_t di = chip_line_di;
 constexpr uint8_t cl = chip_line_cl;
 constexpr uint8_t ce = chip_line_ce;
+// The flags of lines a VCD gives as x or z.
+constexpr uint8_t unknown(uint8_t lines) {
+    return static_cast<uint8_t>(lines << capture_unknown_shift);
+}
 
 // The port traces' readers as the decoder calls them without --port-base.
 bool access_log_at_0x378(std::FILE* file, const char* path, capture_sink* sink,
@@ -80,7 +84,8 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
 }
 
 TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
-    // Two scopes, a vector and a real passed over, a code shared by two names, x and z as 0.
+    // Two scopes, a vector's bits after the 1-bit signals, a real passed over, a code shared by
+    // two names, x and z unknown.
     std::string path = write_file("scopes.vcd", "$date today $end\n$version sim 1.0 $end\n"
                                                 "$timescale 10 ps $end\n"
                                                 "$scope module top $end\n"
@@ -99,11 +104,17 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     const recording& r = rec.recorded();
-    EXPECT_EQ(r.header.channels.size(), 4u);
+    ASSERT_EQ(r.header.channels.size(), 12u);
+    EXPECT_EQ(r.header.channels[3], "top.probe.data");
+    EXPECT_EQ(r.header.channels[4], "top.bus[7]");
+    EXPECT_EQ(r.header.channels[11], "top.bus[0]");
     EXPECT_EQ(r.header.period_num, 10u);
     EXPECT_EQ(r.header.period_den, 1000000000000u);
     // CL is channel 2 (clock_copy), carried by the same code as channel 1.
-    EXPECT_EQ(r.changes, (changes{{0, 0}, {7, ce}, {9, ce | cl | di}, {12, ce | di}}));
+    EXPECT_EQ(r.changes, (changes{{0, unknown(ce | cl | di)},
+                                  {7, ce | unknown(cl | di)},
+                                  {9, ce | cl | di},
+                                  {12, ce | di}}));
 }
 
 TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
@@ -113,7 +124,8 @@ TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
-    EXPECT_EQ(rec.recorded().changes, (changes{{0, 0}, {10, di | cl}, {20, di}}));
+    EXPECT_EQ(rec.recorded().changes,
+              (changes{{0, 0}, {10, di | cl}, {20, di}, {30, di | unknown(ce)}}));
 }
 
 TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
@@ -133,6 +145,35 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
     EXPECT_EQ(rec.recorded().changes, expected);
+}
+
+TEST(VcdReader, ReadsVectorChangesAcrossItsReadBuffer) {
+    // The same for a vector's value and its code, apart on two lines as a file may write them,
+    // and for time stamps of 17 digits, read 8 at a time: the comment's length moves the
+    // boundary over each byte of a change.
+    std::string changes_text;
+    changes expected;
+    uint64_t time = 10000000000000000;
+    for (int i = 0; i < 100; ++i) {
+        time += 1234567;
+        auto lines = static_cast<uint8_t>(i % 8);
+        std::string value = {(lines & ce) != 0 ? '1' : '0', (lines & cl) != 0 ? '1' : '0',
+                             (lines & di) != 0 ? '1' : '0'};
+        changes_text += "#" + std::to_string(time) + "\nb" + value + "\n!\n";
+        expected.push_back({time, lines});
+    }
+    const size_t change_length = changes_text.size() / 100;
+    for (size_t shift = 0; shift < change_length; ++shift) {
+        std::string path =
+            write_file("long_vector.vcd", "$timescale 1 fs $end\n$var reg 3 ! lpt [2:0] $end\n"
+                                          "$enddefinitions $end\n$comment " +
+                                              std::string((1 << 20) - 1000 + shift, 'x') +
+                                              " $end\n" + changes_text);
+        recorder rec(named("lpt[2]", "lpt[1]", "lpt[0]"));
+        std::string error;
+        ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
+        EXPECT_EQ(rec.recorded().changes, expected) << "shift " << shift;
+    }
 }
 
 TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {

@@ -19,6 +19,7 @@
 #include "decode/decoder.h"
 #include "decode/log_positions.h"
 #include "decode/options.h"
+#include "decode/simultaneous.h"
 #include "readers/access_log_reader.h"
 #include "readers/csv_layout.h"
 #include "readers/qemu_trace_reader.h"
@@ -135,7 +136,7 @@ class recorder final : public capture_sink {
         if (!followed || ended)
             fail("a change at %llu %s", static_cast<unsigned long long>(position),
                  ended ? "after the end" : "of a capture not followed");
-        if ((lines & ~(chip_line_ce | chip_line_cl | chip_line_di)) != 0)
+        if ((lines & ~capture_lines_all) != 0 || (lines & (lines >> capture_unknown_shift)) != 0)
             fail("line byte 0x%02x at %llu", lines, static_cast<unsigned long long>(position));
         if (!changes.empty() &&
             (position <= changes.back().position || lines == changes.back().lines))
@@ -236,13 +237,20 @@ std::string model_log(const recorder& r) {
     bool fed = false;
     bool beyond = false;
     recorder::change_at last = {0, 0};
+    auto feed = [&](uint64_t position, uint8_t lines) {
+        chip_model_feed(model.get(), {time_ns(h, position), position * positions.scale,
+                                      static_cast<uint8_t>(lines & capture_lines_known),
+                                      static_cast<uint8_t>(lines >> capture_unknown_shift)});
+    };
     for (const recorder::change_at& c : r.changes) {
         if (!timeable(h, c.position)) {
             beyond = true;
             break;
         }
-        chip_model_feed(model.get(),
-                        {time_ns(h, c.position), c.position * positions.scale, c.lines});
+        uint8_t first = 0;
+        if (h.unit == capture_unit::time && clock_falls_first(last.lines, c.lines, &first))
+            feed(c.position, first);
+        feed(c.position, c.lines);
         fed = true;
         last = c;
     }
@@ -250,7 +258,7 @@ std::string model_log(const recorder& r) {
     if (beyond || !timeable(h, end))
         end = last.position;
     if (fed && end > last.position)
-        chip_model_feed(model.get(), {time_ns(h, end), end * positions.scale, last.lines});
+        feed(end, last.lines);
     chip_model_finish(model.get(), {time_ns(h, end) + 1, r.ignored});
     std::fclose(log);
     return contents(model_file);
@@ -315,13 +323,31 @@ bool is_number(const std::string& text) {
 }
 
 // Whether channel `index` of `header` is one `name` may mean.
+// `channel` is `name`, or ends with it after a scope's dot, in either case when `any_case`.
+bool names(const std::string& channel, const std::string& name, bool any_case) {
+    auto fold = [any_case](std::string text) {
+        if (any_case)
+            for (char& c : text)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    std::string c = fold(channel);
+    std::string n = fold(name);
+    return c == n || (c.size() > n.size() && c[c.size() - n.size() - 1] == '.' &&
+                      c.compare(c.size() - n.size(), n.size(), n) == 0);
+}
+
+// What a name may mean: its channel by name or scope suffix, in any case, with or without the
+// name's spaces and tabs; or the channel of its number.
 bool may_mean(const capture_header& header, uint32_t index, const std::string& name) {
     const std::string& channel = header.channels[index];
-    if (channel == name)
-        return true;
-    if (channel.size() > name.size() && channel[channel.size() - name.size() - 1] == '.' &&
-        channel.compare(channel.size() - name.size(), name.size(), name) == 0)
-        return true;
+    std::string compact;
+    for (char c : name)
+        if (c != ' ' && c != '\t')
+            compact.push_back(c);
+    for (const std::string& form : {name, compact})
+        if (names(channel, form, false) || names(channel, form, true))
+            return true;
     return is_number(name) && std::stoul(name) == index;
 }
 
