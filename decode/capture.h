@@ -58,6 +58,11 @@ struct capture_sink {
     // `ignored_accesses` counts a port trace's accesses to no port register (0 for others).
     virtual void end(uint64_t position, uint64_t ignored_accesses) = 0;
 
+    // A live capture's reader calls it after each block of samples it delivered, changes or
+    // none: the lines may stay still for long while the sink has something to show by then (the
+    // decoder's panels). Other readers need not call it.
+    virtual void delivered() {}
+
   protected:
     // A reader never owns its sink.
     ~capture_sink() = default;

@@ -137,6 +137,34 @@ bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device
     return true;
 }
 
+// The lines' bits in a machine word of whole samples of `unit` bytes (each sample's mask
+// repeated, in memory order), so that a run of samples whose lines stay as they are passes a
+// word at a time; 0 when the unit does not divide a word or a line lies beyond it.
+uint64_t word_mask_of(const sample_layout& layout, size_t unit) {
+    if (unit != 1 && unit != 2 && unit != 4 && unit != 8)
+        return 0;
+    uint8_t bytes[8] = {};
+    for (int line = 0; line < 3; ++line) {
+        if (layout.byte[line] >= unit)
+            return 0;
+        for (size_t at = layout.byte[line]; at < 8; at += unit)
+            bytes[at] |= layout.mask[line];
+    }
+    uint64_t mask = 0;
+    std::memcpy(&mask, bytes, 8);
+    return mask;
+}
+
+// Sample `sample` (of `unit` bytes) repeated over a word, in memory order.
+uint64_t repeated(const uint8_t* sample, size_t unit) {
+    uint8_t bytes[8];
+    for (size_t at = 0; at < 8; at += unit)
+        std::memcpy(bytes + at, sample, unit);
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
 // A line whose channel the samples are too narrow to hold (it would read as always low): the
 // capture ends, with the reason in the reading's fault. False when there is none.
 bool beyond_width(sigrok_reading* r, size_t unit) {
@@ -186,14 +214,37 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
     }
     // The sink may touch the feed; a copy of the layout is the loop's own.
     const sample_layout layout = feed.layout;
+    const uint64_t mask = word_mask_of(layout, unit);
+    const size_t per_word = 8 / unit;
     // Before the first sample, a state no sample has (the lines use 3 bits): the first is
     // reported whatever it is.
     unsigned last = feed.samples == 0 ? 0x100 : feed.lines;
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t lines = lines_of(layout, data + i * unit);
-        if (lines != last) {
-            r->sink->change(feed.samples + i, lines);
-            last = lines;
+    // The last sample looked at, repeated: a word of samples that all match it in the lines' bits
+    // changes nothing. Until a sample has been looked at in this block, no word is skipped.
+    uint64_t still = 0;
+    bool known = false;
+    size_t i = 0;
+    while (i < count) {
+        if (mask != 0 && known && count - i >= per_word) {
+            uint64_t word;
+            std::memcpy(&word, data + i * unit, 8);
+            if (((word ^ still) & mask) == 0) {
+                i += per_word;
+                continue;
+            }
+        }
+        // A word that holds a change, or the samples a word does not cover: one at a time.
+        size_t stop = i + (mask != 0 && known && count - i >= per_word ? per_word : 1);
+        for (; i < stop; ++i) {
+            uint8_t lines = lines_of(layout, data + i * unit);
+            if (lines != last) {
+                r->sink->change(feed.samples + i, lines);
+                last = lines;
+            }
+        }
+        if (mask != 0) {
+            still = repeated(data + (i - 1) * unit, unit);
+            known = true;
         }
     }
     feed.lines = static_cast<uint8_t>(last);
@@ -222,6 +273,8 @@ void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
             }
         }
         feed_logic(r, std::dynamic_pointer_cast<sigrok::Logic>(packet->payload()));
+        if (!feed.refused)
+            r->sink->delivered();
     }
 }
 
