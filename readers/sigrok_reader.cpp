@@ -155,14 +155,26 @@ uint64_t word_mask_of(const sample_layout& layout, size_t unit) {
     return mask;
 }
 
-// Sample `sample` (of `unit` bytes) repeated over a word, in memory order.
+// Sample `sample` (of 1, 2, 4 or 8 bytes) repeated over a word, in memory order.
 uint64_t repeated(const uint8_t* sample, size_t unit) {
-    uint8_t bytes[8];
-    for (size_t at = 0; at < 8; at += unit)
-        std::memcpy(bytes + at, sample, unit);
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, 8);
-    return word;
+    switch (unit) {
+    case 1: return sample[0] * uint64_t{0x0101010101010101};
+    case 2: {
+        uint16_t value;
+        std::memcpy(&value, sample, 2);
+        return value * uint64_t{0x0001000100010001};
+    }
+    case 4: {
+        uint32_t value;
+        std::memcpy(&value, sample, 4);
+        return value * uint64_t{0x0000000100000001};
+    }
+    default: {
+        uint64_t value;
+        std::memcpy(&value, sample, 8);
+        return value;
+    }
+    }
 }
 
 // A line whose channel the samples are too narrow to hold (it would read as always low): the
@@ -215,37 +227,33 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
     // The sink may touch the feed; a copy of the layout is the loop's own.
     const sample_layout layout = feed.layout;
     const uint64_t mask = word_mask_of(layout, unit);
-    const size_t per_word = 8 / unit;
+    // Samples looked at one by one before the words are compared again: a word's worth (the
+    // block's first word, one that holds a change, the block's tail), or all when the unit
+    // allows no word.
+    const size_t step = mask != 0 ? 8 / unit : count;
+    const uint8_t* const end = data + count * unit;
     // Before the first sample, a state no sample has (the lines use 3 bits): the first is
     // reported whatever it is.
     unsigned last = feed.samples == 0 ? 0x100 : feed.lines;
-    // The last sample looked at, repeated: a word of samples that all match it in the lines' bits
-    // changes nothing. Until a sample has been looked at in this block, no word is skipped.
-    uint64_t still = 0;
-    bool known = false;
-    size_t i = 0;
-    while (i < count) {
-        if (mask != 0 && known && count - i >= per_word) {
-            uint64_t word;
-            std::memcpy(&word, data + i * unit, 8);
-            if (((word ^ still) & mask) == 0) {
-                i += per_word;
-                continue;
-            }
-        }
-        // A word that holds a change, or the samples a word does not cover: one at a time.
-        size_t stop = i + (mask != 0 && known && count - i >= per_word ? per_word : 1);
-        for (; i < stop; ++i) {
+    for (size_t i = 0; i < count;) {
+        for (size_t stop = std::min(count, i + step); i < stop; ++i) {
             uint8_t lines = lines_of(layout, data + i * unit);
             if (lines != last) {
                 r->sink->change(feed.samples + i, lines);
                 last = lines;
             }
         }
-        if (mask != 0) {
-            still = repeated(data + (i - 1) * unit, unit);
-            known = true;
+        if (mask == 0)
+            break;
+        // Then whole words, as long as all their samples match the last one in the lines' bits.
+        const uint64_t still = repeated(data + (i - 1) * unit, unit);
+        const uint8_t* at = data + i * unit;
+        for (uint64_t word; end - at >= 8; at += 8) {
+            std::memcpy(&word, at, 8);
+            if (((word ^ still) & mask) != 0)
+                break;
         }
+        i = static_cast<size_t>(at - data) / unit;
     }
     feed.lines = static_cast<uint8_t>(last);
     feed.samples += count;
