@@ -1,8 +1,8 @@
 // The panel: the chip's 4 x 52 display memory and its control fields as a picture (SVG) and
 // as text, each rewritten in full when its policy says (after every latch, or when asked and at
-// the end). A new version is written beside the file
-// ("<file>.tmp") and then put in its place, so a viewer never reads a half-written panel; a
-// device, FIFO or terminal is written in place instead (outputs/files.h).
+// the end). A new version is written beside the file ("<file>.tmp") and then put in its place,
+// so a viewer never reads a half-written panel; a device, FIFO or terminal is written in place
+// instead (outputs/files.h).
 //
 // The cells are labelled by what the wires carry, block DD 0..3 and display bit D1..D52, not
 // by any glass layout (panel_draw.h has the pictures' layout).
