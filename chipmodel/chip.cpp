@@ -18,7 +18,8 @@ void count_anomalies(chip_memory* memory, uint16_t anomalies) {
             ++memory->anomaly_count[kind];
 }
 
-void begin_transfer(chip* c) {
+// CE edges are rare beside CL edges: out of line, so that the path of every state stays short.
+[[gnu::noinline]] void begin_transfer(chip* c) {
     chip_transfer& current = c->current;
     current.number = ++c->memory.transfers;
     current.first_write = c->memory.last_number;
@@ -61,7 +62,7 @@ chip_transfer& close_current(chip* c) {
     return c->last;
 }
 
-void end_transfer(chip* c) {
+[[gnu::noinline]] void end_transfer(chip* c) {
     chip_transfer& last = close_current(c);
     if (c->selected) {
         if (last.bits == chip_transfer_bits)
@@ -120,6 +121,13 @@ bool chip_lines(chip* lc75824, const chip_line_state& state) {
         c.current.anomalies |= anomaly_unknown;
     if (changed == 0)
         return false;
+    // Most changes are a CL edge alone, which can be no anomaly and ends nothing.
+    if (changed == chip_line_cl) {
+        c.lines = now;
+        if ((now & chip_line_cl) != 0)
+            sample(&c, (now & chip_line_di) != 0);
+        return false;
+    }
     // A change of DI or CE is clean only with CL low before and after it.
     if (((c.lines | now) & chip_line_cl) != 0) {
         if ((changed & chip_line_di) != 0)

@@ -24,8 +24,19 @@ void chip_model_use_transfer_log(chip_model* model, const char* label, std::FILE
 }
 
 bool chip_model_open_panels(chip_model* model, const char* svg_label, const char* svg_path,
-                            const char* text_label, const char* text_path) {
-    return panel_open(&model->panels, &model->outputs, svg_label, svg_path, text_label, text_path);
+                            const char* text_label, const char* text_path, panel_policy policy) {
+    return panel_open(&model->panels, &model->outputs, svg_label, svg_path, text_label, text_path,
+                      policy);
+}
+
+bool chip_model_panels_stale(const chip_model& model) {
+    return panel_stale(model.panels);
+}
+
+void chip_model_write_panels(chip_model* model) {
+    if (!model->started)
+        chip_model_start(model);
+    panel_update(&model->panels, chip_state(model->lc75824));
 }
 
 void chip_model_start(chip_model* model) {
@@ -57,17 +68,31 @@ const char* chip_model_transfer_log_path(const chip_model& model) {
     return transfer_log_path(model.log);
 }
 
+namespace {
+
+// Once per transfer: out of line, so that the path of every state stays short.
+[[gnu::noinline]] void transfer_ended(chip_model* model) {
+    const chip_transfer& transfer = chip_last_transfer(model->lc75824);
+    transfer_log_transfer(&model->log, transfer);
+    if (transfer.latched)
+        panel_latched(&model->panels, chip_state(model->lc75824));
+}
+
+// The start when nothing did it: once a run, out of line as well.
+[[gnu::noinline]] void start_now(chip_model* model) {
+    chip_model_start(model);
+}
+
+} // namespace
+
 bool chip_model_feed(chip_model* model, const chip_line_state& state) {
     if (!model->started)
-        chip_model_start(model);
+        start_now(model);
     if (model->waveform_on)
         vcd_write(&model->waveform, state.time_ns, state.lines);
     if (!chip_lines(&model->lc75824, state))
         return false;
-    const chip_transfer& transfer = chip_last_transfer(model->lc75824);
-    transfer_log_transfer(&model->log, transfer);
-    if (transfer.latched)
-        panel_update(&model->panels, chip_state(model->lc75824));
+    transfer_ended(model);
     return true;
 }
 
@@ -82,6 +107,6 @@ bool chip_model_finish(chip_model* model, const chip_model_end& end) {
     transfer_log_close(&model->log, chip_state(model->lc75824), end.ignored_accesses,
                        end.after_anomalies);
     vcd_close(&model->waveform, end.time_ns);
-    panel_close(&model->panels);
+    panel_finish(&model->panels, chip_state(model->lc75824));
     return closed;
 }

@@ -86,10 +86,16 @@ bool chip_model_open_transfer_log(chip_model* model, const char* label, const ch
 // The same on a stream already open (standard output), flushed but never closed by the model.
 void chip_model_use_transfer_log(chip_model* model, const char* label, std::FILE* stream,
                                  const char* name, const transfer_log_units& units);
-// Panels (panel.h), SVG and text, each optional (null or empty path): the power-on panel at
-// chip_model_start, then rewritten after every latch.
+// Panels (panel.h), SVG and text, each optional (null or empty path), written as `policy` says:
+// each_latch, the power-on panel at chip_model_start, then rewritten after every latch;
+// on_demand, by chip_model_write_panels and at chip_model_finish.
 bool chip_model_open_panels(chip_model* model, const char* svg_label, const char* svg_path,
-                            const char* text_label, const char* text_path);
+                            const char* text_label, const char* text_path, panel_policy policy);
+// A panel is on and does not show the display memory yet (on_demand: a latch since it was last
+// written, or none written).
+bool chip_model_panels_stale(const chip_model& model);
+// Writes the panels now, from the display memory as it stands.
+void chip_model_write_panels(chip_model* model);
 
 // Step 3 (see above): once every output opened; or, when one failed, abandon.
 void chip_model_start(chip_model* model);

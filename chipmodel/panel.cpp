@@ -103,18 +103,30 @@ bool turn_on(panel_file* file, output_registry* outputs, const char* label, cons
 } // namespace
 
 bool panel_open(panel* panels, output_registry* outputs, const char* svg_label,
-                const char* svg_path, const char* text_label, const char* text_path) {
-    return turn_on(&panels->svg, outputs, svg_label, svg_path) &&
-           turn_on(&panels->text, outputs, text_label, text_path);
+                const char* svg_path, const char* text_label, const char* text_path,
+                panel_policy policy) {
+    panels->policy = policy;
+    bool opened = turn_on(&panels->svg, outputs, svg_label, svg_path) &&
+                  turn_on(&panels->text, outputs, text_label, text_path);
+    panels->stale = panels->svg.on || panels->text.on;
+    return opened;
 }
 
 void panel_start(panel* panels, const chip_memory& memory) {
-    panel_update(panels, memory);
+    if (panels->policy == panel_policy::each_latch)
+        panel_update(panels, memory);
 }
 
 void panel_update(panel* panels, const chip_memory& memory) {
     rewrite(&panels->svg, panels->picture, true, memory);
     rewrite(&panels->text, panels->picture, false, memory);
+    panels->stale = false;
+}
+
+void panel_finish(panel* panels, const chip_memory& memory) {
+    if (panels->stale)
+        panel_update(panels, memory);
+    panel_close(panels);
 }
 
 void panel_close(panel* panels) {
@@ -124,4 +136,5 @@ void panel_close(panel* panels) {
         file->on = false;
         file->in_place = false;
     }
+    panels->stale = false;
 }

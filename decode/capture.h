@@ -75,6 +75,11 @@ struct capture_sink {
     // last change also when the reader stopped at a fault.
     virtual void end(uint64_t position, const port_tally& port) = 0;
 
+    // A live capture's reader calls it after each block of samples it delivered, changes or
+    // none: the lines may stay still for long while the sink has something to show by then (the
+    // decoder's panels). Other readers need not call it.
+    virtual void delivered() {}
+
   protected:
     // A reader never owns its sink.
     ~capture_sink() = default;

@@ -15,6 +15,7 @@
 #include "simultaneous.h"
 #include "timing.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -25,19 +26,15 @@ namespace {
 
 const char program[] = "lc75824-decode";
 
-// The time base as an exact integer step, where it has one: ns = position × multiply, or
-// position / divide; both 0 otherwise.
-struct ns_step {
-    uint64_t multiply;
-    uint64_t divide;
-};
+// A live capture's panels are rewritten at most this often, while a latch left them stale.
+constexpr std::chrono::milliseconds panel_interval{250};
 
 // One decode: the sink the capture's reader feeds, with its chip model, what it has seen of the
 // capture, the timing measured on it and the JSON records.
 class capture_decoder final : public capture_sink {
   public:
     explicit capture_decoder(const decode_options& options)
-        : options_(options), log_on_stdout_(options.json != "-"),
+        : options_(options), log_on_stdout_(options.json != "-"), live_(!options.driver.empty()),
           input_(options.driver.empty() ? options.input : "driver " + options.driver) {}
     ~capture_decoder() { capture_input_close(&file_); }
     capture_decoder(const capture_decoder&) = delete;
@@ -48,8 +45,12 @@ class capture_decoder final : public capture_sink {
     bool begin(const capture_header& header, capture_lines* lines) override;
     void change(uint64_t position, uint8_t lines) override;
     void end(uint64_t position, const port_tally& port) override;
+    void delivered() override;
 
   private:
+    void begin_times();
+    [[gnu::noinline]] void transfer_ended();
+    void refresh_panels();
     uint64_t time_ns_of(uint64_t position) const;
     bool feed(uint64_t position, uint8_t lines);
     uint64_t logged(uint64_t position) const;
@@ -72,14 +73,15 @@ class capture_decoder final : public capture_sink {
     const decode_options& options_;
     // The transfer log and the breaches go to standard output, unless the JSON records do.
     const bool log_on_stdout_;
+    // A live capture: its panels are written while it runs, not only at the end.
+    const bool live_;
+    std::chrono::steady_clock::time_point panels_written_ = {};
     chip_model model_ = {};
     std::string input_; // for messages
     capture_input file_ = {};
     bool begun_ = false;
     bool refused_ = false;
     capture_header header_ = {};
-    ns_step step_ = {};
-    uint64_t timeable_up_to_ = 0; // every position up to it is timeable
     log_positions positions_ = {transfer_log_writes, 1};
     capture_lines lines_ = {};
     uint8_t inverted_ = 0;
@@ -91,6 +93,12 @@ class capture_decoder final : public capture_sink {
     // A position too far from the start to be timed in nanoseconds: the decode stops before it.
     bool beyond_ = false;
     uint64_t beyond_at_ = 0;
+    // Positions to ns without a 128-bit division per change: a whole number of ns per position
+    // (ns_times_), or of positions per ns (ns_divisor_), else the general fraction; and the last
+    // position that can be timed.
+    uint64_t ns_times_ = 0;
+    uint64_t ns_divisor_ = 0;
+    uint64_t last_timeable_ = UINT64_MAX;
     uint64_t ignored_ = 0;
     uint64_t undriven_ = 0;
     timing_meter timing_ = {};
@@ -101,26 +109,32 @@ class capture_decoder final : public capture_sink {
     command_outcome command_outcome_ = {};
 };
 
-// Nanoseconds per position as an exact whole step (10 for 10 ns), or positions per nanosecond
-// (1000 for 1 ps), when the time base has one: no division of 128 bits per change then.
-ns_step ns_step_of(uint64_t num, uint64_t den) {
-    ns_step step = {};
-    if (num == 0)
-        return step;
-    wide per_second = wide{num} * 1000000000u;
-    if (per_second % den == 0 && per_second / den <= UINT64_MAX) {
-        step.multiply = static_cast<uint64_t>(per_second / den);
-    } else if (den % per_second == 0) {
-        step.divide = static_cast<uint64_t>(den / per_second);
-    }
-    return step;
+// Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
+// some 584 years: a VCD with a time scale of 100 s reaches past them. A position p is timed
+// while p × ns / den < 2^64 - 1 (ns = num × 10^9), that is while p ≤ ((2^64 - 1) × den - 1) / ns.
+void capture_decoder::begin_times() {
+    ns_times_ = 0;
+    ns_divisor_ = 0;
+    last_timeable_ = UINT64_MAX;
+    if (header_.period_num == 0 || header_.period_den == 0)
+        return;
+    wide ns = wide{header_.period_num} * 1000000000u;
+    wide den = header_.period_den;
+    wide last = (wide{UINT64_MAX} * den - 1) / ns;
+    if (last < UINT64_MAX)
+        last_timeable_ = static_cast<uint64_t>(last);
+    if (ns % den == 0 && ns / den <= UINT64_MAX)
+        ns_times_ = static_cast<uint64_t>(ns / den);
+    else if (den % ns == 0)
+        ns_divisor_ = static_cast<uint64_t>(den / ns);
 }
 
+// Exactly position × num × 10^9 / den, truncated to 64 bits.
 uint64_t capture_decoder::time_ns_of(uint64_t position) const {
-    if (step_.multiply != 0)
-        return position * step_.multiply;
-    if (step_.divide != 0)
-        return position / step_.divide;
+    if (ns_times_ != 0)
+        return position * ns_times_;
+    if (ns_divisor_ != 0)
+        return position / ns_divisor_;
     if (header_.period_num == 0)
         return 0;
     return static_cast<uint64_t>(wide{position} * header_.period_num * 1000000000u /
@@ -129,18 +143,11 @@ uint64_t capture_decoder::time_ns_of(uint64_t position) const {
 
 // Wraps as time_ns_of does, where a position in ns would pass 2^64.
 uint64_t capture_decoder::logged(uint64_t position) const {
-    return static_cast<uint64_t>(wide{position} * positions_.scale);
+    return position * positions_.scale;
 }
 
-// Times are 64-bit nanoseconds from the capture's start (with room for the end one past them),
-// some 584 years: a VCD with a time scale of 100 s reaches past them.
 bool capture_decoder::timeable(uint64_t position) const {
-    if (position <= timeable_up_to_)
-        return true;
-    if (step_.multiply != 0 || step_.divide != 0)
-        return false;
-    return header_.period_num == 0 ||
-           wide{position} * header_.period_num * 1000000000u / header_.period_den < UINT64_MAX;
+    return position <= last_timeable_;
 }
 
 void capture_decoder::put_breaches(uint32_t transfer,
@@ -365,18 +372,13 @@ bool capture_decoder::open_outputs() {
         return false;
     if (!options_.svg_panel.empty() || !options_.text_panel.empty())
         return chip_model_open_panels(&model_, "--svg", options_.svg_panel.c_str(), "--text",
-                                      options_.text_panel.c_str());
+                                      options_.text_panel.c_str(), panel_policy::on_demand);
     return true;
 }
 
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
-    step_ = ns_step_of(header.period_num, header.period_den);
-    // ns = position × multiply < 2^64 - 1 up to this position; a divided or absent time base
-    // times every position.
-    timeable_up_to_ = step_.multiply != 0 ? (UINT64_MAX - 1) / step_.multiply
-                      : step_.divide != 0 || header.period_num == 0 ? UINT64_MAX
-                                                                    : 0;
+    begin_times();
     positions_ = log_positions_of(header);
     json_begin(&json_, positions_.scale);
     begun_ = true;
@@ -402,7 +404,28 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
     if (log_on_stdout_)
         chip_model_use_transfer_log(&model_, "standard output", stdout, "standard output",
                                     positions_.units);
+    // The power-on panel at once for a live capture's viewer.
+    if (live_)
+        refresh_panels();
     return true;
+}
+
+// A file's panels are written at its end; a live capture's also while it runs, when stale,
+// at most once per panel_interval.
+void capture_decoder::refresh_panels() {
+    if (!chip_model_panels_stale(model_))
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (panels_written_ != std::chrono::steady_clock::time_point{} &&
+        now - panels_written_ < panel_interval)
+        return;
+    chip_model_write_panels(&model_);
+    panels_written_ = now;
+}
+
+void capture_decoder::delivered() {
+    if (live_ && begun_ && !refused_)
+        refresh_panels();
 }
 
 void capture_decoder::change(uint64_t position, uint8_t lines) {
@@ -425,14 +448,20 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     fed_ = true;
     last_number_ = position;
     last_lines_ = lines;
-    if (!feed(position, lines))
-        return;
+    if (feed(position, lines))
+        transfer_ended();
+}
+
+// Once per transfer, out of the path of every change.
+void capture_decoder::transfer_ended() {
     const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
     if (log_on_stdout_)
         put_breaches(transfer.number, breaches);
     json_transfer(&json_, transfer, timing_, breaches);
     compare(transfer);
+    if (live_ && transfer.latched)
+        refresh_panels();
 }
 
 // One state of the capture's line byte into the chip model. True when a transfer ended.

@@ -281,8 +281,10 @@ const option_entry option_table[] = {
      "Repeatable; without limits the narrowest figures are reported.",
      described_timing_names, parse_limit,
      "Timing (captures with a time base: a sample rate or a VCD time scale):"},
-    {"svg", 0, "FILE", "the display memory and control fields as SVG, after each latch", nullptr,
-     take_svg, "Output:"},
+    {"svg", 0, "FILE",
+     "the display memory and control fields as SVG, at the end (live, also while it runs, up to "
+     "4 times a second)",
+     nullptr, take_svg, "Output:"},
     {"text", 0, "FILE", "the same as text", nullptr, take_text, nullptr},
     {"json", 0, "FILE",
      "one JSON object per transfer; - for standard output, in place of the transfer log", nullptr,

@@ -18,16 +18,12 @@ const struct {
     {"ce-setup", nullptr}, {"ce-hold", "CE rise to the first CL rise, last CL rise to CE fall"},
 };
 
-void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
-    bool ce_high = (m->lines & chip_line_ce) != 0;
-    uint32_t transfer = ce_high ? m->transfers : m->transfers + 1;
-    timing_figure& figure = m->narrowest[name];
-    if (!figure.seen || positions < figure.positions)
-        figure = {true, positions, at, transfer};
+// A measurement below its figure's limit (positions × num / den seconds against limit ns, in
+// whole numbers): out of the way of the measurements that pass.
+[[gnu::noinline]] void check_limit(timing_meter* m, int name, uint64_t positions, uint64_t at) {
     int64_t limit = m->limits[name];
     if (limit < 0)
         return;
-    // positions × num / den seconds against limit ns, in whole numbers.
     wide measured = wide{positions} * m->num * 1000000000u;
     wide allowed = wide{static_cast<uint64_t>(limit)} * m->den;
     if (measured < allowed) {
@@ -42,6 +38,18 @@ void measure(timing_meter* m, int name, uint64_t positions, uint64_t at) {
     }
 }
 
+// Every edge measures: kept small enough to be inlined there, the rare work out of line.
+[[gnu::always_inline]] inline void measure(timing_meter* m, int name, uint64_t positions,
+                                           uint64_t at) {
+    timing_figure& figure = m->narrowest[name];
+    if (positions < figure.positions || !figure.seen) {
+        bool ce_high = (m->lines & chip_line_ce) != 0;
+        figure = {true, positions, at, ce_high ? m->transfers : m->transfers + 1};
+    }
+    if (m->limited)
+        check_limit(m, name, positions, at);
+}
+
 void di_changed(timing_meter* m, uint64_t p) {
     if (m->rise_since_di)
         measure(m, timing_di_hold, p - m->rise, p);
@@ -50,7 +58,8 @@ void di_changed(timing_meter* m, uint64_t p) {
     m->rise_since_di = false;
 }
 
-void ce_rose(timing_meter* m, uint64_t p) {
+// CE edges are rare beside CL edges: out of line, so that the path of every state stays short.
+[[gnu::noinline]] void ce_rose(timing_meter* m, uint64_t p) {
     m->lines |= chip_line_ce;
     ++m->transfers;
     m->have_ce_rise = true;
@@ -59,7 +68,7 @@ void ce_rose(timing_meter* m, uint64_t p) {
 }
 
 // The transfer's breaches are complete.
-void ce_fell(timing_meter* m, uint64_t p) {
+[[gnu::noinline]] void ce_fell(timing_meter* m, uint64_t p) {
     if (m->have_rise_in_transfer)
         measure(m, timing_ce_hold, p - m->rise_in_transfer, p);
     m->lines &= static_cast<uint8_t>(~chip_line_ce);
@@ -71,7 +80,7 @@ void ce_fell(timing_meter* m, uint64_t p) {
     m->have_rise_in_transfer = false;
 }
 
-void cl_rose(timing_meter* m, uint64_t p, uint8_t now) {
+[[gnu::always_inline]] inline void cl_rose(timing_meter* m, uint64_t p, uint8_t now) {
     if (m->have_fall)
         measure(m, timing_cl_low, p - m->fall, p);
     if (m->have_di)
@@ -87,7 +96,7 @@ void cl_rose(timing_meter* m, uint64_t p, uint8_t now) {
     m->rise_since_di = true;
 }
 
-void cl_fell(timing_meter* m, uint64_t p) {
+[[gnu::always_inline]] inline void cl_fell(timing_meter* m, uint64_t p) {
     if (m->have_rise)
         measure(m, timing_cl_high, p - m->rise, p);
     m->have_fall = true;
@@ -111,15 +120,20 @@ void timing_begin(timing_meter* meter, uint64_t period_num, uint64_t period_den,
     *meter = {};
     meter->num = period_num;
     meter->den = period_den == 0 ? 1 : period_den;
-    for (int i = 0; i < timing_names; ++i)
+    for (int i = 0; i < timing_names; ++i) {
         meter->limits[i] = min_ns[i];
+        meter->limited = meter->limited || min_ns[i] >= 0;
+    }
 }
 
 bool timing_timed(const timing_meter& meter) {
     return meter.num != 0;
 }
 
-void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
+namespace {
+
+// Every change but a CL edge alone after the first state.
+[[gnu::noinline]] void other_lines(timing_meter* m, uint64_t p, uint8_t now) {
     if (!m->started) {
         // The first state only says where the lines stand.
         m->started = true;
@@ -143,6 +157,21 @@ void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
     else if ((changed & chip_line_cl) != 0)
         cl_fell(m, p);
     m->lines = now;
+}
+
+} // namespace
+
+void timing_lines(timing_meter* m, uint64_t p, uint8_t now) {
+    // Most changes are a CL edge alone: measured here, on the shortest path.
+    if (now == (m->lines ^ chip_line_cl) && m->started && m->num != 0) {
+        if ((now & chip_line_cl) != 0)
+            cl_rose(m, p, now);
+        else
+            cl_fell(m, p);
+        m->lines = now;
+        return;
+    }
+    other_lines(m, p, now);
 }
 
 std::vector<timing_breach> timing_take_ended(timing_meter* meter) {

@@ -53,6 +53,7 @@ struct timing_meter {
     uint64_t num;
     uint64_t den;
     int64_t limits[timing_names];
+    bool limited; // a limit is set
     bool started;
     uint8_t lines;
     uint32_t transfers;

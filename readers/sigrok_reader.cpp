@@ -139,6 +139,46 @@ bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device
     return true;
 }
 
+// The lines' bits in a machine word of whole samples of `unit` bytes (each sample's mask
+// repeated, in memory order), so that a run of samples whose lines stay as they are passes a
+// word at a time; 0 when the unit does not divide a word or a line lies beyond it.
+uint64_t word_mask_of(const sample_layout& layout, size_t unit) {
+    if (unit != 1 && unit != 2 && unit != 4 && unit != 8)
+        return 0;
+    uint8_t bytes[8] = {};
+    for (int line = 0; line < 3; ++line) {
+        if (layout.byte[line] >= unit)
+            return 0;
+        for (size_t at = layout.byte[line]; at < 8; at += unit)
+            bytes[at] |= layout.mask[line];
+    }
+    uint64_t mask = 0;
+    std::memcpy(&mask, bytes, 8);
+    return mask;
+}
+
+// Sample `sample` (of 1, 2, 4 or 8 bytes) repeated over a word, in memory order.
+uint64_t repeated(const uint8_t* sample, size_t unit) {
+    switch (unit) {
+    case 1: return sample[0] * uint64_t{0x0101010101010101};
+    case 2: {
+        uint16_t value;
+        std::memcpy(&value, sample, 2);
+        return value * uint64_t{0x0001000100010001};
+    }
+    case 4: {
+        uint32_t value;
+        std::memcpy(&value, sample, 4);
+        return value * uint64_t{0x0000000100000001};
+    }
+    default: {
+        uint64_t value;
+        std::memcpy(&value, sample, 8);
+        return value;
+    }
+    }
+}
+
 // A line whose channel the samples are too narrow to hold (it would read as always low): the
 // capture ends, with the reason in the reading's fault. False when there is none.
 bool beyond_width(sigrok_reading* r, size_t unit) {
@@ -188,15 +228,34 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
     }
     // The sink may touch the feed; a copy of the layout is the loop's own.
     const sample_layout layout = feed.layout;
+    const uint64_t mask = word_mask_of(layout, unit);
+    // Samples looked at one by one before the words are compared again: a word's worth (the
+    // block's first word, one that holds a change, the block's tail), or all when the unit
+    // allows no word.
+    const size_t step = mask != 0 ? 8 / unit : count;
+    const uint8_t* const end = data + count * unit;
     // Before the first sample, a state no sample has (the lines use 3 bits): the first is
     // reported whatever it is.
     unsigned last = feed.samples == 0 ? 0x100 : feed.lines;
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t lines = lines_of(layout, data + i * unit);
-        if (lines != last) {
-            r->sink->change(feed.samples + i, lines);
-            last = lines;
+    for (size_t i = 0; i < count;) {
+        for (size_t stop = std::min(count, i + step); i < stop; ++i) {
+            uint8_t lines = lines_of(layout, data + i * unit);
+            if (lines != last) {
+                r->sink->change(feed.samples + i, lines);
+                last = lines;
+            }
         }
+        if (mask == 0)
+            break;
+        // Then whole words, as long as all their samples match the last one in the lines' bits.
+        const uint64_t still = repeated(data + (i - 1) * unit, unit);
+        const uint8_t* at = data + i * unit;
+        for (uint64_t word; end - at >= 8; at += 8) {
+            std::memcpy(&word, at, 8);
+            if (((word ^ still) & mask) != 0)
+                break;
+        }
+        i = static_cast<size_t>(at - data) / unit;
     }
     feed.lines = static_cast<uint8_t>(last);
     feed.samples += count;
@@ -226,6 +285,8 @@ void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
             }
         }
         feed_logic(r, std::dynamic_pointer_cast<sigrok::Logic>(packet->payload()));
+        if (!feed.refused)
+            r->sink->delivered();
     }
 }
 

@@ -114,8 +114,9 @@ bool open_outputs(vport* port) {
         !chip_model_open_transfer_log(model, "VCHIP_TRANSFERS", path, transfer_log_writes))
         return false;
     port->transfers_path = path;
+    // Its users watch the panel during a session: a new version after every latch.
     if (!chip_model_open_panels(model, "VCHIP_PANEL", setting("VCHIP_PANEL"), "VCHIP_PANEL_TEXT",
-                                setting("VCHIP_PANEL_TEXT")))
+                                setting("VCHIP_PANEL_TEXT"), panel_policy::each_latch))
         return false;
     port->logging = access_log_on(port->log);
     port->timed = chip_model_waveform_on(*model);

@@ -17,8 +17,10 @@ run_decode timed --driver demo:pattern=incremental --duration 0.2 --samplerate 1
 expect_status timed 1
 tail -n 1 "$work/timed.out" | grep -q '^end after [0-9]* samples: ' || fail "timed: no summary"
 
-# Ctrl+C: the capture stops, the log and summary are complete.
-"$decode" --driver demo:pattern=incremental "${lines[@]}" >"$work/int.out" 2>"$work/int.err" &
+# Ctrl+C: the capture stops, the log and summary are complete. Its panel is there while it runs
+# (a file's is written only at its end).
+"$decode" --driver demo:pattern=incremental "${lines[@]}" --text "$work/int.panel" \
+  >"$work/int.out" 2>"$work/int.err" &
 pid=$!
 # Once transfers are logged the capture runs (and Ctrl+C is taken); on a slow machine that may
 # take a while.
@@ -26,6 +28,7 @@ for _ in $(seq 200); do
   [ -s "$work/int.out" ] && break
   sleep 0.05
 done
+[ -s "$work/int.panel" ] || fail "live: no panel while the capture runs"
 kill -INT "$pid"
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break

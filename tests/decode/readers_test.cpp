@@ -389,6 +389,63 @@ TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
     EXPECT_EQ(rec.recorded().end_position, 5u);
 }
 
+// Runs of every length, changes at every place in a machine word and across libsigrok's blocks,
+// the other channels changing at every sample: for each sample width, only the three lines'
+// changes, each where it happens.
+TEST(SigrokReader, ReportsEveryChangeOfTheLinesAmongOtherChannelsAtEveryWidth) {
+    struct width {
+        unsigned channels;
+        const char* ce;
+        const char* cl;
+        const char* di;
+    } widths[] = {{8, "7", "0", "3"},
+                  {16, "15", "1", "8"},
+                  {24, "20", "2", "9"},
+                  {32, "31", "0", "17"},
+                  {64, "63", "5", "40"}};
+    for (const width& w : widths) {
+        SCOPED_TRACE(w.channels);
+        const unsigned unit = w.channels / 8;
+        const unsigned ce_at = static_cast<unsigned>(std::stoul(w.ce));
+        const unsigned cl_at = static_cast<unsigned>(std::stoul(w.cl));
+        const unsigned di_at = static_cast<unsigned>(std::stoul(w.di));
+        std::string samples;
+        changes expected;
+        uint8_t lines = 0;
+        uint32_t noise = 12345;
+        for (uint64_t sample = 0; sample < 300000; ++sample) {
+            // A change of the lines after runs of 0 to 36 samples, the run lengths cycling.
+            if (sample % 37 == (sample / 37) % 37)
+                lines = static_cast<uint8_t>((lines + 1 + sample % 3) & 7);
+            if (expected.empty() || expected.back().lines != lines)
+                expected.push_back({sample, lines});
+            std::string bytes(unit, '\0');
+            for (unsigned b = 0; b < unit; ++b) {
+                noise = noise * 1103515245u + 12345u;
+                bytes[b] = static_cast<char>(noise >> 16);
+            }
+            auto put = [&](unsigned channel, bool high) {
+                char mask = static_cast<char>(1u << (channel % 8));
+                bytes[channel / 8] = static_cast<char>(high ? bytes[channel / 8] | mask
+                                                            : bytes[channel / 8] & ~mask);
+            };
+            put(ce_at, (lines & ce) != 0);
+            put(cl_at, (lines & cl) != 0);
+            put(di_at, (lines & di) != 0);
+            samples += bytes;
+        }
+        std::string path = write_file("noisy" + std::to_string(w.channels) + ".bin", samples);
+        recorder rec(named(w.ce, w.cl, w.di));
+        std::string error;
+        ASSERT_TRUE(sigrok_path(
+            path, "binary",
+            {{"numchannels", std::to_string(w.channels)}, {"samplerate", "1000000"}}, &rec, &error))
+            << error;
+        EXPECT_EQ(rec.recorded().changes, expected);
+        EXPECT_EQ(rec.recorded().end_position, 299999u);
+    }
+}
+
 TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
     std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
     recorder rec;

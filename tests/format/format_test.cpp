@@ -142,7 +142,8 @@ std::vector<cell> cells_of(const std::string& svg) {
 }
 
 TEST_F(Drawn, PanelCellsInRunsStartingAndEndingAnywhere) {
-    ASSERT_TRUE(chip_model_open_panels(model, "--svg", path("p.svg").c_str(), "", ""));
+    ASSERT_TRUE(chip_model_open_panels(model, "--svg", path("p.svg").c_str(), "", "",
+                                       panel_policy::each_latch));
     chip_model_start(model);
     const uint64_t all = (uint64_t{1} << 52) - 1;
     // Runs of one cell, runs reaching either end of the row, a whole row in one state.
@@ -177,6 +178,43 @@ TEST_F(Drawn, PanelCellsInRunsStartingAndEndingAnywhere) {
         }
         dd = (dd + 1) % 4;
     }
+}
+
+// On demand the panels are written only when asked and at the end, and their last version is
+// the one a rewrite after every latch leaves.
+TEST_F(Drawn, PanelsOnDemandEndAsAfterEveryLatch) {
+    auto latched_model = std::make_unique<chip_model>();
+    chip_model* each = latched_model.get();
+    chip_model_begin(each, "test");
+    ASSERT_TRUE(chip_model_open_panels(each, "--svg", path("each.svg").c_str(), "--text",
+                                       path("each.txt").c_str(), panel_policy::each_latch));
+    ASSERT_TRUE(chip_model_open_panels(model, "--svg", path("asked.svg").c_str(), "--text",
+                                       path("asked.txt").c_str(), panel_policy::on_demand));
+    chip_model_start(each);
+    chip_model_start(model);
+    EXPECT_FALSE(fs::exists(path("asked.svg"))) << "no power-on panel";
+    EXPECT_TRUE(chip_model_panels_stale(*model));
+    uint64_t number = 1;
+    auto feed = [&](const frame_data& data, uint8_t dd) {
+        for (uint8_t lines : tool_frame(data, dd, dd == 0 ? 0x20 : 0)) {
+            chip_model_feed(each, {0, number, lines});
+            chip_model_feed(model, {0, number++, lines});
+        }
+    };
+    feed({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x0D}, 0);
+    EXPECT_FALSE(fs::exists(path("asked.txt"))) << "not written at a latch";
+    chip_model_write_panels(model);
+    EXPECT_FALSE(chip_model_panels_stale(*model));
+    EXPECT_EQ(read_file(path("asked.txt")), read_file(path("each.txt")));
+    feed({0xFF, 0, 0xFF, 0, 0xFF, 0, 0x0F}, 2);
+    EXPECT_TRUE(chip_model_panels_stale(*model));
+    EXPECT_NE(read_file(path("asked.txt")), read_file(path("each.txt")));
+    feed({0x01, 0x80, 0, 0, 0, 0, 0x08}, 3);
+    chip_model_finish(each, {0, 0});
+    chip_model_finish(model, {0, 0});
+    EXPECT_FALSE(chip_model_panels_stale(*model));
+    EXPECT_EQ(read_file(path("asked.svg")), read_file(path("each.svg")));
+    EXPECT_EQ(read_file(path("asked.txt")), read_file(path("each.txt")));
 }
 
 } // namespace
