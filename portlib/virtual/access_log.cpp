@@ -3,6 +3,8 @@
 #include "outputs/number_format.h"
 #include "portmap/port_map.h"
 
+#include <cstdio>
+
 namespace {
 
 // "<direction> 0x<address> 0x<value>\n", by table: it runs on every access.
@@ -30,6 +32,14 @@ template <size_t size> void say_port(access_log* log, const char (&name)[size], 
     record_end(&log->records, out);
 }
 
+// Whether a file opened for appending already holds something: a regular file whose end is
+// past its start. A device or a FIFO, which cannot be sought, holds nothing that is read back.
+bool holds_something(std::FILE* stream) {
+    if (std::fseek(stream, 0, SEEK_END) != 0)
+        return false;
+    return std::ftell(stream) > 0;
+}
+
 } // namespace
 
 bool access_log_open(access_log* log, output_registry* outputs, const char* path, uint16_t base,
@@ -37,9 +47,12 @@ bool access_log_open(access_log* log, output_registry* outputs, const char* path
     log->records.used = 0;
     if (!output_open(outputs, &log->file, "VCHIP_LOG", path, true))
         return false;
-    if (base != first_port_base)
+    // The log is appended to, and its reader follows the last base and control it was told: a
+    // run after another's in the same file says both, even when they are the standard ones.
+    bool after_another = !log->file.created && holds_something(log->file.stream);
+    if (base != first_port_base || after_another)
         say_port(log, "base", base);
-    if (control != 0)
+    if (control != 0 || after_another)
         say_port(log, "control", control);
     return true;
 }

@@ -187,8 +187,10 @@ TEST_F(Outputs, AccessLogKeepsItsFormatAndAppends) {
     ASSERT_TRUE(vport_attach(port));
     vport_write(port, 0x37A, 0x1234);
     vport_detach(port);
-    EXPECT_EQ(read_file(path("access.log")),
-              "out 0x0378 0x0005\nin 0x0379 0x007f\nout 0x037a 0x1234\n");
+    // The second run, after another's in the file, says its base and control.
+    EXPECT_EQ(read_file(path("access.log")), "out 0x0378 0x0005\nin 0x0379 0x007f\n"
+                                             "# base 0x0378\n# control 0x0000\n"
+                                             "out 0x037a 0x1234\n");
 }
 
 // The message names the file as the setting gave it, also for a panel, which is written beside

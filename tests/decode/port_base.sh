@@ -44,6 +44,18 @@ for case in "${bases[@]}"; do
   same_file "$chip" "$work/$base-given.out"
 done
 
+# Runs appended to one log: one at the card's base, then one at 0x378, which says its base and
+# control although they are the standard ones, so that the reader does not take it for the card's.
+appended=$work/appended.log
+run_tool "$session" LC75824_PORT_BASE=0xD010 VCHIP_LOG="$appended"
+run_tool "$session" VCHIP_LOG="$appended" VCHIP_TRANSFERS="$work/appended.chip"
+[ "$(grep -c '^# ' "$appended")" -eq 3 ] && grep -qx '# base 0x0378' "$appended" &&
+  grep -qx '# control 0x0000' "$appended" || fail "a run appended: $(grep '^# ' "$appended")"
+run_decode appended "$appended"
+expect_status appended 0
+[ "$(grep -c ': latched$' "$work/appended.out")" -eq 14 ] ||
+  fail "two runs appended: $(grep -c ': latched$' "$work/appended.out") latches, not 14"
+
 # A QEMU trace of the card at 0xd010 names registers by offset: the virtual chip's log again.
 awk '/^(out|in) 0xd01[0-7] / {
        offset = substr($2, 6, 1); value = substr($3, 5, 2)
