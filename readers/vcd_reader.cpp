@@ -213,7 +213,7 @@ struct code_table {
         int8_t slot;
     };
     std::vector<entry> entries;
-    uint64_t mask = 0;
+    size_t mask = 0;
     int shift = 64;
     std::unordered_map<std::string, int8_t> long_codes;
 
@@ -840,6 +840,15 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
     }
 }
 
+// The last line feed in [begin, end), or null: memrchr, which not every C library has (MinGW's
+// lacks it).
+const char* last_line_end(const char* begin, const char* end) {
+    while (end != begin)
+        if (*--end == '\n')
+            return end;
+    return nullptr;
+}
+
 // Where the buffer's whole lines end from its position on, reading more until one does (or
 // the file ends: then at the data's end).
 bool whole_lines(scanner* in, size_t* limit) {
@@ -849,9 +858,9 @@ bool whole_lines(scanner* in, size_t* limit) {
             return true;
         }
         const char* data = in->buffer.data();
-        const void* last = memrchr(data + in->pos, '\n', in->end - in->pos);
+        const char* last = last_line_end(data + in->pos, data + in->end);
         if (last != nullptr) {
-            *limit = static_cast<size_t>(static_cast<const char*>(last) - data) + 1;
+            *limit = static_cast<size_t>(last - data) + 1;
             return true;
         }
         if (!refill(in))
