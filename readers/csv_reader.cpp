@@ -245,6 +245,9 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
             time = field;
         } else if (field == "1") {
             lines |= r->line_of_column[column];
+        } else if (field.find('\0') != std::string_view::npos) {
+            return fault(r, "a NUL byte in column " + std::to_string(column + 1) +
+                                "; expected 0 or 1 (is it text?)");
         } else if (field != "0") {
             return fault(r, "expected 0 or 1 in column " + std::to_string(column + 1) + ", not " +
                                 quoted(field, 40));
