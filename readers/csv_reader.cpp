@@ -216,11 +216,43 @@ void give_pending(csv_reading* r) {
     r->pending = false;
 }
 
+// A row of one-digit fields and one-byte separators, as sigrok writes samples ("0,1,1"): its
+// lines, or false for any other row, which read_row reads field by field.
+inline bool plain_row(const csv_reading& r, const char* at, const char* end, uint8_t* lines) {
+    size_t columns = r.columns;
+    if (r.separator == 0 || r.layout->time != csv_layout::time_column::none ||
+        static_cast<size_t>(end - at) != 2 * columns - 1)
+        return false;
+    const uint8_t* line_of = r.line_of_column.data();
+    uint8_t state = 0;
+    for (size_t column = 0; column < columns; ++column, at += 2) {
+        char digit = at[0];
+        if ((digit != '0' && digit != '1') || (column + 1 < columns && at[1] != r.separator))
+            return false;
+        state |= digit == '1' ? line_of[column] : 0;
+    }
+    *lines = state;
+    return true;
+}
+
 // One data row: its fields, then its state at its position.
 bool read_row(csv_reading* r, const char* at, const char* end) {
     if (!r->begun && !begin(r))
         return false;
     uint8_t lines = 0;
+    if (plain_row(*r, at, end, &lines)) {
+        // Positions are row numbers here, each past the last: no state waits for the next row.
+        uint64_t position = r->rows++;
+        if (r->pending)
+            give_pending(r);
+        if (!r->given || lines != r->given_lines) {
+            r->sink->change(position, lines);
+            r->given = true;
+            r->given_lines = lines;
+        }
+        r->pending_at = position;
+        return true;
+    }
     std::string_view time;
     size_t first_logic = r->layout->time != csv_layout::time_column::none ? 1 : 0;
     for (size_t column = 0; column < r->columns; ++column) {
