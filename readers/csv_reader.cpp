@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
 
-// Rows are read from blocks of this size; a line must fit in one.
+// Rows are read from blocks of this size; a line must fit in one. The first block is smaller,
+// so that a small file costs no large allocation; a file that fills it gets the large one.
 constexpr size_t block_size = 1 << 20;
+constexpr size_t first_block_size = 1 << 14;
 constexpr uint8_t no_line = 0;
 constexpr uint32_t no_column = UINT32_MAX;
 
@@ -325,27 +328,37 @@ size_t separators_in(std::string_view text, const std::string& separator) {
 
 // Reads the file's lines in blocks; false at a fault.
 bool read_lines(csv_reading* r, std::FILE* file) {
-    std::vector<char> block(block_size);
+    // Not zeroed: only the bytes read are looked at.
+    size_t capacity = first_block_size;
+    std::unique_ptr<char[]> block(new char[capacity]);
     size_t have = 0;
     size_t start = 0;
+    bool filled = false; // the last read filled the block: more is likely to come
     for (;;) {
         if (start > 0) {
-            std::memmove(block.data(), block.data() + start, have - start);
+            std::memmove(block.get(), block.get() + start, have - start);
             have -= start;
             start = 0;
         }
-        if (have == block.size()) {
+        if ((filled || have == capacity) && capacity < block_size) {
+            std::unique_ptr<char[]> larger(new char[block_size]);
+            std::memcpy(larger.get(), block.get(), have);
+            block = std::move(larger);
+            capacity = block_size;
+        }
+        if (have == capacity) {
             ++r->line;
             return fault(r, "a line longer than " + std::to_string(block_size) +
                                 " bytes; expected rows of at most " +
                                 std::to_string(csv_channels_max) + " fields");
         }
-        size_t got = std::fread(block.data() + have, 1, block.size() - have, file);
+        size_t got = std::fread(block.get() + have, 1, capacity - have, file);
         if (got == 0)
             break;
         have += got;
+        filled = have == capacity;
         for (;;) {
-            const char* from = block.data() + start;
+            const char* from = block.get() + start;
             const void* found = std::memchr(from, '\n', have - start);
             if (found == nullptr)
                 break;
@@ -361,7 +374,7 @@ bool read_lines(csv_reading* r, std::FILE* file) {
         *r->error = std::string(r->name) + ": " + std::strerror(errno);
         return false;
     }
-    std::string_view last(block.data() + start, have - start);
+    std::string_view last(block.get() + start, have - start);
     if (last.empty())
         return true;
     // A last line without its line end: a whole row when it has all its fields.

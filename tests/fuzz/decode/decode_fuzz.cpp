@@ -237,7 +237,8 @@ bool timeable(const capture_header& header, uint64_t position) {
 std::string model_log(const recorder& r) {
     empty(model_file);
     std::FILE* log = fdopen(dup(model_file), "w");
-    auto model = std::make_unique<chip_model>();
+    // One model for every input, begun afresh: a new one's pages cost more than the check.
+    static const std::unique_ptr<chip_model> model = std::make_unique<chip_model>();
     chip_model_begin(model.get(), "lc75824-decode");
     const capture_header& h = r.header_;
     // The log's units and positions as the decoder shows them.
