@@ -179,6 +179,20 @@ bool parse_sample_number(std::string_view text, csv_attoseconds* value) {
     return true;
 }
 
+// Up to 18 digits and nothing else.
+bool whole_units(std::string_view text, csv_attoseconds* value) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    uint64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *value = number;
+    return true;
+}
+
 // The row's position from its time field.
 bool position_of(csv_reading* r, std::string_view field, uint64_t* position) {
     const csv_layout& layout = *r->layout;
@@ -188,6 +202,8 @@ bool position_of(csv_reading* r, std::string_view field, uint64_t* position) {
             return fault(r, "expected a sample number of at most 18 digits in the first column, "
                             "not " +
                                 quoted(field, 40));
+    } else if (layout.per_second == r->grid && whole_units(field, &at)) {
+        // A whole number of the grid's own steps (sigrok's nanoseconds at 1 GHz): as it is.
     } else {
         csv_attoseconds time = 0;
         if (!csv_time_parse(field, layout.per_second, &time))
