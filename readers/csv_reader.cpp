@@ -326,10 +326,15 @@ bool read_line(csv_reading* r, const char* at, size_t length) {
         return true;
     if (length > 0 && at[length - 1] == '\r')
         --length;
+    // Most lines are rows that start with a digit: no comment, no blank line.
+    if (length > 0 && at[0] >= '0' && at[0] <= '9' && at[0] != layout.leader[0])
+        return read_row(r, at, at + length);
     size_t start = 0;
     while (start < length && (at[start] == ' ' || at[start] == '\t'))
         ++start;
-    if (start == length || std::string_view(at + start, length - start).starts_with(layout.leader))
+    if (start == length ||
+        (at[start] == layout.leader[0] &&
+         std::string_view(at + start, length - start).starts_with(layout.leader)))
         return true;
     return read_row(r, at, at + length);
 }
