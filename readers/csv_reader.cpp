@@ -56,6 +56,11 @@ void number_channels(const csv_layout& layout, size_t first, std::vector<std::st
             place(i, first + i, i < layout.names.size() ? layout.names[i] : std::to_string(i));
         return;
     }
+    // The captions as read (a line past the layout's 64 KiB may hold fewer than its columns).
+    auto caption_of = [&](size_t column) {
+        return column < layout.caption_fields.size() ? layout.caption_fields[column]
+                                                     : std::string();
+    };
     std::vector<bool> numbered(logic, false);
     std::vector<bool> taken;
     auto take = [&](size_t number) {
@@ -65,7 +70,7 @@ void number_channels(const csv_layout& layout, size_t first, std::vector<std::st
     };
     auto is_taken = [&](size_t number) { return number < taken.size() && taken[number]; };
     for (size_t i = 0; i < logic; ++i) {
-        const std::string& caption = layout.caption_fields[first + i];
+        const std::string caption = caption_of(first + i);
         long number = analyser_number(caption);
         if (number >= 0 && !is_taken(static_cast<size_t>(number))) {
             take(static_cast<size_t>(number));
@@ -84,7 +89,7 @@ void number_channels(const csv_layout& layout, size_t first, std::vector<std::st
             number = free_number;
         }
         take(number);
-        place(number, first + i, layout.caption_fields[first + i]);
+        place(number, first + i, caption_of(first + i));
     }
 }
 
