@@ -229,6 +229,30 @@ TEST(CsvReader, RefusesARowWithItsLineAndWhatWasExpected) {
     }
 }
 
+// The layout keeps a line's first 64 KiB: captions past them leave their channels unnamed.
+TEST(CsvReader, NamesNoChannelWhoseCaptionIsPastTheKeptHead) {
+    std::string captions = "Time [s]";
+    std::string row = "0.1";
+    for (int i = 0; i < 400; ++i) {
+        captions += "," + std::string(200, 'x') + std::to_string(i);
+        row += i == 399 ? ",1" : ",0";
+    }
+    std::string path = write_file("wide.csv", captions + "\n" + row + "\n" + row + "\n");
+    recorder rec({{"0", false}, {"1", false}, {"2", false}});
+    std::string error;
+    ASSERT_TRUE(read_csv(path, {}, &rec, &error)) << error;
+    const recording& r = rec.recorded();
+    ASSERT_EQ(r.header.channels.size(), 400u);
+    EXPECT_EQ(r.header.channels[1], std::string(200, 'x') + "1");
+    EXPECT_EQ(r.header.channels[399], "");
+    EXPECT_EQ(r.changes, (changes{{0, 0}}));
+    // Unnamed, so no option can name it.
+    recorder unnamed({{"0", false}, {"1", false}, {"399", false}});
+    ASSERT_TRUE(read_csv(path, {}, &unnamed, &error)) << error;
+    EXPECT_EQ(unnamed.recorded().refusal.rfind("--di 399: no channel with that number", 0), 0u)
+        << unnamed.recorded().refusal;
+}
+
 TEST(CsvTime, ReadsDecimalsExponentsAndIsoStampsExactly) {
     constexpr csv_attoseconds ns = 1000000000;
     const struct {
