@@ -20,7 +20,7 @@ inputs=${1:-10000000}
 cores=${2:-6}
 shift $(($# < 2 ? $# : 2))
 readers=("$@")
-[ ${#readers[@]} -gt 0 ] || readers=(vcd access-log qemu-trace csv-preamble channels)
+[ ${#readers[@]} -gt 0 ] || readers=(vcd access-log qemu-trace csv csv-preamble channels)
 if [ "$cores" -lt ${#readers[@]} ] || [ "$cores" -gt "$(nproc)" ]; then
   echo "fuzz-decode bench: $cores cores for ${#readers[@]} readers on $(nproc)" >&2
   exit 2

@@ -21,16 +21,20 @@ constexpr int output_path_max = 1024;
 constexpr int output_buffer_size = 1 << 16;
 
 struct output_file {
-    std::FILE* stream;   // null while the output is off, or once it has failed
-    const char* program; // its registry's, named first in its messages
-    const char* setting;
-    char path[output_path_max]; // as the setting gave it, for messages
-    bool owned;                 // opened here, so closed here; false for a stream handed in
-    bool replace;               // emptied by output_start
-    bool created;               // created by output_open, at created_path
-    bool pipe;                  // a FIFO or socket: its reader may go (files_pipe_hold)
-    char created_path[output_path_max];
-    int error; // errno of the first failure, 0 while there is none
+    // Everything starts empty but the buffer, which holds nothing until written: a chip model
+    // holds several outputs, mostly off, and zeroing their buffers was most of the cost of a
+    // short decode (a model is made for every capture the decoder reads).
+    output_file() {}
+    std::FILE* stream = nullptr;   // null while the output is off, or once it has failed
+    const char* program = nullptr; // its registry's, named first in its messages
+    const char* setting = nullptr;
+    char path[output_path_max] = {}; // as the setting gave it, for messages
+    bool owned = false;              // opened here, so closed here; false for a stream handed in
+    bool replace = false;            // emptied by output_start
+    bool created = false;            // created by output_open, at created_path
+    bool pipe = false;               // a FIFO or socket: its reader may go (files_pipe_hold)
+    char created_path[output_path_max] = {};
+    int error = 0; // errno of the first failure, 0 while there is none
     char buffer[output_buffer_size];
 };
 

@@ -1,6 +1,7 @@
 #include "capture_format.h"
 
 #include "access_log_reader.h"
+#include "csv_reader.h"
 #include "qemu_trace_reader.h"
 #include "sigrok_reader.h"
 #include "vcd_reader.h"
@@ -89,6 +90,14 @@ bool read_qemu_trace(capture_input* input, const format_request& request, captur
     return qemu_trace_read(input->file, input->name.c_str(), sink, error, request.port_base);
 }
 
+// CSV through our own reader, unless the user gives libsigrok's CSV options for columns.
+bool read_csv(capture_input* input, const format_request& request, capture_sink* sink,
+              std::string* error) {
+    if (csv_reader_takes(request.options))
+        return csv_read(input, request.options, sink, error);
+    return sigrok_input_read(input, request.sigrok_name, request.options, sink, error);
+}
+
 bool read_session(capture_input* input, const format_request&, capture_sink* sink,
                   std::string* error) {
     return sigrok_session_input_read(input, sink, error);
@@ -102,7 +111,7 @@ bool read_sigrok(capture_input* input, const format_request& request, capture_si
 const capture_format_info table[] = {
     {capture_format::vcd, "vcd", nullptr, match_vcd, false, false, false, read_vcd, false},
     {capture_format::sr, "sr", "sigrok session", match_sr, false, false, false, read_session, true},
-    {capture_format::csv, "csv", nullptr, match_csv, true, false, false, read_sigrok, true},
+    {capture_format::csv, "csv", nullptr, match_csv, true, false, false, read_csv, false},
     {capture_format::binary, "binary", nullptr, nullptr, true, true, false, read_sigrok, true},
     {capture_format::access_log, "access-log", "the virtual chip's", match_access_log, false, false,
      true, read_access_log, false},

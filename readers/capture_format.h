@@ -19,7 +19,7 @@
 enum class capture_format {
     vcd,        // Value Change Dump: starts with a $ keyword
     sr,         // sigrok session: a ZIP archive
-    csv,        // other text: comma-separated samples, through libsigrok
+    csv,        // other text: comma-separated samples or changes (libsigrok's for its options)
     binary,     // raw samples through libsigrok (never told from content: given by option)
     access_log, // the virtual chip's access log: "out 0x0378 0x0005"
     qemu_trace, // qemu's parallel-port trace: "parallel_ioport_write write [SW] ..."

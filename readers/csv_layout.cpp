@@ -92,7 +92,8 @@ bool is_number(std::string_view text) {
 }
 
 // "nanoseconds": a time column's caption, as the count of its units in a second; 0 for a
-// caption that names no unit ("Time" with label=channel, "samples" below 1 kHz or so).
+// caption that names no unit ("Time" with label=channel, "samples" below 1 kHz or so). The
+// analysers write seconds: "Time [s]" (Logic 2), "Time[s]" (Logic 1.x), "Time(s)" (DSView).
 uint64_t units_per_second(std::string_view caption) {
     static const struct {
         const char* name;
@@ -102,7 +103,10 @@ uint64_t units_per_second(std::string_view caption) {
                  {"microseconds", 1000000},
                  {"nanoseconds", 1000000000},
                  {"picoseconds", 1000000000000},
-                 {"femtoseconds", 1000000000000000}};
+                 {"femtoseconds", 1000000000000000},
+                 {"Time [s]", 1},
+                 {"Time[s]", 1},
+                 {"Time(s)", 1}};
     caption = trimmed(caption);
     for (const auto& unit : units)
         if (caption == unit.name)
@@ -110,9 +114,14 @@ uint64_t units_per_second(std::string_view caption) {
     return 0;
 }
 
+bool is_sample_number_caption(std::string_view caption) {
+    return trimmed(caption) == "Sample Number";
+}
+
 bool is_time_caption(std::string_view caption) {
     caption = trimmed(caption);
-    return units_per_second(caption) != 0 || caption == "samples" || caption == "Time";
+    return units_per_second(caption) != 0 || caption == "samples" || caption == "Time" ||
+           is_sample_number_caption(caption);
 }
 
 // "; Channels (3/3): CE, CL, DI": the names listed, or none for another comment.
@@ -129,10 +138,13 @@ std::vector<std::string> listed_channels(std::string_view comment) {
 // "; Samplerate: 1.5 kHz": the rate, 0 for another comment.
 uint64_t commented_rate(std::string_view comment) {
     comment = trimmed(comment);
-    static const char tag[] = "Samplerate: ";
-    if (!comment.starts_with(tag))
+    // sigrok's, then DSView's "; Sample rate: 10 MHz".
+    std::string rate;
+    for (std::string_view tag : {"Samplerate: ", "Sample rate: "})
+        if (comment.starts_with(tag))
+            rate = comment.substr(tag.size());
+    if (rate.empty())
         return 0;
-    std::string rate(comment.substr(sizeof tag - 1));
     size_t space = rate.find(' ');
     if (space != std::string::npos)
         rate.erase(space, 1);
@@ -157,12 +169,15 @@ uint64_t rate_of_steps(uint64_t steps, uint64_t span, uint64_t per_second) {
 }
 
 // The time step of the rows that follow, from their first fields, as a rate; 0 when they hold
-// fewer than two time stamps or any that is not a whole number.
+// fewer than two time stamps, any that is not a whole number, or steps that differ by more
+// than the one unit a cut time stamp may lose (rows on change, not one a sample).
 uint64_t rate_of_rows(std::FILE* file, const std::string& separator, uint64_t per_second,
                       const std::string& first_row) {
     uint64_t first = 0;
     uint64_t last = 0;
     uint64_t steps = 0;
+    uint64_t step_min = UINT64_MAX;
+    uint64_t step_max = 0;
     head_line line{first_row, 0};
     for (int row = 0; row < timed_rows_max; ++row) {
         if (row > 0 && !next_line(file, separator, &line))
@@ -179,10 +194,15 @@ uint64_t rate_of_rows(std::FILE* file, const std::string& separator, uint64_t pe
             first = value;
         else if (value <= last)
             return 0;
-        else
+        else {
             ++steps;
+            step_min = std::min(step_min, value - last);
+            step_max = std::max(step_max, value - last);
+        }
         last = value;
     }
+    if (steps != 0 && step_max - step_min > 1)
+        return 0;
     return steps == 0 ? 0 : rate_of_steps(steps, last - first, per_second);
 }
 
@@ -245,7 +265,11 @@ bool time_column(const csv_layout& layout, const std::vector<std::string>& field
                  const preamble& head) {
     if (layout.columns < 2)
         return false;
-    return captions ? is_time_caption(fields[0]) : head.listed.size() + 1 == layout.columns;
+    if (captions)
+        return is_time_caption(fields[0]);
+    // Without captions, a first field that no logic channel holds (Logic 1.x: "0.000000000").
+    return head.listed.size() + 1 == layout.columns ||
+           (trimmed(fields[0]) != "0" && trimmed(fields[0]) != "1");
 }
 
 // The channels' names when the captions give none of their own ("logic", or no captions): the
@@ -271,10 +295,17 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     const std::string* separator_given = given_value(given, "column_separator");
     const std::string* leader_given = given_value(given, "comment_leader");
     layout->separator = separator_given != nullptr ? *separator_given : ",";
-    const std::string leader = leader_given != nullptr ? *leader_given : ";";
+    layout->leader = leader_given != nullptr ? *leader_given : ";";
+    const std::string& leader = layout->leader;
     layout->options.clear();
     layout->names.clear();
     layout->columns = 0;
+    layout->start_line = 0;
+    layout->captions = false;
+    layout->caption_fields.clear();
+    layout->time = csv_layout::time_column::none;
+    layout->per_second = 0;
+    layout->rate = 0;
     if (layout->separator.empty() || leader.empty())
         return true; // libsigrok refuses them itself
 
@@ -289,6 +320,11 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     }
     std::vector<std::string> fields = split(head.line.text, layout->separator);
     bool captions = !std::all_of(fields.begin(), fields.end(), is_number);
+    layout->start_line = head.lines;
+    layout->captions = captions;
+    if (captions)
+        for (const std::string& field : fields)
+            layout->caption_fields.emplace_back(trimmed(field));
     add(layout, given, "start_line", std::to_string(head.lines));
     if (!captions)
         add(layout, given, "header", "false");
@@ -298,11 +334,21 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     if (timed)
         add(layout, given, "column_formats", "-,*l");
     uint64_t rate = head.rate;
-    uint64_t per_second = timed && captions ? units_per_second(fields[0]) : 0;
-    if (rate == 0 && per_second != 0 && next_line(file, layout->separator, &head.line))
+    uint64_t per_second = timed ? (captions ? units_per_second(fields[0]) : 1) : 0;
+    if (timed) {
+        using kind = csv_layout::time_column;
+        layout->time = per_second != 0                                   ? kind::units
+                       : captions && is_sample_number_caption(fields[0]) ? kind::sample_number
+                                                                         : kind::rows;
+        layout->per_second = per_second;
+    }
+    if (rate == 0 && per_second != 0 && captions && next_line(file, layout->separator, &head.line))
         rate = rate_of_rows(file, layout->separator, per_second, head.line.text);
     if (rate != 0)
         add(layout, given, "samplerate", std::to_string(rate));
+    const std::string* rate_given = given_value(given, "samplerate");
+    uint64_t user_rate = 0;
+    layout->rate = rate_given != nullptr && parse_rate(*rate_given, &user_rate) ? user_rate : rate;
     if (!own_columns)
         name_channels(layout, fields, captions, timed, head.listed);
     return true;

@@ -7,8 +7,12 @@
 //   nanoseconds,logic,logic,logic                 captions: "logic" unless label=channel,
 //   1,0,0,0                                       none with label=off; a time column first
 //   2,0,0,1                                       with time=true
-// The result is the libsigrok options that read such a file as it was written, and the names
-// its channels had.
+// and the analysers' own exports, whose first column is time in seconds or sample numbers:
+//   Time [s],Channel 0,crank                      Logic 2 (or ISO 8601 stamps in that column)
+//   Time[s], Channel 0, Channel 1                 Logic 1.x; also Sample Number, or no captions
+//   ; Sample rate: 10 MHz                         DSView, with Time(s), 0, 1, 2 as captions
+// The result is the libsigrok options that read such a file as it was written, the names its
+// channels had, and what the decoder's own reader (csv_reader.h) needs beside.
 #pragma once
 
 #include "sigrok_option.h"
@@ -33,6 +37,21 @@ struct csv_layout {
     // without its line end is a whole row when it has them all.
     size_t columns;
     std::string separator;
+    std::string leader; // of comments
+
+    // For the decoder's own reader. The line of the captions or the first row, from 1 (0: no
+    // data), and whether it holds captions; the captions themselves, trimmed.
+    uint64_t start_line;
+    bool captions;
+    std::vector<std::string> caption_fields;
+    // What the first column holds: no time; time whose values say nothing usable (sigrok's
+    // "samples" and "Time" captions: rows are samples); time in units of 1/per_second s;
+    // sample numbers.
+    enum class time_column { none, rows, units, sample_number } time;
+    uint64_t per_second;
+    // The sample rate the file or the user's samplerate option tells, or that regular time
+    // stamps show; 0 when none.
+    uint64_t rate;
 };
 
 // Reads the head of `file` (from where it stands) with the user's `given` options in mind

@@ -37,6 +37,15 @@ sed 's/^\$timescale 1ns \$end$/$timescale 1 s $end/' "$work/cut-whole.vcd" >"$wo
 printf '#18446744073709551\n1"\n' >>"$work/far.vcd"
 far_line="lc75824-decode: $work/far.vcd: position 18446744073709551 is 2^64 ns or more after the start, too far to time (1000000000 ns each): decoded up to the one before"
 
+# CSV rows the decoder's own reader refuses, each after the rows before it.
+{ printf 'CE,CL,DI\n0,0,0\n'; head -c 2000000 /dev/zero | tr '\0' '0'; printf '\n'; } >"$work/long.csv"
+printf 'Time [s],CE,CL,DI\n0.0,0,0,0\n123456789012345678901234567890.0,0,0,1\n' >"$work/digits.csv"
+printf 'Sample Number,CE,CL,DI\n0,0,0,0\n1234567890123456789012345,0,0,1\n' >"$work/samples.csv"
+printf 'Time [s],CE,CL,DI\n0.000001,0,0,0\n0.000002,0,0,1\n0.0000015,0,1,1\n' >"$work/back.csv"
+printf 'CE,CL,DI\n0,0,0\n0,\0,1\n' >"$work/nul.csv"
+printf 'CE,CL,DI\n0,0,0\n0,0\n' >"$work/short.csv"
+printf 'Time [s],CE,CL,DI\n0.000001,0,0,0\n0.0000' >"$work/cut-row.csv"
+
 W=$work
 try="Try 'lc75824-decode --help'."
 # name | status | last line of standard error | arguments (word-split; $W is the scratch folder)
@@ -74,6 +83,13 @@ cases=(
   "access log cut mid-transfer|1|lc75824-decode: $W/cut-whole.log: 300 writes: 2 transfers, 1 latched, anomalies: CE still high at release (1)|$W/cut-whole.log"
   "access log cut inside a line|2|lc75824-decode: $W/cut.log:301: expected an access such as \"out 0x0378 0x0005\" or \"in 0x0379 0x007f\", not \"out 0x03\"|$W/cut.log"
   "CSV cut inside a line|2|lc75824-decode: $W/cut.csv:$((csv_head + 300001)): the file ends in the middle of this line|$W/cut.csv"
+  "CSV line of megabytes|2|lc75824-decode: $W/long.csv:3: a line longer than 1048576 bytes; expected rows of at most 512 fields|$W/long.csv"
+  "CSV time past 64 bits|2|lc75824-decode: $W/digits.csv:3: expected a time in the first column (such as 0.000001250, 1.25e-06 or 2026-01-30T14:06:09.197352115+00:00), not \"123456789012345678901234567890.0\"|$W/digits.csv"
+  "CSV sample number past 64 bits|2|lc75824-decode: $W/samples.csv:3: expected a sample number of at most 18 digits in the first column, not \"1234567890123456789012345\"|$W/samples.csv"
+  "CSV time going back|2|lc75824-decode: $W/back.csv:4: the time \"0.0000015\" goes back from the row before; expected times in order|$W/back.csv"
+  "CSV with a NUL byte|2|lc75824-decode: $W/nul.csv:3: a NUL byte in column 2; expected 0 or 1 (is it text?)|--format csv $W/nul.csv"
+  "CSV row short of a field|2|lc75824-decode: $W/short.csv:3: expected 3 fields, found 2|$W/short.csv"
+  "CSV cut in a timed row|2|lc75824-decode: $W/cut-row.csv:3: the file ends in the middle of this line|$W/cut-row.csv"
   "cut .sr|2|lc75824-decode: $W/cut.sr: libsigrok cannot read it as a sigrok session (.sr): generic/unspecified error|$W/cut.sr"
   "JSON output that is the capture|2|lc75824-decode: --json $W/mine.vcd is the capture $W/mine.vcd itself: give another file|--json $W/mine.vcd $W/mine.vcd"
   "text panel that is the capture by another name|2|lc75824-decode: --text $W/linked.vcd is the capture $W/mine.vcd itself: give another file|--text $W/linked.vcd $W/mine.vcd"

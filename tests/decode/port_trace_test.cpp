@@ -52,8 +52,11 @@ TEST(PortTrace, FollowsTheChipToTheBaseItIsGiven) {
     EXPECT_EQ(r.ignored, 3u);
 }
 
+// Named after the test as well: ctest runs the tests of this file at once, in processes of
+// their own, and two of them writing one file would read each other's.
 std::string write_trace(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_" + name;
+    std::string path = testing::TempDir() + "decode_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

@@ -25,7 +25,7 @@ decoder=$(sed -n 's/^LC_DECODE:BOOL=//p' "$dir/CMakeCache.txt")
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 # The decoder's readers, one after the other in the same time, each in a folder of its own.
-decode_readers=(vcd access-log qemu-trace csv-preamble channels)
+decode_readers=(vcd access-log qemu-trace csv csv-preamble channels)
 decode_fuzz() {
   local share=$((seconds / ${#decode_readers[@]}))
   [ "$share" -ge 2 ] || share=2

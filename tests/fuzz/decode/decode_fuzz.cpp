@@ -1,7 +1,7 @@
 // The decoder's fuzz target: one of its own readers on any bytes, chosen by LC_FUZZ_READER
 // (so that a campaign can give each reader its share of the inputs):
-//   vcd, access-log, qemu-trace   the whole decoder run on the input as a file of that format,
-//                                 checked against the reader's own account: the transfer log it
+//   vcd, access-log, qemu-trace,  the whole decoder run on the input as a file of that format,
+//   csv                           checked against the reader's own account: the transfer log it
 //                                 prints is the one a second chip model gives when fed the line
 //                                 states the reader delivered, and those states are well formed
 //                                 (positions increasing, only the three lines, an end at or
@@ -21,7 +21,9 @@
 #include "decode/options.h"
 #include "decode/simultaneous.h"
 #include "readers/access_log_reader.h"
+#include "readers/capture_input.h"
 #include "readers/csv_layout.h"
+#include "readers/csv_reader.h"
 #include "readers/qemu_trace_reader.h"
 #include "readers/sigrok_reader.h"
 #include "readers/vcd_reader.h"
@@ -44,7 +46,7 @@ extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace {
 
-enum class reader { vcd, access_log, qemu_trace, csv_preamble, channels };
+enum class reader { vcd, access_log, qemu_trace, csv, csv_preamble, channels };
 
 struct reader_name {
     const char* name;
@@ -56,6 +58,7 @@ const reader_name readers[] = {
     {"vcd", reader::vcd, "vcd"},
     {"access-log", reader::access_log, "access-log"},
     {"qemu-trace", reader::qemu_trace, "qemu-trace"},
+    {"csv", reader::csv, "csv"},
     {"csv-preamble", reader::csv_preamble, nullptr},
     {"channels", reader::channels, nullptr},
 };
@@ -177,6 +180,14 @@ bool run_reader(const uint8_t* data, size_t size, recorder* sink, std::string* e
     case reader::vcd: ok = vcd_read(file, "input", sink, error); break;
     case reader::access_log: ok = access_log_read(file, "input", sink, error); break;
     case reader::qemu_trace: ok = qemu_trace_read(file, "input", sink, error); break;
+    case reader::csv: {
+        capture_input input{};
+        if (capture_input_over(&input, file, "input", error)) {
+            ok = csv_read(&input, {}, sink, error);
+            capture_input_close(&input);
+        }
+        break;
+    }
     default: break;
     }
     std::fclose(file);
@@ -227,7 +238,8 @@ bool timeable(const capture_header& header, uint64_t position) {
 std::string model_log(const recorder& r) {
     empty(model_file);
     std::FILE* log = fdopen(dup(model_file), "w");
-    auto model = std::make_unique<chip_model>();
+    // One model for every input, begun afresh: a new one's pages cost more than the check.
+    static const std::unique_ptr<chip_model> model = std::make_unique<chip_model>();
     chip_model_begin(model.get(), "lc75824-decode");
     const capture_header& h = r.header_;
     // The log's units and positions as the decoder shows them.
@@ -411,7 +423,7 @@ void set_up() {
             chosen = &entry;
     if (chosen == nullptr) {
         std::fprintf(stderr, "decode fuzz: set LC_FUZZ_READER to one of vcd, access-log, "
-                             "qemu-trace, csv-preamble, channels\n");
+                             "qemu-trace, csv, csv-preamble, channels\n");
         std::exit(2);
     }
     for (const char* variable : {"VCHIP_LOG", "VCHIP_VCD", "VCHIP_VCD_STEP", "VCHIP_TRANSFERS",

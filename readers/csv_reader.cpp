@@ -1,0 +1,462 @@
+#include "csv_reader.h"
+
+#include "csv_layout.h"
+#include "csv_time.h"
+#include "quoted.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// Rows are read from blocks of this size; a line must fit in one. The first block is smaller,
+// so that a small file costs no large allocation; a file that fills it gets the large one.
+constexpr size_t block_size = 1 << 20;
+constexpr size_t first_block_size = 1 << 14;
+constexpr uint8_t no_line = 0;
+constexpr uint32_t no_column = UINT32_MAX;
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "Channel 5" or "5": the analyser's channel 5; -1 for another caption.
+long analyser_number(std::string_view caption) {
+    if (caption.starts_with("Channel "))
+        caption.remove_prefix(8);
+    if (caption.empty() || caption.size() > 3 ||
+        caption.find_first_not_of("0123456789") != std::string_view::npos)
+        return -1;
+    long number = std::stol(std::string(caption));
+    return number < static_cast<long>(csv_channels_max) ? number : -1;
+}
+
+// The channels' names by number, and the column of each number.
+void number_channels(const csv_layout& layout, size_t first, std::vector<std::string>* names,
+                     std::vector<uint32_t>* column_of) {
+    size_t logic = layout.columns - first;
+    names->clear();
+    column_of->clear();
+    auto place = [&](size_t number, size_t column, std::string name) {
+        if (names->size() <= number) {
+            names->resize(number + 1);
+            column_of->resize(number + 1, no_column);
+        }
+        (*names)[number] = std::move(name);
+        (*column_of)[number] = static_cast<uint32_t>(column);
+    };
+    if (!layout.names.empty() || !layout.captions) {
+        for (size_t i = 0; i < logic; ++i)
+            place(i, first + i, i < layout.names.size() ? layout.names[i] : std::to_string(i));
+        return;
+    }
+    // The captions as read (a line past the layout's 64 KiB may hold fewer than its columns).
+    auto caption_of = [&](size_t column) {
+        return column < layout.caption_fields.size() ? layout.caption_fields[column]
+                                                     : std::string();
+    };
+    std::vector<bool> numbered(logic, false);
+    std::vector<bool> taken;
+    auto take = [&](size_t number) {
+        if (taken.size() <= number)
+            taken.resize(number + 1, false);
+        taken[number] = true;
+    };
+    auto is_taken = [&](size_t number) { return number < taken.size() && taken[number]; };
+    for (size_t i = 0; i < logic; ++i) {
+        const std::string caption = caption_of(first + i);
+        long number = analyser_number(caption);
+        if (number >= 0 && !is_taken(static_cast<size_t>(number))) {
+            take(static_cast<size_t>(number));
+            place(static_cast<size_t>(number), first + i, caption);
+            numbered[i] = true;
+        }
+    }
+    size_t free_number = 0;
+    for (size_t i = 0; i < logic; ++i) {
+        if (numbered[i])
+            continue;
+        size_t number = i;
+        if (is_taken(number)) {
+            while (is_taken(free_number))
+                ++free_number;
+            number = free_number;
+        }
+        take(number);
+        place(number, first + i, caption_of(first + i));
+    }
+}
+
+struct csv_reading {
+    const char* name;
+    capture_sink* sink;
+    const csv_layout* layout;
+    std::string* error;
+    uint64_t line; // the line being read, from 1
+    uint64_t rows; // data rows read
+    bool begun;    // the header is given
+    bool refused;  // the sink cannot follow the capture
+    bool timed;    // positions from the time column
+    uint64_t grid; // positions a second, for a time column in units
+    size_t columns;
+    char separator;                      // when it is one byte
+    std::vector<uint8_t> line_of_column; // the chip line a column carries, or no_line
+    csv_attoseconds first;               // the first row's position, absolute
+    csv_attoseconds previous;
+    // The state at the last row's position, given when a later position comes.
+    bool pending;
+    uint64_t pending_at;
+    uint8_t pending_lines;
+    bool given;
+    uint8_t given_lines;
+};
+
+bool fault(csv_reading* r, const std::string& message) {
+    *r->error = std::string(r->name) + ":" + std::to_string(r->line) + ": " + message;
+    return false;
+}
+
+capture_header header_of(const csv_reading& r, std::vector<uint32_t>* column_of) {
+    const csv_layout& layout = *r.layout;
+    capture_header header{};
+    number_channels(layout, layout.time != csv_layout::time_column::none ? 1 : 0, &header.channels,
+                    column_of);
+    bool units = layout.time == csv_layout::time_column::units;
+    header.unit = units && layout.rate == 0 ? capture_unit::time : capture_unit::samples;
+    header.period_num = layout.rate != 0 || units ? 1 : 0;
+    header.period_den = layout.rate != 0 ? layout.rate : units ? r.grid : 1;
+    return header;
+}
+
+bool begin(csv_reading* r) {
+    r->begun = true;
+    std::vector<uint32_t> column_of;
+    capture_lines wanted{};
+    if (!r->sink->begin(header_of(*r, &column_of), &wanted)) {
+        r->refused = true;
+        return false;
+    }
+    r->line_of_column.assign(r->columns, no_line);
+    for (uint32_t channel : {wanted.ce, wanted.cl, wanted.di})
+        if (channel >= column_of.size() || column_of[channel] == no_column) {
+            r->refused = true; // the sink chose a channel it was not given
+            return false;
+        }
+    r->line_of_column[column_of[wanted.ce]] |= chip_line_ce;
+    r->line_of_column[column_of[wanted.cl]] |= chip_line_cl;
+    r->line_of_column[column_of[wanted.di]] |= chip_line_di;
+    return true;
+}
+
+// Where the next field ends: at the separator or the line's end.
+const char* field_end(const csv_reading& r, const char* at, const char* end) {
+    if (r.separator != 0) {
+        const void* found = std::memchr(at, r.separator, static_cast<size_t>(end - at));
+        return found != nullptr ? static_cast<const char*>(found) : end;
+    }
+    std::string_view rest(at, static_cast<size_t>(end - at));
+    size_t found = rest.find(r.layout->separator);
+    return found == std::string_view::npos ? end : at + found;
+}
+
+size_t separator_size(const csv_reading& r) {
+    return r.separator != 0 ? 1 : r.layout->separator.size();
+}
+
+// A sample number: "-12" or "12", up to 18 digits.
+bool parse_sample_number(std::string_view text, csv_attoseconds* value) {
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    csv_attoseconds number = 0;
+    for (char c : text)
+        number = number * 10 + (c - '0');
+    *value = negative ? -number : number;
+    return true;
+}
+
+// Up to 18 digits and nothing else.
+bool whole_units(std::string_view text, csv_attoseconds* value) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    uint64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    *value = number;
+    return true;
+}
+
+// The row's position from its time field.
+bool position_of(csv_reading* r, std::string_view field, uint64_t* position) {
+    const csv_layout& layout = *r->layout;
+    csv_attoseconds at = 0;
+    if (layout.time == csv_layout::time_column::sample_number) {
+        if (!parse_sample_number(field, &at))
+            return fault(r, "expected a sample number of at most 18 digits in the first column, "
+                            "not " +
+                                quoted(field, 40));
+    } else if (layout.per_second == r->grid && whole_units(field, &at)) {
+        // A whole number of the grid's own steps (sigrok's nanoseconds at 1 GHz): as it is.
+    } else {
+        csv_attoseconds time = 0;
+        if (!csv_time_parse(field, layout.per_second, &time))
+            return fault(r, "expected a time in the first column (such as 0.000001250, 1.25e-06 "
+                            "or 2026-01-30T14:06:09.197352115+00:00), not " +
+                                quoted(field, 40));
+        at = csv_time_steps(time, r->grid);
+    }
+    if (r->rows == 0)
+        r->first = at;
+    else if (at < r->previous)
+        return fault(r, "the time " + quoted(field, 40) +
+                            " goes back from the row before; expected times in order");
+    r->previous = at;
+    csv_attoseconds from_first = at - r->first;
+    if (from_first > static_cast<csv_attoseconds>(UINT64_MAX) - 1)
+        return fault(r, "the time " + quoted(field, 40) +
+                            " is too far from the first row's; expected at most 2^64 steps");
+    *position = static_cast<uint64_t>(from_first);
+    return true;
+}
+
+void give_pending(csv_reading* r) {
+    if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
+        r->sink->change(r->pending_at, r->pending_lines);
+        r->given = true;
+        r->given_lines = r->pending_lines;
+    }
+    r->pending = false;
+}
+
+// A row of one-digit fields and one-byte separators, as sigrok writes samples ("0,1,1"): its
+// lines, or false for any other row, which read_row reads field by field.
+inline bool plain_row(const csv_reading& r, const char* at, const char* end, uint8_t* lines) {
+    size_t columns = r.columns;
+    if (r.separator == 0 || r.layout->time != csv_layout::time_column::none ||
+        static_cast<size_t>(end - at) != 2 * columns - 1)
+        return false;
+    const uint8_t* line_of = r.line_of_column.data();
+    uint8_t state = 0;
+    for (size_t column = 0; column < columns; ++column, at += 2) {
+        char digit = at[0];
+        if ((digit != '0' && digit != '1') || (column + 1 < columns && at[1] != r.separator))
+            return false;
+        state |= digit == '1' ? line_of[column] : 0;
+    }
+    *lines = state;
+    return true;
+}
+
+// One data row: its fields, then its state at its position.
+bool read_row(csv_reading* r, const char* at, const char* end) {
+    if (!r->begun && !begin(r))
+        return false;
+    uint8_t lines = 0;
+    if (plain_row(*r, at, end, &lines)) {
+        // Positions are row numbers here, each past the last: no state waits for the next row.
+        uint64_t position = r->rows++;
+        if (r->pending)
+            give_pending(r);
+        if (!r->given || lines != r->given_lines) {
+            r->sink->change(position, lines);
+            r->given = true;
+            r->given_lines = lines;
+        }
+        r->pending_at = position;
+        return true;
+    }
+    std::string_view time;
+    size_t first_logic = r->layout->time != csv_layout::time_column::none ? 1 : 0;
+    for (size_t column = 0; column < r->columns; ++column) {
+        if (column > 0) {
+            if (at == end)
+                return fault(r, "expected " + std::to_string(r->columns) + " fields, found " +
+                                    std::to_string(column));
+            at += separator_size(*r);
+        }
+        // The common field: one digit, then the separator or the line's end.
+        if (column >= first_logic && r->separator != 0 && at < end &&
+            (at[0] == '0' || at[0] == '1') && (at + 1 == end || at[1] == r->separator)) {
+            if (at[0] == '1')
+                lines |= r->line_of_column[column];
+            ++at;
+            continue;
+        }
+        const char* stop = field_end(*r, at, end);
+        std::string_view field = trimmed(std::string_view(at, static_cast<size_t>(stop - at)));
+        at = stop;
+        if (column < first_logic) {
+            time = field;
+        } else if (field == "1") {
+            lines |= r->line_of_column[column];
+        } else if (field.find('\0') != std::string_view::npos) {
+            return fault(r, "a NUL byte in column " + std::to_string(column + 1) +
+                                "; expected 0 or 1 (is it text?)");
+        } else if (field != "0") {
+            return fault(r, "expected 0 or 1 in column " + std::to_string(column + 1) + ", not " +
+                                quoted(field, 40));
+        }
+    }
+    if (at != end)
+        return fault(r, "expected " + std::to_string(r->columns) + " fields, found more");
+    uint64_t position = r->rows;
+    if (r->timed && !position_of(r, time, &position))
+        return false;
+    ++r->rows;
+    if (r->pending && position != r->pending_at)
+        give_pending(r);
+    r->pending = true;
+    r->pending_at = position;
+    r->pending_lines = lines;
+    return true;
+}
+
+// One line of the file, without its line end.
+bool read_line(csv_reading* r, const char* at, size_t length) {
+    ++r->line;
+    const csv_layout& layout = *r->layout;
+    if (r->line < layout.start_line || (r->line == layout.start_line && layout.captions))
+        return true;
+    if (length > 0 && at[length - 1] == '\r')
+        --length;
+    // Most lines are rows that start with a digit: no comment, no blank line.
+    if (length > 0 && at[0] >= '0' && at[0] <= '9' && at[0] != layout.leader[0])
+        return read_row(r, at, at + length);
+    size_t start = 0;
+    while (start < length && (at[start] == ' ' || at[start] == '\t'))
+        ++start;
+    if (start == length ||
+        (at[start] == layout.leader[0] &&
+         std::string_view(at + start, length - start).starts_with(layout.leader)))
+        return true;
+    return read_row(r, at, at + length);
+}
+
+size_t separators_in(std::string_view text, const std::string& separator) {
+    size_t count = 0;
+    for (size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
+        ++count;
+    return count;
+}
+
+// Reads the file's lines in blocks; false at a fault.
+bool read_lines(csv_reading* r, std::FILE* file) {
+    // Not zeroed: only the bytes read are looked at.
+    size_t capacity = first_block_size;
+    std::unique_ptr<char[]> block(new char[capacity]);
+    size_t have = 0;
+    size_t start = 0;
+    bool filled = false; // the last read filled the block: more is likely to come
+    for (;;) {
+        if (start > 0) {
+            std::memmove(block.get(), block.get() + start, have - start);
+            have -= start;
+            start = 0;
+        }
+        if ((filled || have == capacity) && capacity < block_size) {
+            std::unique_ptr<char[]> larger(new char[block_size]);
+            std::memcpy(larger.get(), block.get(), have);
+            block = std::move(larger);
+            capacity = block_size;
+        }
+        if (have == capacity) {
+            ++r->line;
+            return fault(r, "a line longer than " + std::to_string(block_size) +
+                                " bytes; expected rows of at most " +
+                                std::to_string(csv_channels_max) + " fields");
+        }
+        size_t got = std::fread(block.get() + have, 1, capacity - have, file);
+        if (got == 0)
+            break;
+        have += got;
+        filled = have == capacity;
+        for (;;) {
+            const char* from = block.get() + start;
+            const void* found = std::memchr(from, '\n', have - start);
+            if (found == nullptr)
+                break;
+            size_t length = static_cast<size_t>(static_cast<const char*>(found) - from);
+            if (!read_line(r, from, length))
+                return false;
+            if (r->refused)
+                return true;
+            start += length + 1;
+        }
+    }
+    if (std::ferror(file)) {
+        *r->error = std::string(r->name) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string_view last(block.get() + start, have - start);
+    if (last.empty())
+        return true;
+    // A last line without its line end: a whole row when it has all its fields.
+    if (r->layout->columns == 0 ||
+        separators_in(last, r->layout->separator) + 1 != r->layout->columns) {
+        ++r->line;
+        return fault(r, "the file ends in the middle of this line");
+    }
+    return read_line(r, last.data(), last.size());
+}
+
+} // namespace
+
+bool csv_reader_takes(const std::vector<sigrok_option>& options) {
+    for (const sigrok_option& option : options)
+        if (option.key != "samplerate" && option.key != "column_separator" &&
+            option.key != "comment_leader")
+            return false;
+    return true;
+}
+
+bool csv_read(capture_input* input, const std::vector<sigrok_option>& options, capture_sink* sink,
+              std::string* error) {
+    csv_layout layout{};
+    if (!csv_layout_read(input->file, options, &layout, error)) {
+        *error = input->name + ": " + *error;
+        return false;
+    }
+    capture_input_rewind(input, true);
+    if (layout.separator.empty() || layout.leader.empty()) {
+        *error = input->name + ": an empty column separator or comment leader";
+        return false;
+    }
+    csv_reading r{};
+    r.name = input->name.c_str();
+    r.sink = sink;
+    r.layout = &layout;
+    r.error = error;
+    r.columns = layout.columns;
+    r.separator = layout.separator.size() == 1 ? layout.separator[0] : 0;
+    r.timed = layout.time == csv_layout::time_column::units ||
+              layout.time == csv_layout::time_column::sample_number;
+    uint64_t nanoseconds = 1000000000;
+    r.grid = layout.rate != 0                  ? layout.rate
+             : layout.per_second > nanoseconds ? layout.per_second
+                                               : nanoseconds;
+    bool ok = layout.start_line != 0 && read_lines(&r, input->file);
+    if (!r.begun) {
+        if (ok || error->empty())
+            *error = input->name + ": no samples";
+        return false;
+    }
+    if (r.refused)
+        return true;
+    uint64_t end = r.pending_at;
+    give_pending(&r);
+    sink->end(end, {});
+    return ok;
+}
