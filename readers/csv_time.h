@@ -6,11 +6,13 @@
 //                                                            stamps), "Z" or an offset
 #pragma once
 
+#include "wide.h"
+
 #include <cstdint>
 #include <string_view>
 
 // Attoseconds (10^-18 s): ISO stamps count them from 1970, past 10^27.
-using csv_attoseconds = __int128;
+using csv_attoseconds = wide_int;
 
 // `text` (trimmed) in units of 1/per_second s (1, 1000, ..., 10^15) as attoseconds. Digits
 // below the attosecond are rounded off. Returns false for anything else, or a time beyond

@@ -84,8 +84,79 @@ class wide_pair {
     uint64_t low_;
 };
 
+// Signed 128-bit arithmetic on a pair, in two's complement: addition, subtraction and
+// multiplication are the unsigned ones; comparison, division and remainder (truncated towards
+// zero, as for the built-in types) go by sign and magnitude.
+class wide_signed {
+  public:
+    template <typename T>
+    requires std::is_integral_v<T>
+    constexpr wide_signed(T value) : bits_(from(value)) {}
+    constexpr wide_signed() : bits_(0) {}
+
+    template <typename T>
+    requires std::is_integral_v<T>
+    constexpr explicit operator T() const { return static_cast<T>(static_cast<uint64_t>(bits_)); }
+
+    friend constexpr wide_signed operator+(wide_signed a, wide_signed b) {
+        return wide_signed(a.bits_ + b.bits_);
+    }
+    friend constexpr wide_signed operator-(wide_signed a, wide_signed b) {
+        return wide_signed(a.bits_ - b.bits_);
+    }
+    friend constexpr wide_signed operator-(wide_signed a) {
+        return wide_signed(wide_pair(0) - a.bits_);
+    }
+    friend constexpr wide_signed operator*(wide_signed a, wide_signed b) {
+        return wide_signed(a.bits_ * b.bits_);
+    }
+    friend constexpr wide_signed operator/(wide_signed a, wide_signed b) {
+        wide_signed quotient(a.magnitude() / b.magnitude());
+        return a.negative() != b.negative() ? -quotient : quotient;
+    }
+    friend constexpr wide_signed operator%(wide_signed a, wide_signed b) {
+        wide_signed rest(a.magnitude() % b.magnitude());
+        return a.negative() ? -rest : rest;
+    }
+    friend constexpr bool operator==(wide_signed a, wide_signed b) { return a.bits_ == b.bits_; }
+    friend constexpr bool operator<(wide_signed a, wide_signed b) {
+        if (a.negative() != b.negative())
+            return a.negative();
+        return a.bits_ < b.bits_;
+    }
+    friend constexpr bool operator>(wide_signed a, wide_signed b) { return b < a; }
+    friend constexpr bool operator<=(wide_signed a, wide_signed b) { return !(b < a); }
+    friend constexpr bool operator>=(wide_signed a, wide_signed b) { return !(a < b); }
+
+    constexpr wide_signed& operator+=(wide_signed b) { return *this = *this + b; }
+    constexpr wide_signed& operator-=(wide_signed b) { return *this = *this - b; }
+    constexpr wide_signed& operator*=(wide_signed b) { return *this = *this * b; }
+    constexpr wide_signed& operator/=(wide_signed b) { return *this = *this / b; }
+
+  private:
+    constexpr explicit wide_signed(wide_pair bits) : bits_(bits) {}
+
+    template <typename T> static constexpr wide_pair from(T value) {
+        if constexpr (std::is_signed_v<T>) {
+            if (value < 0)
+                return wide_pair(0) - wide_pair(static_cast<uint64_t>(-(value + 1))) - wide_pair(1);
+        }
+        return wide_pair(static_cast<uint64_t>(value));
+    }
+    // The sign bit, 2^127.
+    constexpr bool negative() const {
+        return bits_ >= wide_pair(uint64_t{1} << 63) * wide_pair(uint64_t{1} << 32) *
+                            wide_pair(uint64_t{1} << 32);
+    }
+    constexpr wide_pair magnitude() const { return negative() ? wide_pair(0) - bits_ : bits_; }
+
+    wide_pair bits_;
+};
+
 #ifdef __SIZEOF_INT128__
 using wide = unsigned __int128;
+using wide_int = __int128;
 #else
 using wide = wide_pair;
+using wide_int = wide_signed;
 #endif

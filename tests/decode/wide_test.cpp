@@ -69,4 +69,50 @@ TEST(WidePair, MatchesTheNativeType) {
     }
 }
 
+// The signed pair against the compiler's signed type, on values around 0, the halves' edges and
+// both ends.
+TEST(WideSigned, MatchesTheNativeType) {
+    using signed_native = __int128;
+    std::vector<signed_native> values;
+    const int64_t small[] = {0, 1, -1, 2, -2, 7, -7, 1000000000, -1000000000, INT64_MAX, INT64_MIN};
+    for (int64_t v : small)
+        values.push_back(v);
+    values.push_back(static_cast<signed_native>(UINT64_MAX));
+    values.push_back(-static_cast<signed_native>(UINT64_MAX));
+    values.push_back(static_cast<signed_native>(1000000000000000000) * 1000000000000000000);
+    values.push_back(-static_cast<signed_native>(1000000000000000000) * 1000000000000000000);
+    std::mt19937_64 random(26);
+    for (int i = 0; i < 60; ++i) {
+        int bits = 1 + static_cast<int>(random() % 126);
+        native magnitude = (native_of(random(), random())) >> (128 - bits);
+        signed_native v = static_cast<signed_native>(magnitude);
+        values.push_back(i % 2 == 0 ? v : -v);
+    }
+    auto make = [](signed_native v) {
+        bool negative = v < 0;
+        native m = negative ? static_cast<native>(-v) : static_cast<native>(v);
+        wide_signed x = wide_signed(static_cast<uint64_t>(m >> 64)) *
+                            wide_signed(uint64_t{1} << 32) * wide_signed(uint64_t{1} << 32) +
+                        wide_signed(static_cast<uint64_t>(m));
+        return negative ? -x : x;
+    };
+    for (signed_native a : values) {
+        for (signed_native b : values) {
+            wide_signed x = make(a), y = make(b);
+            ASSERT_EQ(x < y, a < b);
+            ASSERT_EQ(x == y, a == b);
+            ASSERT_EQ(make(a + b) == x + y, true);
+            // The product's low half, wrapped as unsigned types do (a signed overflow is
+            // undefined).
+            ASSERT_EQ(static_cast<uint64_t>(x * y),
+                      static_cast<uint64_t>(static_cast<native>(a) * static_cast<native>(b)));
+            if (b != 0) {
+                ASSERT_EQ(make(a / b) == x / y, true);
+                ASSERT_EQ(make(a % b) == x % y, true);
+            }
+        }
+        ASSERT_EQ(make(-a) == -make(a), true);
+    }
+}
+
 } // namespace

@@ -73,6 +73,21 @@ const capture_case cases[] = {
      nullptr,
      {"--ce", "~D2", "@"},
      false},
+    {"csv, Logic 2",
+     "logic2.csv",
+     "csv/logic2.csv",
+     nullptr,
+     {"--ce", "5", "--cl", "0", "--di", "2", "@"},
+     false},
+    {"csv, Logic 2 ISO 8601 stamps", "iso.csv", "csv/logic2-iso.csv", nullptr, {"@"}, false},
+    {"csv, DSView", "dsview.csv", "csv/dsview.csv", nullptr, {"@"}, false},
+    {"csv, sigrok-cli",
+     "sigrok.csv",
+     "csv/sigrok_cli_default.csv",
+     nullptr,
+     {"--json", "transfers.json", "@"},
+     false},
+    {"csv, time going back", "back.csv", "csv/time_back.csv", nullptr, {"@"}, false},
     {"empty file", "empty.vcd", nullptr, empty, {"@"}, false},
     {"not text", "noise.bin", nullptr, not_text, {"@"}, false},
     {"a line of megabytes", "long.log", nullptr, long_line, {"@"}, false},
@@ -153,9 +168,9 @@ std::string joined_problems(const std::vector<std::string>& problems) {
 // What the Windows build leaves to libsigrok: refused by name, nothing on standard output,
 // status 2, whatever the native build makes of it.
 void refusals(wine_suite& suite) {
-    const std::string leaves =
-        ", which this build of lc75824-decode lacks (it reads vcd, access-log and qemu-trace): "
-        "decode it with the Linux build\r\n";
+    const std::string leaves = ", which this build of lc75824-decode lacks (it reads vcd, csv, "
+                               "access-log and qemu-trace): "
+                               "decode it with the Linux build\r\n";
     const struct {
         const char* name;
         std::vector<std::string> arguments;
@@ -196,7 +211,7 @@ void refusals(wine_suite& suite) {
         words += word + " ";
     check("--help says what this build reads",
           help.status == 0 &&
-              words.find("(this build reads vcd, access-log and qemu-trace; the others are read "
+              words.find("(this build reads vcd, csv, access-log and qemu-trace; the others are read "
                          "through libsigrok, by the Linux build)") != std::string::npos,
           shown_head(help.out, 400));
 }
