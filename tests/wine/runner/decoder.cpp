@@ -209,11 +209,12 @@ void refusals(wine_suite& suite) {
     std::string words;
     for (const std::string& word : words_of(help.out))
         words += word + " ";
-    check("--help says what this build reads",
-          help.status == 0 &&
-              words.find("(this build reads vcd, csv, access-log and qemu-trace; the others are read "
-                         "through libsigrok, by the Linux build)") != std::string::npos,
-          shown_head(help.out, 400));
+    check(
+        "--help says what this build reads",
+        help.status == 0 &&
+            words.find("(this build reads vcd, csv, access-log and qemu-trace; the others are read "
+                       "through libsigrok, by the Linux build)") != std::string::npos,
+        shown_head(help.out, 400));
 }
 
 // The Windows tool on its virtual chip writes the waveform and the transfer log of a session;
