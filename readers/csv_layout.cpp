@@ -62,17 +62,9 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     }
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // "0", "1", "-2.5", "1e-9": a row of such fields is data, not captions.
 bool is_number(std::string_view text) {
-    text = trimmed(text);
+    text = csv_trimmed(text);
     if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
     bool digits = false;
@@ -107,7 +99,7 @@ uint64_t units_per_second(std::string_view caption) {
                  {"Time [s]", 1},
                  {"Time[s]", 1},
                  {"Time(s)", 1}};
-    caption = trimmed(caption);
+    caption = csv_trimmed(caption);
     for (const auto& unit : units)
         if (caption == unit.name)
             return unit.per_second;
@@ -115,18 +107,18 @@ uint64_t units_per_second(std::string_view caption) {
 }
 
 bool is_sample_number_caption(std::string_view caption) {
-    return trimmed(caption) == "Sample Number";
+    return csv_trimmed(caption) == "Sample Number";
 }
 
 bool is_time_caption(std::string_view caption) {
-    caption = trimmed(caption);
+    caption = csv_trimmed(caption);
     return units_per_second(caption) != 0 || caption == "samples" || caption == "Time" ||
            is_sample_number_caption(caption);
 }
 
 // "; Channels (3/3): CE, CL, DI": the names listed, or none for another comment.
 std::vector<std::string> listed_channels(std::string_view comment) {
-    comment = trimmed(comment);
+    comment = csv_trimmed(comment);
     if (!comment.starts_with("Channels ("))
         return {};
     size_t list = comment.find("): ");
@@ -137,7 +129,7 @@ std::vector<std::string> listed_channels(std::string_view comment) {
 
 // "; Samplerate: 1.5 kHz": the rate, 0 for another comment.
 uint64_t commented_rate(std::string_view comment) {
-    comment = trimmed(comment);
+    comment = csv_trimmed(comment);
     // sigrok's, then DSView's "; Sample rate: 10 MHz".
     std::string rate;
     for (std::string_view tag : {"Samplerate: ", "Sample rate: "})
@@ -182,7 +174,7 @@ uint64_t rate_of_rows(std::FILE* file, const std::string& separator, uint64_t pe
     for (int row = 0; row < timed_rows_max; ++row) {
         if (row > 0 && !next_line(file, separator, &line))
             break;
-        std::string_view stamp = trimmed(std::string_view(line.text).substr(
+        std::string_view stamp = csv_trimmed(std::string_view(line.text).substr(
             0, std::min(line.text.size(), line.text.find(separator))));
         uint64_t value = 0;
         if (stamp.empty() || stamp.size() > 18 ||
@@ -226,7 +218,7 @@ preamble read_preamble(std::FILE* file, const std::string& separator, const std:
     preamble head{};
     while (head.lines < preamble_lines_max && next_line(file, separator, &head.line)) {
         ++head.lines;
-        std::string_view text = trimmed(head.line.text);
+        std::string_view text = csv_trimmed(head.line.text);
         if (text.empty())
             continue;
         if (text.starts_with(leader)) {
@@ -269,7 +261,7 @@ bool time_column(const csv_layout& layout, const std::vector<std::string>& field
         return is_time_caption(fields[0]);
     // Without captions, a first field that no logic channel holds (Logic 1.x: "0.000000000").
     return head.listed.size() + 1 == layout.columns ||
-           (trimmed(fields[0]) != "0" && trimmed(fields[0]) != "1");
+           (csv_trimmed(fields[0]) != "0" && csv_trimmed(fields[0]) != "1");
 }
 
 // The channels' names when the captions give none of their own ("logic", or no captions): the
@@ -277,7 +269,7 @@ bool time_column(const csv_layout& layout, const std::vector<std::string>& field
 void name_channels(csv_layout* layout, const std::vector<std::string>& fields, bool captions,
                    bool timed, const std::vector<std::string>& listed) {
     for (size_t i = timed ? 1 : 0; captions && i < fields.size(); ++i)
-        if (trimmed(fields[i]) != "logic")
+        if (csv_trimmed(fields[i]) != "logic")
             return;
     size_t logic = layout->columns - (timed ? 1 : 0);
     if (listed.size() == logic) {
@@ -324,7 +316,7 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     layout->captions = captions;
     if (captions)
         for (const std::string& field : fields)
-            layout->caption_fields.emplace_back(trimmed(field));
+            layout->caption_fields.emplace_back(csv_trimmed(field));
     add(layout, given, "start_line", std::to_string(head.lines));
     if (!captions)
         add(layout, given, "header", "false");
@@ -352,4 +344,12 @@ bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, c
     if (!own_columns)
         name_channels(layout, fields, captions, timed, head.listed);
     return true;
+}
+
+std::string_view csv_trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
 }

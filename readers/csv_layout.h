@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // More logic channels than any analyser has: a file with more columns is refused before
@@ -60,3 +61,6 @@ struct csv_layout {
 // reason in `error` for a file of more than csv_channels_max columns.
 bool csv_layout_read(std::FILE* file, const std::vector<sigrok_option>& given, csv_layout* layout,
                      std::string* error);
+
+// `text` without the spaces and tabs around it, as a CSV field is read.
+std::string_view csv_trimmed(std::string_view text);

@@ -18,14 +18,6 @@ constexpr size_t first_block_size = 1 << 14;
 constexpr uint8_t no_line = 0;
 constexpr uint32_t no_column = UINT32_MAX;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 // "Channel 5" or "5": the analyser's channel 5; -1 for another caption.
 long analyser_number(std::string_view caption) {
     if (caption.starts_with("Channel "))
@@ -295,7 +287,7 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
             continue;
         }
         const char* stop = field_end(*r, at, end);
-        std::string_view field = trimmed(std::string_view(at, static_cast<size_t>(stop - at)));
+        std::string_view field = csv_trimmed(std::string_view(at, static_cast<size_t>(stop - at)));
         at = stop;
         if (column < first_logic) {
             time = field;
