@@ -70,14 +70,19 @@ bool refill(scanner* in) {
     if (in->at_eof)
         return true;
     size_t left = in->end - in->pos;
-    if (left > 0 && in->pos > 0)
-        std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
-    in->pos = 0;
-    in->end = left;
     size_t block = in->blocks == 0 ? first_block_size : block_size;
     ++in->blocks;
-    if (in->buffer.size() < left + block + padding)
-        in->buffer.resize(left + block + padding);
+    if (in->buffer.size() < left + block + padding) {
+        // A new buffer with only the bytes left (growing the old one would copy all of it), and
+        // room for a longer word left next time, so that the large blocks' buffer is made once.
+        std::vector<char> grown(left + block + block / 16 + padding);
+        std::memcpy(grown.data(), in->buffer.data() + in->pos, left);
+        in->buffer.swap(grown);
+    } else if (left > 0 && in->pos > 0) {
+        std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
+    }
+    in->pos = 0;
+    in->end = left;
     size_t got = std::fread(in->buffer.data() + left, 1, block, in->file);
     in->end += got;
     std::memset(in->buffer.data() + in->end, ' ', padding);
