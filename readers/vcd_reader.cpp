@@ -660,9 +660,17 @@ inline bool take_token(dump* d, std::string_view token, uint64_t line) {
     return take_keyword(d, token, line);
 }
 
+// Whether eight_digits takes digits at all: on machines that keep words least significant byte
+// first.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool digits_by_words = true;
+#else
+constexpr bool digits_by_words = false;
+#endif
+
 // The 8 bytes at `p` as a number, when they are all digits: in one word, as in "Parsing
-// series of integers with SIMD" (Lemire), on machines that keep words least significant byte
-// first; elsewhere the caller takes the digits one by one.
+// series of integers with SIMD" (Lemire), where digits_by_words; elsewhere never, and the
+// caller takes the digits one by one.
 inline bool eight_digits(const char* p, uint64_t* value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t word = 0;
@@ -804,14 +812,25 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             uint64_t stamp = 0;
             const char* q = p + 1;
             uint64_t eight = 0;
-            for (int word = 0; word < 2 && eight_digits(q, &eight); ++word) {
+            int words = 0;
+            for (; words < 2 && eight_digits(q, &eight); ++words) {
                 stamp = stamp * 100000000 + eight;
                 q += 8;
             }
             unsigned digit = 0;
-            while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 && q - p <= 19) {
-                stamp = stamp * 10 + digit;
-                ++q;
+            if (digits_by_words && words < 2) {
+                // Fewer than 8 digits follow (eight_digits found a byte that is none): at most 15
+                // in all, no bound to test.
+                while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
+                    stamp = stamp * 10 + digit;
+                    ++q;
+                }
+            } else {
+                while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 &&
+                       q - p <= 19) {
+                    stamp = stamp * 10 + digit;
+                    ++q;
+                }
             }
             if (q == p + 1 || !is_space(*q) || (d->have_time && stamp < d->now))
                 return stopped(p);
