@@ -439,7 +439,9 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
     // An unknown line counts as low, inverted or not.
     uint8_t unknown = (lines >> capture_unknown_shift) & capture_lines_known;
     lines = static_cast<uint8_t>(((lines ^ inverted_) & ~unknown) & capture_lines_all);
-    line_activity_feed(&activity_, lines & capture_lines_known);
+    // The lines' activity is told only of a capture where CE never rose.
+    if (!line_activity_ce_rose(activity_))
+        line_activity_feed(&activity_, lines & capture_lines_known);
     timing_lines(&timing_, position, lines & capture_lines_known);
     // The first state leaves CE as it was: it ends no transfer.
     uint8_t first = 0;

@@ -36,10 +36,6 @@ void line_activity_feed(line_activity* activity, uint8_t lines) {
     activity->last = lines;
 }
 
-bool line_activity_ce_rose(const line_activity& activity) {
-    return activity.ce_high;
-}
-
 std::string line_activity_text(const line_activity& activity, bool writes) {
     if (!activity.seen)
         return writes ? "CE never rose: no data-register write of the trace reached the chip"

@@ -16,10 +16,13 @@ struct line_activity {
     uint64_t di_changes;
 };
 
-// The next state, as the chip model is fed it.
+// The next state, as the chip model is fed it. Once CE rose the counts are told of no capture,
+// so that the feed may stop then (line_activity_ce_rose: one test per state).
 void line_activity_feed(line_activity* activity, uint8_t lines);
 
-bool line_activity_ce_rose(const line_activity& activity);
+inline bool line_activity_ce_rose(const line_activity& activity) {
+    return activity.ce_high;
+}
 
 // "CE never rose; CL changed 12 times; DI never changed (low throughout)". `writes`: the
 // capture is a port trace, whose states are data-register writes.

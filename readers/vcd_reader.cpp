@@ -70,14 +70,19 @@ bool refill(scanner* in) {
     if (in->at_eof)
         return true;
     size_t left = in->end - in->pos;
-    if (left > 0 && in->pos > 0)
-        std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
-    in->pos = 0;
-    in->end = left;
     size_t block = in->blocks == 0 ? first_block_size : block_size;
     ++in->blocks;
-    if (in->buffer.size() < left + block + padding)
-        in->buffer.resize(left + block + padding);
+    if (in->buffer.size() < left + block + padding) {
+        // A new buffer with only the bytes left (growing the old one would copy all of it), and
+        // room for a longer word left next time, so that the large blocks' buffer is made once.
+        std::vector<char> grown(left + block + block / 16 + padding);
+        std::memcpy(grown.data(), in->buffer.data() + in->pos, left);
+        in->buffer.swap(grown);
+    } else if (left > 0 && in->pos > 0) {
+        std::memmove(in->buffer.data(), in->buffer.data() + in->pos, left);
+    }
+    in->pos = 0;
+    in->end = left;
     size_t got = std::fread(in->buffer.data() + left, 1, block, in->file);
     in->end += got;
     std::memset(in->buffer.data() + in->end, ' ', padding);
@@ -655,9 +660,17 @@ inline bool take_token(dump* d, std::string_view token, uint64_t line) {
     return take_keyword(d, token, line);
 }
 
+// Whether eight_digits takes digits at all: on machines that keep words least significant byte
+// first.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool digits_by_words = true;
+#else
+constexpr bool digits_by_words = false;
+#endif
+
 // The 8 bytes at `p` as a number, when they are all digits: in one word, as in "Parsing
-// series of integers with SIMD" (Lemire), on machines that keep words least significant byte
-// first; elsewhere the caller takes the digits one by one.
+// series of integers with SIMD" (Lemire), where digits_by_words; elsewhere never, and the
+// caller takes the digits one by one.
 inline bool eight_digits(const char* p, uint64_t* value) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t word = 0;
@@ -799,14 +812,25 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             uint64_t stamp = 0;
             const char* q = p + 1;
             uint64_t eight = 0;
-            for (int word = 0; word < 2 && eight_digits(q, &eight); ++word) {
+            int words = 0;
+            for (; words < 2 && eight_digits(q, &eight); ++words) {
                 stamp = stamp * 100000000 + eight;
                 q += 8;
             }
             unsigned digit = 0;
-            while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 && q - p <= 19) {
-                stamp = stamp * 10 + digit;
-                ++q;
+            if (digits_by_words && words < 2) {
+                // Fewer than 8 digits follow (eight_digits found a byte that is none): at most 15
+                // in all, no bound to test.
+                while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10) {
+                    stamp = stamp * 10 + digit;
+                    ++q;
+                }
+            } else {
+                while ((digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10 &&
+                       q - p <= 19) {
+                    stamp = stamp * 10 + digit;
+                    ++q;
+                }
             }
             if (q == p + 1 || !is_space(*q) || (d->have_time && stamp < d->now))
                 return stopped(p);
