@@ -30,7 +30,6 @@ std::FILE* input = nullptr;
 // Set when a standard stream let the session down (an unreadable input, a failed write, a
 // failed read): the session ends with status 1, whatever else it did.
 bool stream_trouble = false;
-bool output_error_seen = false;
 
 // A script saved as UTF-16 has a 0 byte beside every character: no entry in it could be read
 // as meant, so it is refused whole, before anything is sent, with what to do about it.
@@ -47,14 +46,8 @@ void refuse_encoding(input_start start) {
 // the chip still gets every transfer. The first failure is said once, as soon as it is known.
 // A reader gone is an ending instead, said nothing about, as a shell pipeline expects.
 void check_output() {
-    int error = output_error();
-    if (error == 0 || output_error_seen)
-        return;
-    output_error_seen = true;
-    if (ending_from_write_error(error))
-        return;
-    std::fprintf(stderr, "lc75824-test: standard output: %s\n", std::strerror(error));
-    stream_trouble = true;
+    if (output_report_failure())
+        stream_trouble = true;
 }
 
 // Writes out what is on screen and reads one entry into *target. An entry read while an
@@ -186,7 +179,6 @@ void console_reset() {
         byte = 0;
     input = nullptr;
     stream_trouble = false;
-    output_error_seen = false;
     entry_reset();
     ending_reset();
 }

@@ -1,18 +1,23 @@
 #include "output.h"
 
+#include "ending.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 char output_buffer[output_capacity];
 
 int first_error = 0;
+bool failure_reported = false;
 
 } // namespace
 
 void output_begin() {
     first_error = 0;
+    failure_reported = false;
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 }
 
@@ -31,4 +36,14 @@ void output_flush() {
 
 int output_error() {
     return first_error;
+}
+
+bool output_report_failure() {
+    if (first_error == 0 || failure_reported)
+        return false;
+    failure_reported = true;
+    if (ending_from_write_error(first_error))
+        return false;
+    std::fprintf(stderr, "lc75824-test: standard output: %s\n", std::strerror(first_error));
+    return true;
 }

@@ -23,3 +23,8 @@ void output_flush();
 
 // The errno of the first failed write since output_begin, 0 when every write succeeded.
 int output_error();
+
+// Says the first failed write on standard error, once ("lc75824-test: standard output: ..."),
+// unless it was the reader going away, which is an ending (ending.h) and said nothing about.
+// Returns true when it said one, so that the run ends with status 1; later calls say nothing.
+bool output_report_failure();

@@ -53,20 +53,13 @@ std::FILE* input = nullptr;
 
 // Set when a standard stream let the walk down: the walk ends with status 1.
 bool stream_trouble = false;
-bool output_error_seen = false;
 
 // As a session does: a standard output that cannot take the text is said once, a reader gone
 // is an ending.
 void flush_output() {
     output_flush();
-    int error = output_error();
-    if (error == 0 || output_error_seen)
-        return;
-    output_error_seen = true;
-    if (ending_from_write_error(error))
-        return;
-    std::fprintf(stderr, "lc75824-test: standard output: %s\n", std::strerror(error));
-    stream_trouble = true;
+    if (output_report_failure())
+        stream_trouble = true;
 }
 
 // "D2 (broche 4) -> CE" and the rest of the prompt.
