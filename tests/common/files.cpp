@@ -20,3 +20,9 @@ fs::path scratch(const std::string& name) {
     fs::create_directories(dir);
     return dir / name;
 }
+
+std::string write_scratch_file(const std::string& name, const std::string& content) {
+    fs::path path = scratch(name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+}

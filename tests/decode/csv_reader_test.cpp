@@ -3,10 +3,10 @@
 #include "readers/csv_reader.h"
 #include "readers/csv_time.h"
 #include "recorder.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +18,6 @@ using names = std::vector<std::string>;
 constexpr uint8_t di = chip_line_di;
 constexpr uint8_t cl = chip_line_cl;
 constexpr uint8_t ce = chip_line_ce;
-
-std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_csv_reader_" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 bool read_csv(const std::string& path, const std::vector<sigrok_option>& options,
               capture_sink* sink, std::string* error) {
@@ -59,7 +53,7 @@ TEST(CsvReader, ReadsSigroksFormsAsLibsigrokDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = write_file("same.csv", c.content);
+        std::string path = write_scratch_file("same.csv", c.content);
         recorder ours;
         recorder theirs;
         std::string error;
@@ -170,7 +164,7 @@ TEST(CsvReader, PositionsComeFromTheTimeColumn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = write_file("timed.csv", c.content);
+        std::string path = write_scratch_file("timed.csv", c.content);
         recorder rec(c.map);
         std::string error;
         ASSERT_TRUE(read_csv(path, {}, &rec, &error)) << error;
@@ -217,7 +211,7 @@ TEST(CsvReader, RefusesARowWithItsLineAndWhatWasExpected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = write_file("bad.csv", c.content);
+        std::string path = write_scratch_file("bad.csv", c.content);
         recorder rec;
         std::string error;
         EXPECT_FALSE(read_csv(path, {}, &rec, &error));
@@ -237,7 +231,7 @@ TEST(CsvReader, NamesNoChannelWhoseCaptionIsPastTheKeptHead) {
         captions += "," + std::string(200, 'x') + std::to_string(i);
         row += i == 399 ? ",1" : ",0";
     }
-    std::string path = write_file("wide.csv", captions + "\n" + row + "\n" + row + "\n");
+    std::string path = write_scratch_file("wide.csv", captions + "\n" + row + "\n" + row + "\n");
     recorder rec({{"0", false}, {"1", false}, {"2", false}});
     std::string error;
     ASSERT_TRUE(read_csv(path, {}, &rec, &error)) << error;

@@ -3,11 +3,11 @@
 #include "readers/csv_layout.h"
 #include "readers/sigrok_reader.h"
 #include "recorder.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +19,6 @@ using names = std::vector<std::string>;
 constexpr uint8_t di = chip_line_di;
 constexpr uint8_t cl = chip_line_cl;
 constexpr uint8_t ce = chip_line_ce;
-
-std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_csv_" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 // CE, CL, DI in columns 1 to 3: DI rises at 1, CL at 2, CE rises as CL falls at 4.
 const char rows[] = "0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n";
@@ -112,7 +106,7 @@ TEST(CsvInput, ReadsEachHeadTheFieldWrites) {
     int number = 0;
     for (const csv_case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string path = write_file(std::to_string(++number) + ".csv", c.content);
+        std::string path = write_scratch_file(std::to_string(++number) + ".csv", c.content);
         recorder rec({{"0", false}, {"1", false}, {"2", false}});
         std::string error;
         ASSERT_TRUE(sigrok_path(path, "csv", c.options, &rec, &error)) << error;
@@ -140,7 +134,7 @@ TEST(CsvInput, FindsTheRoundestRateTheTimeStampsAllow) {
         std::string content = std::string(c.caption) + ",logic\n";
         for (uint64_t row = 1; row <= 300; ++row)
             content += std::to_string(row * c.step) + "," + std::to_string(row % 2) + "\n";
-        std::string path = write_file("steps.csv", content);
+        std::string path = write_scratch_file("steps.csv", content);
         std::FILE* file = std::fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         csv_layout layout{};
@@ -165,7 +159,7 @@ TEST(CsvInput, RefusesMoreColumnsThanAnAnalyserHasBeforeLibsigrokReadsThem) {
         std::string row;
         for (size_t i = 0; i < c.columns; ++i)
             row += i == 0 ? "0" : ",0";
-        std::string path = write_file("wide.csv", row + "\n" + row + "\n");
+        std::string path = write_scratch_file("wide.csv", row + "\n" + row + "\n");
         recorder rec({{"0", false}, {"1", false}, {"2", false}});
         std::string error;
         EXPECT_EQ(sigrok_path(path, "csv", {}, &rec, &error), c.read) << error;
@@ -180,7 +174,7 @@ TEST(CsvInput, RefusesMoreColumnsThanAnAnalyserHasBeforeLibsigrokReadsThem) {
 }
 
 TEST(CsvInput, StillReportsALastRowThatIsCut) {
-    std::string path = write_file("cut.csv", "CE,CL,DI\n0,0,0\n0,0,1\n1,1");
+    std::string path = write_scratch_file("cut.csv", "CE,CL,DI\n0,0,0\n0,0,1\n1,1");
     recorder rec;
     std::string error;
     EXPECT_FALSE(sigrok_path(path, "csv", {}, &rec, &error));

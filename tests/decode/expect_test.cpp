@@ -1,21 +1,15 @@
 // --expect's comparison on small logs: what counts as the same transfer, where the first
 // difference is said to lie, and which files are no transfer log.
 #include "decode/expect.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_expect_" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 const std::string one = "transfer 1, writes 27-220: address 0x41, 64 bits, DD 0, display 00 00 "
                         "00 00 00 00 0, fixed 0, control 0x20 (port count 0, bit 5 1, second "
@@ -57,7 +51,7 @@ TEST(Expect, ComparesEachTransferPositionsAside) {
         {"an extra transfer", {c1, c2, c3, c1}, false, 3, "", c1},
         {"no transfer at all", {}, false, 0, one, ""},
     };
-    std::string path = write_file("three.log", log_of_three);
+    std::string path = write_scratch_file("three.log", log_of_three);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         expect_comparison comparison;
@@ -75,7 +69,7 @@ TEST(Expect, ComparesEachTransferPositionsAside) {
 }
 
 TEST(Expect, ReportsTheFirstDifferenceWithBothLinesThenTheCounts) {
-    std::string path = write_file("report.log", log_of_three);
+    std::string path = write_scratch_file("report.log", log_of_three);
     expect_comparison comparison;
     std::string error;
     ASSERT_TRUE(expect_read(path.c_str(), &comparison, &error)) << error;
@@ -111,7 +105,7 @@ TEST(Expect, NamesALogItCannotRead) {
         std::string path = testing::TempDir() + "decode_expect_missing.log";
         std::remove(path.c_str());
         if (c.content != nullptr)
-            path = write_file("bad.log", c.content);
+            path = write_scratch_file("bad.log", c.content);
         expect_comparison comparison;
         std::string error;
         EXPECT_FALSE(expect_read(path.c_str(), &comparison, &error));
@@ -120,14 +114,15 @@ TEST(Expect, NamesALogItCannotRead) {
 }
 
 TEST(Expect, TakesAnEmptyLogAndTheDecodersTimingLines) {
-    std::string path = write_file("timing.log", one + "\ntransfer 1, timing: cl-high 40 ns (min "
-                                                      "100 ns) at 5000\nend after 220 writes: 1 "
-                                                      "transfers\n");
+    std::string path =
+        write_scratch_file("timing.log", one + "\ntransfer 1, timing: cl-high 40 ns (min "
+                                               "100 ns) at 5000\nend after 220 writes: 1 "
+                                               "transfers\n");
     expect_comparison comparison;
     std::string error;
     ASSERT_TRUE(expect_read(path.c_str(), &comparison, &error)) << error;
     EXPECT_EQ(comparison.expected, std::vector<std::string>{one});
-    path = write_file("empty.log", "");
+    path = write_scratch_file("empty.log", "");
     ASSERT_TRUE(expect_read(path.c_str(), &comparison, &error)) << error;
     expect_end(&comparison);
     EXPECT_TRUE(expect_same(comparison));

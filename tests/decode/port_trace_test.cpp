@@ -5,11 +5,11 @@
 #include "readers/access_log_reader.h"
 #include "readers/port_trace.h"
 #include "recorder.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -28,16 +28,15 @@ bool take_access(const text_lines*, std::string_view line, port_trace* trace, st
 }
 
 TEST(PortTrace, FollowsTheChipToTheBaseItIsGiven) {
-    std::string path = testing::TempDir() + "decode_card.trace";
-    std::ofstream(path, std::ios::binary) << "out d010 0\n"
-                                             "out 0378 7\n"
-                                             "in d011 7f\n"
-                                             "out d012 4\n"
-                                             "out 0278 7\n"
-                                             "out d010 4\n"
-                                             "in 037a ff\n"
-                                             "out d010 5\n"
-                                             "out d013 1\n";
+    std::string path = write_scratch_file("card.trace", "out d010 0\n"
+                                                        "out 0378 7\n"
+                                                        "in d011 7f\n"
+                                                        "out d012 4\n"
+                                                        "out 0278 7\n"
+                                                        "out d010 4\n"
+                                                        "in 037a ff\n"
+                                                        "out d010 5\n"
+                                                        "out d013 1\n");
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     recorder rec;
@@ -52,19 +51,10 @@ TEST(PortTrace, FollowsTheChipToTheBaseItIsGiven) {
     EXPECT_EQ(r.ignored, 3u);
 }
 
-// Named after the test as well: ctest runs the tests of this file at once, in processes of
-// their own, and two of them writing one file would read each other's.
-std::string write_trace(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
 // Reads `content` with take_access above, the first port at `base`.
 bool read_trace(const std::string& content, recorder* rec, std::string* error,
                 uint16_t base = first_port_base) {
-    std::string path = write_trace("port.trace", content);
+    std::string path = write_scratch_file("port.trace", content);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -141,15 +131,15 @@ TEST(PortTrace, RefusesATraceThatWritesOnlyElsewhere) {
 // The access log's own lines: the base and the control register from where they stand, any
 // other '#' line a comment, a base no card can have a fault.
 TEST(AccessLogReader, FollowsTheBaseAndControlTheLogNames) {
-    std::string path = write_trace("card.log", "# base 0xd010\n"
-                                               "# control 0x0020\n"
-                                               "# a comment\n"
-                                               "out 0xd010 0x0001\n"
-                                               "out 0xd012 0x0000\n"
-                                               "out 0xd010 0x0004\n"
-                                               "out 0x0378 0x0005\n"
-                                               "# base 0x0378\n"
-                                               "out 0x0378 0x0005\n");
+    std::string path = write_scratch_file("card.log", "# base 0xd010\n"
+                                                      "# control 0x0020\n"
+                                                      "# a comment\n"
+                                                      "out 0xd010 0x0001\n"
+                                                      "out 0xd012 0x0000\n"
+                                                      "out 0xd010 0x0004\n"
+                                                      "out 0x0378 0x0005\n"
+                                                      "# base 0x0378\n"
+                                                      "out 0x0378 0x0005\n");
     recorder rec;
     std::string error;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -175,7 +165,8 @@ TEST(AccessLogReader, FollowsTheBaseAndControlTheLogNames) {
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.line);
-        path = write_trace("bad.log", std::string("out 0x0378 0x0001\n") + fault.line + "\n");
+        path =
+            write_scratch_file("bad.log", std::string("out 0x0378 0x0001\n") + fault.line + "\n");
         file = std::fopen(path.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         recorder bad;

@@ -5,11 +5,11 @@
 #include "readers/sigrok_reader.h"
 #include "readers/vcd_reader.h"
 #include "recorder.h"
+#include "tests/common/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +36,6 @@ bool qemu_trace_at_0x378(std::FILE* file, const char* path, capture_sink* sink,
     return qemu_trace_read(file, path, sink, error);
 }
 
-std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = testing::TempDir() + "decode_" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
 channel_map named(const char* ce_name, const char* cl_name, const char* di_name) {
     return {{ce_name, false}, {cl_name, false}, {di_name, false}};
 }
@@ -61,13 +55,14 @@ std::string chip_vcd(const std::string& body) {
 }
 
 TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
-    std::string path = write_file("basic.vcd", chip_vcd("#0\n$dumpvars\n0!\n0\"\n0#\nr0 $\n$end\n"
-                                                        "#1000\nr0 $\n"
-                                                        "#2000\n1#\nr1 $\n"
-                                                        "#3000\n1\"\nr3 $\n"
-                                                        "#4000\n0\"\n0#\n1!\nr4 $\n"
-                                                        "#5000\n1#\n0#\n"
-                                                        "#6000\n"));
+    std::string path =
+        write_scratch_file("basic.vcd", chip_vcd("#0\n$dumpvars\n0!\n0\"\n0#\nr0 $\n$end\n"
+                                                 "#1000\nr0 $\n"
+                                                 "#2000\n1#\nr1 $\n"
+                                                 "#3000\n1\"\nr3 $\n"
+                                                 "#4000\n0\"\n0#\n1!\nr4 $\n"
+                                                 "#5000\n1#\n0#\n"
+                                                 "#6000\n"));
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -86,20 +81,20 @@ TEST(VcdReader, ReportsOneStatePerTimeStampAndNothingForRepeats) {
 TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
     // Two scopes, a vector's bits after the 1-bit signals, a real passed over, a code shared by
     // two names, x and z unknown.
-    std::string path = write_file("scopes.vcd", "$date today $end\n$version sim 1.0 $end\n"
-                                                "$timescale 10 ps $end\n"
-                                                "$scope module top $end\n"
-                                                "$var wire 8 % bus [7:0] $end\n"
-                                                "$scope module probe $end\n"
-                                                "$var reg 1 a enable $end\n"
-                                                "$var reg 1 bb clock $end\n"
-                                                "$var reg 1 bb clock_copy $end\n"
-                                                "$var wire 1 c data $end\n"
-                                                "$upscope $end\n$upscope $end\n"
-                                                "$enddefinitions $end\n"
-                                                "#0 xa zbb xc b00000000 % r1.5 %\n"
-                                                "#7 1a\n#9 1bb 1c $comment mid-dump $end\n"
-                                                "#12 0bb\n");
+    std::string path = write_scratch_file("scopes.vcd", "$date today $end\n$version sim 1.0 $end\n"
+                                                        "$timescale 10 ps $end\n"
+                                                        "$scope module top $end\n"
+                                                        "$var wire 8 % bus [7:0] $end\n"
+                                                        "$scope module probe $end\n"
+                                                        "$var reg 1 a enable $end\n"
+                                                        "$var reg 1 bb clock $end\n"
+                                                        "$var reg 1 bb clock_copy $end\n"
+                                                        "$var wire 1 c data $end\n"
+                                                        "$upscope $end\n$upscope $end\n"
+                                                        "$enddefinitions $end\n"
+                                                        "#0 xa zbb xc b00000000 % r1.5 %\n"
+                                                        "#7 1a\n#9 1bb 1c $comment mid-dump $end\n"
+                                                        "#12 0bb\n");
     recorder rec(named("top.probe.enable", "2", "data"));
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -118,9 +113,9 @@ TEST(VcdReader, FindsSignalsByPathNumberOrCodeSharingAndReadsOtherValueKinds) {
 }
 
 TEST(VcdReader, TakesVectorValuesOfOneBitSignals) {
-    std::string path = write_file("vector_values.vcd",
-                                  chip_vcd("#0\nb0 !\nb0 \"\nb0 #\n#10\nb1 #\nB1 \"\n#20\nb0 \"\n"
-                                           "#30\nbx !\n"));
+    std::string path = write_scratch_file(
+        "vector_values.vcd", chip_vcd("#0\nb0 !\nb0 \"\nb0 #\n#10\nb1 #\nB1 \"\n#20\nb0 \"\n"
+                                      "#30\nbx !\n"));
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -140,7 +135,7 @@ TEST(VcdReader, ReadsTokensAcrossItsReadBuffer) {
         body += "#" + std::to_string(time) + "\n" + (i % 2 == 0 ? "1\"\n" : "0\"\n");
         expected.push_back({time, static_cast<uint8_t>(i % 2 == 0 ? cl : 0)});
     }
-    std::string path = write_file("long.vcd", chip_vcd(body));
+    std::string path = write_scratch_file("long.vcd", chip_vcd(body));
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -164,11 +159,11 @@ TEST(VcdReader, ReadsVectorChangesAcrossItsReadBuffer) {
     }
     const size_t change_length = changes_text.size() / 100;
     for (size_t shift = 0; shift < change_length; ++shift) {
-        std::string path =
-            write_file("long_vector.vcd", "$timescale 1 fs $end\n$var reg 3 ! lpt [2:0] $end\n"
-                                          "$enddefinitions $end\n$comment " +
-                                              std::string((1 << 20) - 1000 + shift, 'x') +
-                                              " $end\n" + changes_text);
+        std::string path = write_scratch_file("long_vector.vcd",
+                                              "$timescale 1 fs $end\n$var reg 3 ! lpt [2:0] $end\n"
+                                              "$enddefinitions $end\n$comment " +
+                                                  std::string((1 << 20) - 1000 + shift, 'x') +
+                                                  " $end\n" + changes_text);
         recorder rec(named("lpt[2]", "lpt[1]", "lpt[0]"));
         std::string error;
         ASSERT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -177,8 +172,9 @@ TEST(VcdReader, ReadsVectorChangesAcrossItsReadBuffer) {
 }
 
 TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
-    std::string path = write_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
-                                               "$enddefinitions $end\n#0\n0!\n");
+    std::string path =
+        write_scratch_file("other.vcd", "$timescale 1us $end\n$var wire 1 ! clk $end\n"
+                                        "$enddefinitions $end\n#0\n0!\n");
     recorder rec;
     std::string error;
     EXPECT_TRUE(read_path(vcd_read, path, &rec, &error)) << error;
@@ -189,15 +185,15 @@ TEST(VcdReader, LeavesItToTheDecoderWhenTheSignalsAreMissing) {
 TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
     // Writes to 0x378 are the positions; a write that changes nothing still counts; reads, the
     // other registers and the second port do not drive the chip; 0x300 is an ignored access.
-    std::string path = write_file("access.log", "out 0x0378 0x0000\n"
-                                                "in 0x0379 0x007f\n"
-                                                "out 0x0378 0x0001\r\n"
-                                                "out 0x037a 0x0004\n"
-                                                "out 0x0278 0x0007\n"
-                                                "out 0x0378 0x00f9\n"
-                                                "in 0x0300 0x00ff\n"
-                                                "out 0x0378 0x0005\n"
-                                                "out 0x0378 0x0005\n");
+    std::string path = write_scratch_file("access.log", "out 0x0378 0x0000\n"
+                                                        "in 0x0379 0x007f\n"
+                                                        "out 0x0378 0x0001\r\n"
+                                                        "out 0x037a 0x0004\n"
+                                                        "out 0x0278 0x0007\n"
+                                                        "out 0x0378 0x00f9\n"
+                                                        "in 0x0300 0x00ff\n"
+                                                        "out 0x0378 0x0005\n"
+                                                        "out 0x0378 0x0005\n");
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(access_log_at_0x378, path, &rec, &error)) << error;
@@ -211,7 +207,7 @@ TEST(AccessLogReader, CountsDataWritesAsTheVirtualChipDoes) {
 }
 
 TEST(AccessLogReader, FollowsTheNamedDataBits) {
-    std::string path = write_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
+    std::string path = write_scratch_file("bits.log", "out 0x0378 0x0020\nout 0x0378 0x00a0\n");
     recorder rec({{"D5", false}, {"7", false}, {"D0", false}});
     std::string error;
     ASSERT_TRUE(read_path(access_log_at_0x378, path, &rec, &error)) << error;
@@ -219,17 +215,17 @@ TEST(AccessLogReader, FollowsTheNamedDataBits) {
 }
 
 TEST(QemuTraceReader, ReadsBothLinePrefixesAndCountsDataWrites) {
-    std::string path =
-        write_file("qemu.trace", "parallel_ioport_read read [SW] addr 0x02 val 0xcc\n"
-                                 "parallel_ioport_write write [SW] addr 0x02 val 0xcc\n"
-                                 "parallel_ioport_write write [SW] addr 0x00 val 0xaa\n"
-                                 "16549@1797930436.918527:parallel_ioport_write write [SW] addr "
-                                 "0x00 val 0x04\n"
-                                 "16549@1797930436.918530:serial_ioport_write write addr 0x00 "
-                                 "val 0x41\n"
-                                 "16549@1797930436.918540:parallel_ioport_write write [HW] addr "
-                                 "0x05 val 0x00\n"
-                                 "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
+    std::string path = write_scratch_file(
+        "qemu.trace", "parallel_ioport_read read [SW] addr 0x02 val 0xcc\n"
+                      "parallel_ioport_write write [SW] addr 0x02 val 0xcc\n"
+                      "parallel_ioport_write write [SW] addr 0x00 val 0xaa\n"
+                      "16549@1797930436.918527:parallel_ioport_write write [SW] addr "
+                      "0x00 val 0x04\n"
+                      "16549@1797930436.918530:serial_ioport_write write addr 0x00 "
+                      "val 0x41\n"
+                      "16549@1797930436.918540:parallel_ioport_write write [HW] addr "
+                      "0x05 val 0x00\n"
+                      "parallel_ioport_write write [SW] addr 0x00 val 0x06\n");
     recorder rec;
     std::string error;
     ASSERT_TRUE(read_path(qemu_trace_at_0x378, path, &rec, &error)) << error;
@@ -340,7 +336,7 @@ TEST(TraceReaders, StopAtAFaultWithTheLineAndWhatWasExpected) {
     };
     for (const reader_fault& fault : faults) {
         SCOPED_TRACE(fault.file);
-        std::string path = write_file(fault.file, fault.content);
+        std::string path = write_scratch_file(fault.file, fault.content);
         recorder rec;
         std::string error;
         EXPECT_FALSE(read_path(fault.read, path, &rec, &error));
@@ -357,7 +353,8 @@ TEST(TraceReaders, StopAtAFaultWithTheLineAndWhatWasExpected) {
 }
 
 TEST(SigrokReader, ReadsCsvWithChannelNamesAndItsSampleRate) {
-    std::string path = write_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
+    std::string path =
+        write_scratch_file("lines.csv", "CE,CL,DI\n0,0,0\n0,0,1\n0,1,1\n0,1,1\n1,0,1\n");
     recorder rec;
     std::string error;
     ASSERT_TRUE(sigrok_path(path, "csv", {{"samplerate", "2000000"}}, &rec, &error)) << error;
@@ -378,7 +375,7 @@ TEST(SigrokReader, ReadsRawBinaryOnChannelsAcrossBytes) {
         samples.push_back(static_cast<char>(value & 0xFF));
         samples.push_back(static_cast<char>(value >> 8));
     }
-    std::string path = write_file("lines.bin", samples);
+    std::string path = write_scratch_file("lines.bin", samples);
     recorder rec(named("9", "1", "0"));
     std::string error;
     ASSERT_TRUE(
@@ -434,7 +431,8 @@ TEST(SigrokReader, ReportsEveryChangeOfTheLinesAmongOtherChannelsAtEveryWidth) {
             put(di_at, (lines & di) != 0);
             samples += bytes;
         }
-        std::string path = write_file("noisy" + std::to_string(w.channels) + ".bin", samples);
+        std::string path =
+            write_scratch_file("noisy" + std::to_string(w.channels) + ".bin", samples);
         recorder rec(named(w.ce, w.cl, w.di));
         std::string error;
         ASSERT_TRUE(sigrok_path(
@@ -447,7 +445,7 @@ TEST(SigrokReader, ReportsEveryChangeOfTheLinesAmongOtherChannelsAtEveryWidth) {
 }
 
 TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
-    std::string path = write_file("x.csv", "CE,CL,DI\n0,0,0\n");
+    std::string path = write_scratch_file("x.csv", "CE,CL,DI\n0,0,0\n");
     recorder rec;
     std::string error;
     EXPECT_FALSE(sigrok_path(path, "nosuch", {}, &rec, &error));
@@ -458,7 +456,7 @@ TEST(SigrokReader, NamesTheFormatsAndOptionsItDoesNotKnow) {
 }
 
 TEST(SigrokReader, SaysWhenACaptureHoldsNoSamples) {
-    std::string path = write_file("empty.bin", "");
+    std::string path = write_scratch_file("empty.bin", "");
     recorder rec;
     std::string error;
     EXPECT_FALSE(sigrok_path(path, "binary", {{"samplerate", "1000"}}, &rec, &error));
