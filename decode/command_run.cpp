@@ -1,5 +1,7 @@
 #include "command_run.h"
 
+#include "readers/wide.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -110,7 +112,7 @@ std::string at_text(uint64_t samples, uint64_t rate, const char* noun) {
     std::string text = std::to_string(samples) + noun;
     if (rate == 0)
         return text;
-    auto ms = static_cast<uint64_t>(static_cast<unsigned __int128>(samples) * 1000 / rate);
+    auto ms = static_cast<uint64_t>(wide{samples} * 1000 / rate);
     char seconds[48];
     std::snprintf(seconds, sizeof seconds, " (%" PRIu64 ".%03" PRIu64 " s)", ms / 1000, ms % 1000);
     return text + seconds;
