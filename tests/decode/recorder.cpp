@@ -1,14 +1,30 @@
 #include "recorder.h"
 
-recorder::recorder(const channel_map& map) {
+recorder::recorder(const channel_map& map, const survey_script& script) : script_(script) {
     record_.map = map;
 }
 
+// A surveying recorder names no lines at the start: its capture may have none named.
 bool recorder::begin(const capture_header& header, capture_lines* lines) {
     record_.header = header;
     record_.begun = true;
+    if (script_.surveys != 0)
+        return true;
     uint8_t inverted = 0;
     return channel_map_resolve(record_.map, header, lines, &inverted, &record_.refusal);
+}
+
+capture_next recorder::next(capture_lines* lines) {
+    record_.asked_after.push_back(record_.channel_changes.size());
+    if (record_.asked_after.size() <= script_.surveys)
+        return capture_next::survey;
+    if (script_.surveys != 0 && script_.after == capture_next::lines)
+        *lines = script_.found;
+    return script_.after;
+}
+
+void recorder::channel_change(uint64_t position, uint32_t channel, bool level) {
+    record_.channel_changes.push_back({position, channel, level});
 }
 
 void recorder::change(uint64_t position, uint8_t lines) {

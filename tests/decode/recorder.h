@@ -17,12 +17,30 @@ struct recorded_change {
     bool operator==(const recorded_change&) const = default;
 };
 
+struct recorded_channel_change {
+    uint64_t position;
+    uint32_t channel;
+    bool level;
+    bool operator==(const recorded_channel_change&) const = default;
+};
+
+// How a recorder answers next(): survey for the first `surveys` calls, then `after`, with the
+// lines `found` when `after` is lines. The default never surveys.
+struct survey_script {
+    uint32_t surveys = 0;
+    capture_next after = capture_next::lines;
+    capture_lines found = {};
+};
+
 struct recording {
     channel_map map; // what the "user" named
     capture_header header;
     bool begun;
     std::string refusal; // channel_map_resolve's complaint
     std::vector<recorded_change> changes;
+    std::vector<recorded_channel_change> channel_changes;
+    // The number of channel changes reported by each next() call, in order.
+    std::vector<size_t> asked_after;
     bool ended;
     uint64_t end_position;
     uint64_t ignored;
@@ -32,15 +50,18 @@ struct recording {
 // The capture is resolved with `map`.
 class recorder final : public capture_sink {
   public:
-    explicit recorder(const channel_map& map = {});
+    explicit recorder(const channel_map& map = {}, const survey_script& script = {});
     const recording& recorded() const { return record_; }
 
     bool begin(const capture_header& header, capture_lines* lines) override;
+    capture_next next(capture_lines* lines) override;
+    void channel_change(uint64_t position, uint32_t channel, bool level) override;
     void change(uint64_t position, uint8_t lines) override;
     void end(uint64_t position, const port_tally& port) override;
 
   private:
     recording record_ = {};
+    survey_script script_;
 };
 
 // A reader of ours (vcd_read, access_log_read, qemu_trace_read) on the file at `path`, opened

@@ -1,0 +1,109 @@
+// Which of a capture's channels carry CE, CL and DI, found from what the channels do.
+//
+// A survey collects every channel's level changes over the start of a capture (what a reader
+// reports through capture_sink::channel_change), up to a bounded number of them, and searches
+// the assignments of CE, CL and DI to its channels, each line possibly inverted, for the ones
+// under which the capture decodes as transfers to the chip: the address 0x41 before CE rises,
+// 64 bits while CE is high, the fixed bits 0, no anomaly of the chip's. Channels that never
+// change are left out first; the search weighs CE and CL pairs by their clock counts before it
+// tries DI, so that it stays a pass over the collected changes per candidate pair rather than
+// a decode per assignment.
+#pragma once
+
+#include "capture.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One assignment: the channels, and the chip_line_* bits of the lines that are inverted.
+struct survey_assignment {
+    capture_lines lines;
+    uint8_t inverted;
+    bool operator==(const survey_assignment&) const = default;
+};
+
+// How the collected start of the capture decodes under one assignment.
+struct survey_candidate {
+    survey_assignment assignment;
+    uint32_t transfers; // CE rises
+    uint32_t clean;     // transfers latched without any anomaly
+    uint16_t anomalies; // anomaly_* kinds seen (chipmodel/chip.h)
+};
+
+enum class survey_verdict : uint8_t {
+    found,     // one assignment decodes more transfers cleanly than any other
+    ambiguous, // two or more decode as many transfers cleanly, at least one
+    none,      // no assignment decodes a single transfer cleanly
+};
+
+struct survey_result {
+    survey_verdict verdict;
+    // The best candidates, best first: the found one, those tied for ambiguous, or the nearest
+    // for none (at most a few; empty when fewer than three channels change).
+    std::vector<survey_candidate> best;
+    uint32_t channels; // in the capture
+    uint32_t active;   // of them, channels that changed
+    // The search saw the whole capture (it ended while the survey collected); otherwise only its
+    // start, up to the collected changes.
+    bool whole;
+};
+
+// The collected changes: each channel's level at the first position and the positions where
+// it toggles. Memory is bounded: collection stops at survey_change_limit changes in all.
+struct line_survey {
+    uint64_t first_position;
+    bool started;
+    std::vector<uint8_t> initial;               // by channel: level at the first position
+    std::vector<uint8_t> level;                 // by channel: level now
+    std::vector<std::vector<uint64_t>> toggles; // by channel
+    uint64_t collected;                         // toggles over all channels
+    uint64_t last_position;
+    bool ended;           // the capture ended while collecting
+    uint64_t end_at;      // its last position then
+    uint64_t next_search; // collected count at which survey_settled searches again
+    bool settled;
+    survey_result result;
+};
+
+inline constexpr uint64_t survey_change_limit = uint64_t{1} << 20;
+
+// An empty survey of a capture of `channels` channels.
+void survey_begin(line_survey* survey, uint32_t channels);
+
+// One report of a reader's: channel `channel` at `level` from `position` on.
+void survey_change(line_survey* survey, uint64_t position, uint32_t channel, bool level);
+
+// The capture ended after `position` while the survey collected.
+void survey_end(line_survey* survey, uint64_t position);
+
+// Whether the survey has seen enough to decide: the capture ended, the change limit was
+// reached, or a search (made as the collected changes double) found one assignment clearly
+// ahead. Once true, survey_outcome() holds the decision and further changes are not collected.
+// Cheap between searches: the reader's sink asks it at every position.
+bool survey_settled(line_survey* survey);
+
+// The decision of a settled survey.
+const survey_result& survey_outcome(const line_survey& survey);
+
+// The search itself over what was collected, as survey_settled makes it.
+survey_result survey_search(const line_survey& survey);
+
+// How one given assignment decodes the collected changes (the lines the user named, to tell
+// them from a better one).
+survey_candidate survey_try(const line_survey& survey, const survey_assignment& assignment);
+
+// The collected changes of `assignment`'s three channels as the line states a reader would
+// have reported for them (chip_line_* bits, as the channels carry them: inversion is the
+// decoder's), in order, one per position where one of them changed, the first at the first
+// position: calls `sink->change` for each. The decoder replays what the survey took this way
+// before the reader goes on.
+void survey_replay(const line_survey& survey, const capture_lines& lines, capture_sink* sink);
+
+// "CE channel 5 (D5), CL channel 2 (inverted), DI channel 0", with the header's names where the
+// channels have names other than their numbers.
+std::string survey_assignment_text(const survey_assignment& assignment,
+                                   const capture_header& header);
+
+// The same as --lines takes it: "5,~2,0".
+std::string survey_lines_option(const survey_assignment& assignment);
