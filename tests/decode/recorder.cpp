@@ -48,3 +48,28 @@ bool sigrok_path(const std::string& path, const std::string& format,
     capture_input_close(&input);
     return ok;
 }
+
+std::vector<recorded_change> surveyed_lines(const recording& record, const capture_lines& lines) {
+    const struct {
+        uint32_t channel;
+        uint8_t bit;
+    } carried[] = {{lines.di, chip_line_di}, {lines.cl, chip_line_cl}, {lines.ce, chip_line_ce}};
+    std::vector<recorded_change> states;
+    uint8_t state = 0;
+    bool any = false;
+    for (size_t i = 0; i < record.channel_changes.size(); ++i) {
+        const recorded_channel_change& change = record.channel_changes[i];
+        for (const auto& line : carried) {
+            if (line.channel == change.channel)
+                state = static_cast<uint8_t>(change.level ? state | line.bit : state & ~line.bit);
+        }
+        bool last_at_position = i + 1 == record.channel_changes.size() ||
+                                record.channel_changes[i + 1].position != change.position;
+        if (!last_at_position)
+            continue;
+        if (!any || states.back().lines != state)
+            states.push_back({change.position, state});
+        any = true;
+    }
+    return states;
+}

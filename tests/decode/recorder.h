@@ -64,6 +64,12 @@ class recorder final : public capture_sink {
     survey_script script_;
 };
 
+// What a reader surveyed, seen through three of its channels: the line states (chip_line_* bits)
+// a plain read of `lines` would report, one per position where one of them changed, the first at
+// the first position. Followed by `record`'s own changes, the whole equals a plain read of the
+// same capture when the survey switched to `lines`.
+std::vector<recorded_change> surveyed_lines(const recording& record, const capture_lines& lines);
+
 // A reader of ours (vcd_read, access_log_read, qemu_trace_read) on the file at `path`, opened
 // as the decoder opens its input.
 template <typename reader>
