@@ -26,6 +26,7 @@ struct capture_lines {
     uint32_t ce;
     uint32_t cl;
     uint32_t di;
+    bool operator==(const capture_lines&) const = default;
 };
 
 struct capture_header {

@@ -6,6 +6,7 @@
 #include "expect.h"
 #include "json_output.h"
 #include "line_activity.h"
+#include "line_survey.h"
 #include "live_capture.h"
 #include "log_positions.h"
 #include "outputs/output_file.h"
@@ -14,6 +15,7 @@
 #include "readers/wide.h"
 #include "simultaneous.h"
 #include "timing.h"
+#include "wiring_check.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -43,11 +45,17 @@ class capture_decoder final : public capture_sink {
     int run();
 
     bool begin(const capture_header& header, capture_lines* lines) override;
+    capture_next next(capture_lines* lines) override;
+    void channel_change(uint64_t position, uint32_t channel, bool level) override;
     void change(uint64_t position, uint8_t lines) override;
     void end(uint64_t position, const port_tally& port) override;
     void delivered() override;
 
   private:
+    bool finds_lines(const capture_header& header) const;
+    void begin_decode();
+    bool take_survey();
+    void check_wiring();
     void begin_times();
     [[gnu::noinline]] void transfer_ended();
     void refresh_panels();
@@ -85,6 +93,17 @@ class capture_decoder final : public capture_sink {
     log_positions positions_ = {transfer_log_writes, 1};
     capture_lines lines_ = {};
     uint8_t inverted_ = 0;
+    // The lines being found: every channel's changes over the capture's start, replayed as the
+    // three lines' once they are.
+    bool surveying_ = false;
+    bool surveyed_ = false;
+    line_survey survey_ = {};
+    // Transfers latched without anomaly: none among several may be a matter of wiring.
+    uint32_t clean_ = 0;
+    // How the capture was read, to survey it again (check_wiring).
+    const capture_format_info* format_ = nullptr;
+    format_request request_ = {};
+    std::string wiring_hint_; // said after the summary
     line_activity activity_ = {};
     bool fed_ = false;
     uint64_t last_number_ = 0;
@@ -326,9 +345,11 @@ bool capture_decoder::read_input(std::string* error) {
                  options_.input + " is not one";
         return false;
     }
-    format_request request = {name, options_.format_options, options_.port_base};
+    format_request& request = request_;
+    request = {name, options_.format_options, options_.port_base};
     if (options_.samplerate != 0 && !option_given(request, "samplerate"))
         request.options.push_back({"samplerate", std::to_string(options_.samplerate)});
+    format_ = &info;
     // Raw samples say nothing of their width: a wider capture read a byte a sample would decode
     // as noise without a word.
     if (format == capture_format::binary && !option_given(request, "numchannels"))
@@ -376,19 +397,130 @@ bool capture_decoder::open_outputs() {
     return true;
 }
 
+// With --lines auto, or when no line was given and the capture names not all three; a port
+// trace knows its wiring.
+bool capture_decoder::finds_lines(const capture_header& header) const {
+    if (header.wired)
+        return false;
+    if (options_.lines_auto)
+        return true;
+    if (options_.lines_given || options_.line_options_given)
+        return false;
+    capture_lines lines = {};
+    uint8_t inverted = 0;
+    std::string error;
+    return !channel_map_resolve(options_.map, header, &lines, &inverted, &error);
+}
+
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
     header_ = header;
     begin_times();
     positions_ = log_positions_of(header);
     json_begin(&json_, positions_.scale);
     begun_ = true;
-    std::string error;
-    if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(), error.c_str());
+    if (finds_lines(header)) {
+        surveying_ = true;
+        survey_begin(&survey_, static_cast<uint32_t>(header.channels.size()));
+    } else {
+        std::string error;
+        if (!channel_map_resolve(options_.map, header, lines, &inverted_, &error)) {
+            std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(), error.c_str());
+            refused_ = true;
+            return false;
+        }
+        lines_ = *lines;
+        begin_decode();
+    }
+    // The power-on panel at once for a live capture's viewer.
+    if (live_)
+        refresh_panels();
+    return true;
+}
+
+capture_next capture_decoder::next(capture_lines* lines) {
+    if (!surveying_)
+        return capture_next::lines;
+    if (!survey_settled(&survey_))
+        return capture_next::survey;
+    if (!take_survey())
+        return capture_next::stop;
+    *lines = lines_;
+    return capture_next::lines;
+}
+
+void capture_decoder::channel_change(uint64_t position, uint32_t channel, bool level) {
+    survey_change(&survey_, position, channel, level);
+}
+
+// "CE, CL and DI: 3 transfers; anomalies: address not 0x41, bit count not 64".
+std::string candidate_text(const survey_candidate& candidate, const capture_header& header) {
+    std::string text = survey_assignment_text(candidate.assignment, header) + ": " +
+                       std::to_string(candidate.transfers) + " transfers";
+    const char* separator = "; anomalies: ";
+    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
+        if ((candidate.anomalies & (1u << kind)) != 0) {
+            text += separator;
+            text += chip_anomaly_text(kind);
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+// Why no lines were found: the candidates tied, the nearest, or too few channels that move.
+std::string not_found_text(const survey_result& result, const capture_header& header) {
+    std::string text = "lines not found: ";
+    if (result.active < 3)
+        return text + "only " + std::to_string(result.active) + " of the capture's " +
+               std::to_string(result.channels) +
+               " channels change, and CE, CL and DI need three: check the probes and the trigger";
+    if (result.verdict == survey_verdict::ambiguous) {
+        text += std::to_string(result.best.size()) + " assignments decode as " +
+                std::to_string(result.best.front().clean) + " transfers without anomalies each:";
+        const char* separator = " ";
+        for (const survey_candidate& candidate : result.best) {
+            text += separator + survey_assignment_text(candidate.assignment, header) +
+                    " (--lines " + survey_lines_option(candidate.assignment) + ")";
+            separator = "; ";
+        }
+        return text + ": give the lines with --lines";
+    }
+    text += "no assignment of CE, CL and DI to the " + std::to_string(result.active) +
+            " channels that change (of " + std::to_string(result.channels) +
+            ") decodes a transfer without anomalies";
+    if (!result.best.empty())
+        text += "; nearest: " + candidate_text(result.best.front(), header);
+    return text + ": check the probes, or give the lines with --lines";
+}
+
+// The survey's decision: the lines found and the start of the capture replayed as theirs, or
+// the reason there are none (the run stops).
+bool capture_decoder::take_survey() {
+    surveying_ = false;
+    surveyed_ = true;
+    survey_settled(&survey_);
+    const survey_result& result = survey_outcome(survey_);
+    if (result.verdict != survey_verdict::found) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(),
+                     not_found_text(result, header_).c_str());
         refused_ = true;
         return false;
     }
-    lines_ = *lines;
+    const survey_assignment& found = result.best.front().assignment;
+    std::fprintf(stderr, "%s: %s: lines found: %s; the same with --lines %s\n", program,
+                 input_.c_str(), survey_assignment_text(found, header_).c_str(),
+                 survey_lines_option(found).c_str());
+    lines_ = found.lines;
+    inverted_ = found.inverted;
+    begin_decode();
+    survey_replay(survey_, lines_, this);
+    survey_ = {};
+    return true;
+}
+
+// What follows the lines' choice: the timing, the transfer log.
+void capture_decoder::begin_decode() {
+    const capture_header& header = header_;
     timing_begin(&timing_, header.period_num, header.period_den, options_.min_ns);
     bool limited = false;
     for (int64_t limit : options_.min_ns)
@@ -404,10 +536,6 @@ bool capture_decoder::begin(const capture_header& header, capture_lines* lines) 
     if (log_on_stdout_)
         chip_model_use_transfer_log(&model_, "standard output", stdout, "standard output",
                                     positions_.units);
-    // The power-on panel at once for a live capture's viewer.
-    if (live_)
-        refresh_panels();
-    return true;
 }
 
 // A file's panels are written at its end; a live capture's also while it runs, when stale,
@@ -424,7 +552,7 @@ void capture_decoder::refresh_panels() {
 }
 
 void capture_decoder::delivered() {
-    if (live_ && begun_ && !refused_)
+    if (live_ && begun_ && !refused_ && !surveying_)
         refresh_panels();
 }
 
@@ -457,6 +585,7 @@ void capture_decoder::change(uint64_t position, uint8_t lines) {
 // Once per transfer, out of the path of every change.
 void capture_decoder::transfer_ended() {
     const chip_transfer& transfer = chip_last_transfer(model_.lc75824);
+    clean_ += transfer.latched && transfer.anomalies == 0 ? 1 : 0;
     std::vector<timing_breach> breaches = timing_take_ended(&timing_);
     if (log_on_stdout_)
         put_breaches(transfer.number, breaches);
@@ -482,6 +611,11 @@ void capture_decoder::compare(const chip_transfer& transfer) {
 }
 
 void capture_decoder::end(uint64_t position, const port_tally& port) {
+    if (surveying_) {
+        survey_end(&survey_, position);
+        if (!take_survey())
+            return;
+    }
     // Samples end one past the last sample's number, where the capture's time ends.
     uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
     if (!beyond_ && !timeable(end)) {
@@ -562,6 +696,8 @@ bool capture_decoder::close_outputs(bool followed) {
 void capture_decoder::put_report(bool read, bool followed, const std::string& error) const {
     if (followed)
         put_summary();
+    if (!wiring_hint_.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(), wiring_hint_.c_str());
     if (!options_.run.empty()) {
         uint64_t rate = header_.period_num == 1 ? header_.period_den : 0;
         command_report(command_outcome_, command_, program, input_, rate, end_position_, stderr);
@@ -583,6 +719,20 @@ void capture_decoder::put_report(bool read, bool followed, const std::string& er
         expect_report(expect_, program, stderr);
 }
 
+// Lines the user named that gave anomalies in every transfer: another assignment of the
+// capture's channels may decode it cleanly. A file is surveyed again for it; standard input and
+// a live capture cannot be read twice.
+void capture_decoder::check_wiring() {
+    uint32_t transfers = chip_state(model_.lc75824).transfers;
+    if (surveyed_ || transfers == 0 || clean_ != 0 || header_.wired || format_ == nullptr ||
+        !capture_input_is_regular(file_))
+        return;
+    survey_result result = {};
+    std::string error;
+    if (wiring_survey(options_.input, *format_, request_, &result, &error))
+        wiring_hint_ = wiring_hint({lines_, inverted_}, result, header_);
+}
+
 int capture_decoder::run() {
     chip_model_begin(&model_, program);
     // A run refused before the capture is followed leaves every output as it was.
@@ -593,9 +743,10 @@ int capture_decoder::run() {
     std::string error;
     bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
     bool followed = begun_ && !refused_;
-    if (followed)
+    if (followed) {
         finish();
-    else
+        check_wiring();
+    } else
         chip_model_abandon(&model_);
     bool written = close_outputs(followed);
     put_report(read, followed, error);

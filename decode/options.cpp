@@ -141,15 +141,41 @@ bool take_line(const std::string& text, const char* option, channel_choice* choi
 }
 
 bool take_ce(const std::string& text, decode_options* options, std::string* error) {
+    options->line_options_given = true;
     return take_line(text, "--ce", &options->map.ce, error);
 }
 
 bool take_cl(const std::string& text, decode_options* options, std::string* error) {
+    options->line_options_given = true;
     return take_line(text, "--cl", &options->map.cl, error);
 }
 
 bool take_di(const std::string& text, decode_options* options, std::string* error) {
+    options->line_options_given = true;
     return take_line(text, "--di", &options->map.di, error);
+}
+
+// "auto", or "CE,CL,DI" as --ce, --cl and --di take them ("5,~2,0"): what the decoder says
+// when it found the lines, to decode the same way again.
+bool take_lines(const std::string& text, decode_options* options, std::string* error) {
+    options->lines_given = true;
+    options->lines_auto = text == "auto";
+    if (options->lines_auto)
+        return true;
+    channel_choice* choices[3] = {&options->map.ce, &options->map.cl, &options->map.di};
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        size_t comma = text.find(',', start);
+        if ((i < 2) != (comma != std::string::npos) ||
+            !channel_choice_parse(text.substr(start, comma - start), choices[i], error)) {
+            *error = "--lines " + text +
+                     ": expected auto, or CE,CL,DI as channel names or "
+                     "numbers, such as 5,~2,0";
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
 }
 
 bool take_svg(const std::string& path, decode_options* options, std::string*) {
@@ -272,8 +298,12 @@ const option_entry option_table[] = {
      format_rate_list, take_rate, nullptr},
     {"port-base", 0, "BASE", "the chip's port's base in a port trace ({}", port_base_help,
      take_port_base, nullptr},
-    {"ce", 0, "CHANNEL", "chip enable (default CE; D2 in a port trace)", nullptr, take_ce,
+    {"lines", 0, "CE,CL,DI",
+     "the three lines at once (5,~2,0), or auto: found among the capture's channels, as they "
+     "are by default when none is given and the capture has no channels named CE, CL and DI",
+     nullptr, take_lines,
      "Lines (a channel name or number; a leading ~ for a line that arrives inverted):"},
+    {"ce", 0, "CHANNEL", "chip enable (default CE; D2 in a port trace)", nullptr, take_ce, nullptr},
     {"cl", 0, "CHANNEL", "clock (default CL; D1 in a port trace)", nullptr, take_cl, nullptr},
     {"di", 0, "CHANNEL", "data (default DI; D0 in a port trace)", nullptr, take_di, nullptr},
     {"min-ns", 0, "NAME=NS",
@@ -433,6 +463,10 @@ bool check_combination(const decode_options& options, bool have_input, std::stri
     }
     if (options.driver.empty() && !options.run.empty()) {
         *error = "--run runs its command during a live capture: give --driver with it";
+        return false;
+    }
+    if (options.lines_given && options.line_options_given) {
+        *error = "--lines gives the three lines: give no --ce, --cl or --di with it";
         return false;
     }
     if (options.run.empty() && options.after_ms != after_not_given) {

@@ -21,6 +21,11 @@ struct decode_options {
     bool port_base_given;
     uint16_t port_base; // the chip's port in a port trace that names none
     channel_map map;
+    // --lines: auto (find them in the capture), or the three lines at once. Without --lines and
+    // without --ce, --cl and --di the lines are found when the capture names none of them.
+    bool lines_auto;
+    bool lines_given;
+    bool line_options_given;      // --ce, --cl or --di
     int64_t min_ns[timing_names]; // -1: no limit
     std::string svg_panel;
     std::string text_panel;
