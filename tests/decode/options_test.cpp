@@ -70,6 +70,25 @@ TEST(DecodeOptions, TakesChannelsLimitsFormatsAndOutputs) {
     EXPECT_EQ(options.input, "capture.csv");
 }
 
+// --lines gives the three lines as the decoder says them when it found them, or asks for them
+// to be found.
+TEST(DecodeOptions, TakesTheLinesAtOnce) {
+    decode_options options;
+    std::string error;
+    ASSERT_TRUE(parse({"--lines", "5,~D2,0", "a.sr"}, &options, &error)) << error;
+    EXPECT_TRUE(options.lines_given);
+    EXPECT_FALSE(options.lines_auto);
+    EXPECT_EQ(options.map.ce.name, "5");
+    EXPECT_FALSE(options.map.ce.inverted);
+    EXPECT_EQ(options.map.cl.name, "D2");
+    EXPECT_TRUE(options.map.cl.inverted);
+    EXPECT_EQ(options.map.di.name, "0");
+    ASSERT_TRUE(parse({"--lines", "auto", "a.sr"}, &options, &error)) << error;
+    EXPECT_TRUE(options.lines_auto);
+    ASSERT_TRUE(parse({"a.sr"}, &options, &error)) << error;
+    EXPECT_FALSE(options.lines_given || options.lines_auto || options.line_options_given);
+}
+
 TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
     const struct {
         std::vector<std::string> words;
@@ -111,6 +130,15 @@ TEST(DecodeOptions, RefusesWhatCannotWorkAndSaysWhy) {
         {{"--port-base", "", "a.log"},
          "--port-base : expected a multiple of 4 from 0x100 to 0xFFF8, in hexadecimal with 0x "
          "(0xD010) or in decimal (53264)"},
+        {{"--lines", "5,2", "a.sr"},
+         "--lines 5,2: expected auto, or CE,CL,DI as channel names or numbers, such as 5,~2,0"},
+        {{"--lines", "5,2,0,1", "a.sr"},
+         "--lines 5,2,0,1: expected auto, or CE,CL,DI as channel names or numbers, such as "
+         "5,~2,0"},
+        {{"--lines", "5,,0", "a.sr"},
+         "--lines 5,,0: expected auto, or CE,CL,DI as channel names or numbers, such as 5,~2,0"},
+        {{"--lines", "5,2,0", "--cl", "3", "a.sr"},
+         "--lines gives the three lines: give no --ce, --cl or --di with it"},
         {{"--driver", "demo", "--port-base", "0xD010"},
          "--port-base is for port traces (access-log and qemu-trace)"},
     };
