@@ -20,11 +20,7 @@
 struct survey_assignment {
     capture_lines lines;
     uint8_t inverted;
-    // capture_lines has no comparison of its own.
-    bool operator==(const survey_assignment& other) const {
-        return lines.ce == other.lines.ce && lines.cl == other.lines.cl &&
-               lines.di == other.lines.di && inverted == other.inverted;
-    }
+    bool operator==(const survey_assignment&) const = default;
 };
 
 // How the collected start of the capture decodes under one assignment.
