@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -39,18 +40,33 @@ struct sample_layout {
     uint8_t by_byte[256];
 };
 
-// Follows the logic packets of one capture: finds the three channels when the first samples
-// arrive, then reports each change of their state.
+// Samples surveyed between two of the sink's next() calls at most: a packet (up to 4 MiB of a
+// session file) is surveyed in blocks of this many, so that a sink that has seen enough says so
+// before the channel changes of a whole packet come.
+constexpr size_t survey_block = 4096;
+
+// Follows the logic packets of one capture: asks the sink for the channels when the first
+// samples arrive, surveys every channel while the sink asks so, then reports each change of the
+// three lines' state.
 struct logic_feed {
     bool begun;
+    bool surveying; // every channel is reported, not yet the three lines
     uint64_t limit; // samples to take, 0 for all
-    // The limit is reached. Read by the live capture's watcher, beside the session's thread.
+    // Nothing more to take: the limit is reached, the sink refused the capture or stopped the
+    // reading. Read by the live capture's watcher, beside the session's thread, which then stops
+    // the device as at Ctrl+C.
     std::atomic<bool> full;
     bool refused; // the sink cannot follow the capture: ignore the rest
+    bool stopped; // the sink asked to stop: ignore the rest, no end()
     uint64_t samplerate;
     uint64_t samples;
-    uint8_t lines;
+    // The lines' state last reported, or 0x100 before the first report (a state no sample has:
+    // the lines use 3 bits), so that the first is reported whatever it is.
+    unsigned lines;
+    capture_lines wanted; // the channels of the lines: begin()'s, or next()'s after a survey
     sample_layout layout;
+    uint32_t channels;             // in the header: the most a survey reports
+    std::vector<uint8_t> previous; // surveying: the last sample surveyed, empty before the first
 };
 
 // One read through libsigrok: the sink it feeds, the feed, and libsigrok's own account of a
@@ -67,6 +83,9 @@ struct sigrok_reading {
     std::string fault;
     // A live capture's, for its watcher; null otherwise.
     sigrok_live_progress* progress = nullptr;
+    // A saved session's, stopped at the sink's request; null otherwise (the live capture's
+    // watcher stops its own, an input stops at the next chunk of the file).
+    sigrok::Session* session = nullptr;
 
     explicit sigrok_reading(capture_sink* to) : sink(to), context(library()) {
         context->set_log_callback([this](const sigrok::LogLevel* level, std::string message) {
@@ -110,6 +129,47 @@ capture_header header_of(const sigrok_reading& r, const std::shared_ptr<sigrok::
     return header;
 }
 
+// Where `lines`' channels sit in a sample.
+void layout_lines(sample_layout* layout, const capture_lines& lines) {
+    const uint32_t channels[3] = {lines.di, lines.cl, lines.ce};
+    for (int line = 0; line < 3; ++line) {
+        layout->byte[line] = channels[line] / 8;
+        layout->mask[line] = static_cast<uint8_t>(1u << (channels[line] % 8));
+    }
+    layout->one_byte = layout->byte[0] == layout->byte[1] && layout->byte[1] == layout->byte[2];
+    for (unsigned value = 0; value < 256; ++value) {
+        uint8_t state = 0;
+        for (int line = 0; line < 3; ++line)
+            if ((value & layout->mask[line]) != 0)
+                state |= static_cast<uint8_t>(1u << line);
+        layout->by_byte[value] = state;
+    }
+}
+
+// The reading ends at the sink's request: a saved session is told to stop, a live capture's
+// watcher sees `full`, an input's sending sees `stopped`.
+void stop_feed(sigrok_reading* r) {
+    r->feed.stopped = true;
+    r->feed.full = true;
+    if (r->session != nullptr)
+        r->session->stop();
+}
+
+// What the sink does next, asked between positions. False when it stops the reading.
+bool ask_next(sigrok_reading* r) {
+    logic_feed& feed = r->feed;
+    switch (r->sink->next(&feed.wanted)) {
+    case capture_next::lines:
+        feed.surveying = false;
+        layout_lines(&feed.layout, feed.wanted);
+        return true;
+    case capture_next::survey: feed.surveying = true; return true;
+    case capture_next::stop: break;
+    }
+    stop_feed(r);
+    return false;
+}
+
 bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device) {
     logic_feed& feed = r->feed;
     if (feed.samplerate == 0) {
@@ -119,23 +179,12 @@ bool feed_begin(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device
             // No rate known: positions stay sample numbers without time.
         }
     }
-    capture_lines wanted = {};
-    if (!r->sink->begin(header_of(*r, device), &wanted))
+    capture_header header = header_of(*r, device);
+    if (!r->sink->begin(header, &feed.wanted))
         return false;
-    const uint32_t channels[3] = {wanted.di, wanted.cl, wanted.ce};
-    sample_layout& layout = feed.layout;
-    for (int line = 0; line < 3; ++line) {
-        layout.byte[line] = channels[line] / 8;
-        layout.mask[line] = static_cast<uint8_t>(1u << (channels[line] % 8));
-    }
-    layout.one_byte = layout.byte[0] == layout.byte[1] && layout.byte[1] == layout.byte[2];
-    for (unsigned value = 0; value < 256; ++value) {
-        uint8_t lines = 0;
-        for (int line = 0; line < 3; ++line)
-            if ((value & layout.mask[line]) != 0)
-                lines |= static_cast<uint8_t>(1u << line);
-        layout.by_byte[value] = lines;
-    }
+    feed.channels = static_cast<uint32_t>(header.channels.size());
+    feed.lines = 0x100;
+    ask_next(r);
     return true;
 }
 
@@ -208,24 +257,47 @@ inline uint8_t lines_of(const sample_layout& layout, const uint8_t* sample) {
     return lines;
 }
 
-void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) {
+// Reports samples [from, to) of a packet channel by channel: at the capture's first sample
+// every surveyed channel's level, then each toggle (a bit of the XOR with the sample before).
+// The header's channels are surveyed, as far as the samples hold them.
+void survey_samples(sigrok_reading* r, const uint8_t* data, size_t unit, size_t from, size_t to) {
     logic_feed& feed = r->feed;
-    const uint8_t* data = static_cast<const uint8_t*>(logic->data_pointer());
-    size_t unit = logic->unit_size();
-    if (unit == 0)
-        return;
-    size_t count = logic->data_length() / unit;
-    if (feed.limit != 0) {
-        uint64_t left = feed.limit - feed.samples;
-        if (count >= left) {
-            count = static_cast<size_t>(left);
-            feed.full = true;
+    capture_sink* sink = r->sink;
+    const uint32_t channels = static_cast<uint32_t>(std::min<uint64_t>(feed.channels, unit * 8));
+    const size_t bytes = (channels + 7) / 8;
+    const unsigned tail = channels % 8 == 0 ? 0xFFu : (1u << channels % 8) - 1;
+    size_t i = from;
+    if (feed.previous.empty()) {
+        const uint8_t* first = data + i * unit;
+        for (uint32_t channel = 0; channel < channels; ++channel)
+            sink->channel_change(feed.samples + i, channel,
+                                 ((first[channel / 8] >> channel % 8) & 1) != 0);
+        feed.previous.assign(first, first + unit);
+        ++i;
+    }
+    feed.previous.resize(unit);
+    const uint8_t* before = feed.previous.data();
+    for (; i < to; ++i) {
+        const uint8_t* sample = data + i * unit;
+        for (size_t byte = 0; byte < bytes; ++byte) {
+            unsigned toggled = static_cast<unsigned>(sample[byte] ^ before[byte]);
+            if (byte + 1 == bytes)
+                toggled &= tail;
+            for (; toggled != 0; toggled &= toggled - 1) {
+                int bit = std::countr_zero(toggled);
+                sink->channel_change(feed.samples + i, static_cast<uint32_t>(byte * 8 + bit),
+                                     ((sample[byte] >> bit) & 1) != 0);
+            }
         }
+        before = sample;
     }
-    if (beyond_width(r, unit)) {
-        feed.full = true;
-        return;
-    }
+    if (before != feed.previous.data())
+        std::memcpy(feed.previous.data(), before, unit);
+}
+
+// Reports the changes of the lines' state in samples [from, count) of a packet.
+void scan_lines(sigrok_reading* r, const uint8_t* data, size_t unit, size_t from, size_t count) {
+    logic_feed& feed = r->feed;
     // The sink may touch the feed; a copy of the layout is the loop's own.
     const sample_layout layout = feed.layout;
     const uint64_t mask = word_mask_of(layout, unit);
@@ -234,10 +306,8 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
     // allows no word.
     const size_t step = mask != 0 ? 8 / unit : count;
     const uint8_t* const end = data + count * unit;
-    // Before the first sample, a state no sample has (the lines use 3 bits): the first is
-    // reported whatever it is.
-    unsigned last = feed.samples == 0 ? 0x100 : feed.lines;
-    for (size_t i = 0; i < count;) {
+    unsigned last = feed.lines;
+    for (size_t i = from; i < count;) {
         for (size_t stop = std::min(count, i + step); i < stop; ++i) {
             uint8_t lines = lines_of(layout, data + i * unit);
             if (lines != last) {
@@ -257,7 +327,45 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
         }
         i = static_cast<size_t>(at - data) / unit;
     }
-    feed.lines = static_cast<uint8_t>(last);
+    feed.lines = last;
+}
+
+void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) {
+    logic_feed& feed = r->feed;
+    const uint8_t* data = static_cast<const uint8_t*>(logic->data_pointer());
+    size_t unit = logic->unit_size();
+    if (unit == 0)
+        return;
+    size_t count = logic->data_length() / unit;
+    if (feed.limit != 0) {
+        uint64_t left = feed.limit - feed.samples;
+        if (count >= left) {
+            count = static_cast<size_t>(left);
+            feed.full = true;
+        }
+    }
+    // Surveyed a block at a time, the sink asked after each; the lines go on from where it
+    // names them, their state that of the last sample surveyed.
+    size_t from = 0;
+    bool switched = false;
+    while (feed.surveying && from < count) {
+        size_t to = std::min(count, from + survey_block);
+        survey_samples(r, data, unit, from, to);
+        from = to;
+        if (!ask_next(r))
+            return;
+        switched = !feed.surveying;
+    }
+    if (!feed.surveying) {
+        if (beyond_width(r, unit)) {
+            feed.full = true;
+            feed.samples += from;
+            return;
+        }
+        if (switched)
+            feed.lines = lines_of(feed.layout, feed.previous.data());
+        scan_lines(r, data, unit, from, count);
+    }
     feed.samples += count;
     if (r->progress != nullptr)
         r->progress->samples.store(feed.samples);
@@ -283,9 +391,11 @@ void on_packet(sigrok_reading* r, const std::shared_ptr<sigrok::Device>& device,
                 feed.full = true;
                 return;
             }
+            if (feed.stopped)
+                return;
         }
         feed_logic(r, std::dynamic_pointer_cast<sigrok::Logic>(packet->payload()));
-        if (!feed.refused)
+        if (!feed.refused && !feed.stopped)
             r->sink->delivered();
     }
 }
@@ -299,7 +409,7 @@ void listen(sigrok_reading* r, const std::shared_ptr<sigrok::Session>& session) 
 
 // Ends a capture the sink follows, after its last sample (also when a fault cut it short).
 void end_feed(sigrok_reading* r) {
-    if (r->feed.begun && !r->feed.refused)
+    if (r->feed.begun && !r->feed.refused && !r->feed.stopped)
         r->sink->end(r->feed.samples == 0 ? 0 : r->feed.samples - 1, {});
 }
 
@@ -420,11 +530,13 @@ bool add_device(const std::shared_ptr<sigrok::Input>& input,
 // Sends the file to the input, its device to the session as soon as it exists. Text (a CSV
 // `row` given) goes in whole lines: libsigrok's CSV input drops all it holds at a cut last
 // line, so a truncated file is decoded up to its last whole line and the cut reported; a last
-// row that merely lacks its line end is given one. Returns false with the reason for a read
+// row that merely lacks its line end is given one. Sending stops, with nothing more read, once
+// the sink has stopped the reading (`*stopped`). Returns false with the reason for a read
 // error or a cut line.
 bool send_file(const char* path, std::FILE* file, const csv_layout* row,
                const std::shared_ptr<sigrok::Input>& input,
-               const std::shared_ptr<sigrok::Session>& session, bool* added, std::string* error) {
+               const std::shared_ptr<sigrok::Session>& session, const bool* stopped, bool* added,
+               std::string* error) {
     std::vector<char> chunk((1 << 20) + 1); // room for a last line end
     size_t kept = 0; // bytes after the last line end, sent with the next chunk
     uint64_t lines = 0;
@@ -445,6 +557,8 @@ bool send_file(const char* path, std::FILE* file, const csv_layout* row,
         std::memmove(chunk.data(), chunk.data() + send, kept);
         if (!*added)
             *added = add_device(input, session);
+        if (*stopped)
+            return true;
     }
     if (std::ferror(file)) {
         *error = std::string(path) + ": " + std::strerror(errno);
@@ -457,7 +571,7 @@ bool send_file(const char* path, std::FILE* file, const csv_layout* row,
         input->send(chunk.data(), kept + 1);
     }
     input->end();
-    if (cut) {
+    if (cut && !*stopped) {
         *error = std::string(path) + ":" + std::to_string(lines + 1) +
                  ": the file ends in the middle of this line";
         return false;
@@ -476,7 +590,7 @@ bool read_input(sigrok_reading* r, const char* path, std::FILE* file, const csv_
         session = r->context->create_session();
         listen(r, session);
         bool added = false;
-        sent = send_file(path, file, row, input, session, &added, error);
+        sent = send_file(path, file, row, input, session, &r->feed.stopped, &added, error);
         if (!added && !r->feed.begun)
             add_device(input, session);
     } catch (const std::exception& fault) {
@@ -510,6 +624,7 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
             return false;
         }
         listen(&r, session);
+        r.session = session.get();
         session->start();
         session->run();
     } catch (const std::exception& fault) {
