@@ -93,12 +93,14 @@ struct csv_reading {
     uint64_t line; // the line being read, from 1
     uint64_t rows; // data rows read
     bool begun;    // the header is given
-    bool refused;  // the sink cannot follow the capture
+    bool refused;  // the sink cannot follow the capture, or stopped the reading
     bool timed;    // positions from the time column
     uint64_t grid; // positions a second, for a time column in units
     size_t columns;
     char separator;                      // when it is one byte
     std::vector<uint8_t> line_of_column; // the chip line a column carries, or no_line
+    std::vector<uint32_t> column_of;     // by channel number: its column, or no_column
+    capture_lines wanted;                // what begin() named
     csv_attoseconds first;               // the first row's position, absolute
     csv_attoseconds previous;
     // The state at the last row's position, given when a later position comes.
@@ -107,6 +109,12 @@ struct csv_reading {
     uint8_t pending_lines;
     bool given;
     uint8_t given_lines;
+    // Surveying: every column's level in the row read, at the pending position, and as last
+    // reported (by column; 0 for the time column).
+    bool surveying;
+    std::vector<uint8_t> row_levels;
+    std::vector<uint8_t> pending_levels;
+    std::vector<uint8_t> given_levels;
 };
 
 bool fault(csv_reading* r, const std::string& message) {
@@ -126,24 +134,64 @@ capture_header header_of(const csv_reading& r, std::vector<uint32_t>* column_of)
     return header;
 }
 
-bool begin(csv_reading* r) {
-    r->begun = true;
-    std::vector<uint32_t> column_of;
-    capture_lines wanted{};
-    if (!r->sink->begin(header_of(*r, &column_of), &wanted)) {
-        r->refused = true;
-        return false;
-    }
-    r->line_of_column.assign(r->columns, no_line);
+// The three lines the sink names are followed from here on; false when it named a channel it
+// was not given.
+bool follow(csv_reading* r, const capture_lines& wanted) {
+    const std::vector<uint32_t>& column_of = r->column_of;
     for (uint32_t channel : {wanted.ce, wanted.cl, wanted.di})
-        if (channel >= column_of.size() || column_of[channel] == no_column) {
-            r->refused = true; // the sink chose a channel it was not given
+        if (channel >= column_of.size() || column_of[channel] == no_column)
             return false;
-        }
+    r->line_of_column.assign(r->columns, no_line);
     r->line_of_column[column_of[wanted.ce]] |= chip_line_ce;
     r->line_of_column[column_of[wanted.cl]] |= chip_line_cl;
     r->line_of_column[column_of[wanted.di]] |= chip_line_di;
     return true;
+}
+
+// The lines' state in a row of levels by column.
+uint8_t lines_of(const csv_reading& r, const std::vector<uint8_t>& levels) {
+    uint8_t lines = 0;
+    for (size_t column = 0; column < r.columns; ++column)
+        if (levels[column] != 0)
+            lines |= r.line_of_column[column];
+    return lines;
+}
+
+// What the sink does next: go on surveying, follow the lines it names (their state the one the
+// survey last reported), or stop. False when the reading ends here.
+bool ask_next(csv_reading* r) {
+    capture_lines wanted = r->wanted;
+    capture_next next = r->sink->next(&wanted);
+    if (next == capture_next::survey) {
+        if (!r->surveying) {
+            r->surveying = true;
+            r->row_levels.assign(r->columns, 0);
+            r->pending_levels.assign(r->columns, 0);
+            r->line_of_column.assign(r->columns, no_line);
+        }
+        return true;
+    }
+    if (next == capture_next::stop || !follow(r, wanted)) {
+        r->refused = true;
+        return false;
+    }
+    if (r->surveying) {
+        r->surveying = false;
+        r->given = true;
+        r->given_lines = lines_of(*r, r->given_levels);
+    }
+    return true;
+}
+
+bool begin(csv_reading* r) {
+    r->begun = true;
+    capture_lines wanted{};
+    if (!r->sink->begin(header_of(*r, &r->column_of), &wanted)) {
+        r->refused = true;
+        return false;
+    }
+    r->wanted = wanted;
+    return ask_next(r);
 }
 
 // Where the next field ends: at the separator or the line's end.
@@ -223,13 +271,52 @@ bool position_of(csv_reading* r, std::string_view field, uint64_t* position) {
     return true;
 }
 
+// Surveying: the channels whose level at the pending position differs from the one last
+// reported (all of them at the first), in the order of their numbers.
+void give_pending_levels(csv_reading* r) {
+    bool first = r->given_levels.empty();
+    if (first)
+        r->given_levels.assign(r->columns, 0);
+    for (size_t channel = 0; channel < r->column_of.size(); ++channel) {
+        uint32_t column = r->column_of[channel];
+        if (column == no_column)
+            continue;
+        uint8_t level = r->pending_levels[column];
+        if (first || level != r->given_levels[column])
+            r->sink->channel_change(r->pending_at, static_cast<uint32_t>(channel), level != 0);
+    }
+    r->given_levels = r->pending_levels;
+}
+
 void give_pending(csv_reading* r) {
-    if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
+    if (r->pending && r->surveying) {
+        give_pending_levels(r);
+    } else if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
         r->sink->change(r->pending_at, r->pending_lines);
         r->given = true;
         r->given_lines = r->pending_lines;
     }
     r->pending = false;
+}
+
+// Surveying, a row's levels at `position`: those of the row before are given when a later
+// position comes, and the sink asked what comes next.
+bool survey_row(csv_reading* r, uint64_t position) {
+    if (r->pending && position != r->pending_at) {
+        give_pending(r);
+        if (!ask_next(r))
+            return false;
+        if (!r->surveying) {
+            r->pending_lines = lines_of(*r, r->row_levels);
+            r->pending = true;
+            r->pending_at = position;
+            return true;
+        }
+    }
+    r->pending_levels.swap(r->row_levels);
+    r->pending = true;
+    r->pending_at = position;
+    return true;
 }
 
 // A row of one-digit fields and one-byte separators, as sigrok writes samples ("0,1,1"): its
@@ -256,7 +343,7 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     if (!r->begun && !begin(r))
         return false;
     uint8_t lines = 0;
-    if (plain_row(*r, at, end, &lines)) {
+    if (!r->surveying && plain_row(*r, at, end, &lines)) {
         // Positions are row numbers here, each past the last: no state waits for the next row.
         uint64_t position = r->rows++;
         if (r->pending)
@@ -271,6 +358,7 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     }
     std::string_view time;
     size_t first_logic = r->layout->time != csv_layout::time_column::none ? 1 : 0;
+    uint8_t* levels = r->surveying ? r->row_levels.data() : nullptr;
     for (size_t column = 0; column < r->columns; ++column) {
         if (column > 0) {
             if (at == end)
@@ -283,6 +371,8 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
             (at[0] == '0' || at[0] == '1') && (at + 1 == end || at[1] == r->separator)) {
             if (at[0] == '1')
                 lines |= r->line_of_column[column];
+            if (levels != nullptr)
+                levels[column] = at[0] == '1';
             ++at;
             continue;
         }
@@ -293,10 +383,15 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
             time = field;
         } else if (field == "1") {
             lines |= r->line_of_column[column];
+            if (levels != nullptr)
+                levels[column] = 1;
+        } else if (field == "0") {
+            if (levels != nullptr)
+                levels[column] = 0;
         } else if (field.find('\0') != std::string_view::npos) {
             return fault(r, "a NUL byte in column " + std::to_string(column + 1) +
                                 "; expected 0 or 1 (is it text?)");
-        } else if (field != "0") {
+        } else {
             return fault(r, "expected 0 or 1 in column " + std::to_string(column + 1) + ", not " +
                                 quoted(field, 40));
         }
@@ -307,6 +402,8 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     if (r->timed && !position_of(r, time, &position))
         return false;
     ++r->rows;
+    if (r->surveying)
+        return survey_row(r, position);
     if (r->pending && position != r->pending_at)
         give_pending(r);
     r->pending = true;
