@@ -1,6 +1,7 @@
 #include "csv_reader.h"
 
 #include "csv_layout.h"
+#include "csv_plain_rows.h"
 #include "csv_time.h"
 #include "quoted.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -115,6 +117,11 @@ struct csv_reading {
     std::vector<uint8_t> row_levels;
     std::vector<uint8_t> pending_levels;
     std::vector<uint8_t> given_levels;
+    // The rows of one digit a field, once one is read (size 0 before), and room for two rows'
+    // levels; whether the line read ended in CR LF.
+    csv_plain_rows plain;
+    std::vector<uint64_t> plain_levels;
+    bool line_cr;
 };
 
 bool fault(csv_reading* r, const std::string& message) {
@@ -354,6 +361,10 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
             r->given_lines = lines;
         }
         r->pending_at = position;
+        if (r->plain.size == 0) {
+            r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
+            r->plain_levels.assign(2 * r->plain.words, 0);
+        }
         return true;
     }
     std::string_view time;
@@ -412,13 +423,53 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     return true;
 }
 
+// The rows of one digit a field from `at` on, as many as follow whole before `end`: each
+// checked and compared with the one before a word at a time, the lines' state worked out only
+// for a row that differs. Returns where the first other line starts. `words` is the rows'
+// words when the compiler is to know it, else 0.
+template <size_t words_known>
+const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    const csv_plain_rows& rows = r->plain;
+    const size_t words = words_known != 0 ? words_known : rows.words;
+    uint64_t* now = r->plain_levels.data();
+    uint64_t* before = now + words;
+    if (static_cast<size_t>(end - at) < rows.size || !csv_plain_row(rows, words, at, now))
+        return at;
+    if (r->pending)
+        give_pending(r);
+    uint64_t row = r->rows;
+    bool first = true;
+    do {
+        if (first || !csv_plain_same(now, before, words)) {
+            uint8_t lines = csv_plain_lines(rows, now);
+            if (lines != r->given_lines) {
+                r->sink->change(row, lines);
+                r->given_lines = lines;
+            }
+            std::swap(now, before);
+            first = false;
+        }
+        ++row;
+        at += rows.size;
+    } while (static_cast<size_t>(end - at) >= rows.size && csv_plain_row(rows, words, at, now));
+    r->line += row - r->rows;
+    r->rows = row;
+    r->pending_at = row - 1;
+    return at;
+}
+
+const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    return r->plain.words == 1 ? read_plain_rows<1>(r, at, end) : read_plain_rows<0>(r, at, end);
+}
+
 // One line of the file, without its line end.
 bool read_line(csv_reading* r, const char* at, size_t length) {
     ++r->line;
     const csv_layout& layout = *r->layout;
     if (r->line < layout.start_line || (r->line == layout.start_line && layout.captions))
         return true;
-    if (length > 0 && at[length - 1] == '\r')
+    r->line_cr = length > 0 && at[length - 1] == '\r';
+    if (r->line_cr)
         --length;
     // Most lines are rows that start with a digit: no comment, no blank line.
     if (length > 0 && at[0] >= '0' && at[0] <= '9' && at[0] != layout.leader[0])
@@ -445,7 +496,7 @@ size_t separators_in(std::string_view text, const std::string& separator) {
 bool read_lines(csv_reading* r, std::FILE* file) {
     // Not zeroed: only the bytes read are looked at.
     size_t capacity = first_block_size;
-    std::unique_ptr<char[]> block(new char[capacity]);
+    std::unique_ptr<char[]> block(new char[capacity + csv_plain_slack]);
     size_t have = 0;
     size_t start = 0;
     bool filled = false; // the last read filled the block: more is likely to come
@@ -456,7 +507,7 @@ bool read_lines(csv_reading* r, std::FILE* file) {
             start = 0;
         }
         if ((filled || have == capacity) && capacity < block_size) {
-            std::unique_ptr<char[]> larger(new char[block_size]);
+            std::unique_ptr<char[]> larger(new char[block_size + csv_plain_slack]);
             std::memcpy(larger.get(), block.get(), have);
             block = std::move(larger);
             capacity = block_size;
@@ -474,6 +525,10 @@ bool read_lines(csv_reading* r, std::FILE* file) {
         filled = have == capacity;
         for (;;) {
             const char* from = block.get() + start;
+            if (r->plain.size != 0) {
+                from = read_plain_rows(r, from, block.get() + have);
+                start = static_cast<size_t>(from - block.get());
+            }
             const void* found = std::memchr(from, '\n', have - start);
             if (found == nullptr)
                 break;
