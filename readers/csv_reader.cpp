@@ -326,48 +326,10 @@ bool survey_row(csv_reading* r, uint64_t position) {
     return true;
 }
 
-// A row of one-digit fields and one-byte separators, as sigrok writes samples ("0,1,1"): its
-// lines, or false for any other row, which read_row reads field by field.
-inline bool plain_row(const csv_reading& r, const char* at, const char* end, uint8_t* lines) {
-    size_t columns = r.columns;
-    if (r.separator == 0 || r.layout->time != csv_layout::time_column::none ||
-        static_cast<size_t>(end - at) != 2 * columns - 1)
-        return false;
-    const uint8_t* line_of = r.line_of_column.data();
-    uint8_t state = 0;
-    for (size_t column = 0; column < columns; ++column, at += 2) {
-        char digit = at[0];
-        if ((digit != '0' && digit != '1') || (column + 1 < columns && at[1] != r.separator))
-            return false;
-        state |= digit == '1' ? line_of[column] : 0;
-    }
-    *lines = state;
-    return true;
-}
-
-// One data row: its fields, then its state at its position.
-bool read_row(csv_reading* r, const char* at, const char* end) {
-    if (!r->begun && !begin(r))
-        return false;
-    uint8_t lines = 0;
-    if (!r->surveying && plain_row(*r, at, end, &lines)) {
-        // Positions are row numbers here, each past the last: no state waits for the next row.
-        uint64_t position = r->rows++;
-        if (r->pending)
-            give_pending(r);
-        if (!r->given || lines != r->given_lines) {
-            r->sink->change(position, lines);
-            r->given = true;
-            r->given_lines = lines;
-        }
-        r->pending_at = position;
-        if (r->plain.size == 0) {
-            r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
-            r->plain_levels.assign(2 * r->plain.words, 0);
-        }
-        return true;
-    }
-    std::string_view time;
+// A row's fields: the lines' state in `lines`, the time field in `time`, every channel's level
+// in row_levels when surveying. False at a row it cannot read.
+bool read_fields(csv_reading* r, const char* at, const char* end, uint8_t* lines,
+                 std::string_view* time) {
     size_t first_logic = r->layout->time != csv_layout::time_column::none ? 1 : 0;
     uint8_t* levels = r->surveying ? r->row_levels.data() : nullptr;
     for (size_t column = 0; column < r->columns; ++column) {
@@ -381,7 +343,7 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
         if (column >= first_logic && r->separator != 0 && at < end &&
             (at[0] == '0' || at[0] == '1') && (at + 1 == end || at[1] == r->separator)) {
             if (at[0] == '1')
-                lines |= r->line_of_column[column];
+                *lines |= r->line_of_column[column];
             if (levels != nullptr)
                 levels[column] = at[0] == '1';
             ++at;
@@ -391,14 +353,12 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
         std::string_view field = csv_trimmed(std::string_view(at, static_cast<size_t>(stop - at)));
         at = stop;
         if (column < first_logic) {
-            time = field;
-        } else if (field == "1") {
-            lines |= r->line_of_column[column];
+            *time = field;
+        } else if (field == "1" || field == "0") {
+            if (field == "1")
+                *lines |= r->line_of_column[column];
             if (levels != nullptr)
-                levels[column] = 1;
-        } else if (field == "0") {
-            if (levels != nullptr)
-                levels[column] = 0;
+                levels[column] = field == "1";
         } else if (field.find('\0') != std::string_view::npos) {
             return fault(r, "a NUL byte in column " + std::to_string(column + 1) +
                                 "; expected 0 or 1 (is it text?)");
@@ -409,6 +369,19 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     }
     if (at != end)
         return fault(r, "expected " + std::to_string(r->columns) + " fields, found more");
+    return true;
+}
+
+// One data row: its fields, then its state at its position. The first row of one digit a
+// field and one-byte separators, as sigrok writes samples ("0,1,1"), has those that follow
+// read a word at a time (read_plain_rows).
+bool read_row(csv_reading* r, const char* at, const char* end) {
+    if (!r->begun && !begin(r))
+        return false;
+    uint8_t lines = 0;
+    std::string_view time;
+    if (!read_fields(r, at, end, &lines, &time))
+        return false;
     uint64_t position = r->rows;
     if (r->timed && !position_of(r, time, &position))
         return false;
@@ -420,6 +393,12 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     r->pending = true;
     r->pending_at = position;
     r->pending_lines = lines;
+    if (r->plain.size == 0 && r->separator != 0 &&
+        r->layout->time == csv_layout::time_column::none &&
+        static_cast<size_t>(end - at) == 2 * r->columns - 1) {
+        r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
+        r->plain_levels.assign(2 * r->plain.words, 0);
+    }
     return true;
 }
 
