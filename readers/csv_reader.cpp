@@ -393,8 +393,10 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     r->pending = true;
     r->pending_at = position;
     r->pending_lines = lines;
-    if (r->plain.size == 0 && r->separator != 0 &&
-        r->layout->time == csv_layout::time_column::none &&
+    // (Not where a row of digits could be a comment, or a digit a separator.)
+    char leader = r->layout->leader[0];
+    if (r->plain.size == 0 && r->separator != 0 && r->separator != '0' && r->separator != '1' &&
+        leader != '0' && leader != '1' && r->layout->time == csv_layout::time_column::none &&
         static_cast<size_t>(end - at) == 2 * r->columns - 1) {
         r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
         r->plain_levels.assign(2 * r->plain.words, 0);

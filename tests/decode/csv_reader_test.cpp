@@ -327,6 +327,17 @@ TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
     }
 }
 
+// A comment leader that is a digit makes comments of the rows it starts, in a run of rows too.
+TEST(CsvReader, RowsStartingWithADigitLeaderAreComments) {
+    std::string path =
+        write_scratch_file("leader.csv", "CE,CL,DI\n1,0,0\n1,0,0\n0,1,1\n1,1,1\n0,0,0\n1,0,1\n");
+    recorder rec;
+    std::string error;
+    ASSERT_TRUE(read_csv(path, {{"comment_leader", "0"}}, &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().changes, (changes{{0, ce}, {2, ce | cl | di}, {3, ce | di}}));
+    EXPECT_EQ(rec.recorded().end_position, 3u);
+}
+
 TEST(CsvTime, ReadsDecimalsExponentsAndIsoStampsExactly) {
     constexpr csv_attoseconds ns = 1000000000;
     const struct {
