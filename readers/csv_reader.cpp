@@ -1,6 +1,7 @@
 #include "csv_reader.h"
 
 #include "csv_layout.h"
+#include "csv_plain_rows.h"
 #include "csv_time.h"
 #include "quoted.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -93,12 +95,14 @@ struct csv_reading {
     uint64_t line; // the line being read, from 1
     uint64_t rows; // data rows read
     bool begun;    // the header is given
-    bool refused;  // the sink cannot follow the capture
+    bool refused;  // the sink cannot follow the capture, or stopped the reading
     bool timed;    // positions from the time column
     uint64_t grid; // positions a second, for a time column in units
     size_t columns;
     char separator;                      // when it is one byte
     std::vector<uint8_t> line_of_column; // the chip line a column carries, or no_line
+    std::vector<uint32_t> column_of;     // by channel number: its column, or no_column
+    capture_lines wanted;                // what begin() named
     csv_attoseconds first;               // the first row's position, absolute
     csv_attoseconds previous;
     // The state at the last row's position, given when a later position comes.
@@ -107,6 +111,17 @@ struct csv_reading {
     uint8_t pending_lines;
     bool given;
     uint8_t given_lines;
+    // Surveying: every column's level in the row read, at the pending position, and as last
+    // reported (by column; 0 for the time column).
+    bool surveying;
+    std::vector<uint8_t> row_levels;
+    std::vector<uint8_t> pending_levels;
+    std::vector<uint8_t> given_levels;
+    // The rows of one digit a field, once one is read (size 0 before), and room for two rows'
+    // levels; whether the line read ended in CR LF.
+    csv_plain_rows plain;
+    std::vector<uint64_t> plain_levels;
+    bool line_cr;
 };
 
 bool fault(csv_reading* r, const std::string& message) {
@@ -126,24 +141,64 @@ capture_header header_of(const csv_reading& r, std::vector<uint32_t>* column_of)
     return header;
 }
 
-bool begin(csv_reading* r) {
-    r->begun = true;
-    std::vector<uint32_t> column_of;
-    capture_lines wanted{};
-    if (!r->sink->begin(header_of(*r, &column_of), &wanted)) {
-        r->refused = true;
-        return false;
-    }
-    r->line_of_column.assign(r->columns, no_line);
+// The three lines the sink names are followed from here on; false when it named a channel it
+// was not given.
+bool follow(csv_reading* r, const capture_lines& wanted) {
+    const std::vector<uint32_t>& column_of = r->column_of;
     for (uint32_t channel : {wanted.ce, wanted.cl, wanted.di})
-        if (channel >= column_of.size() || column_of[channel] == no_column) {
-            r->refused = true; // the sink chose a channel it was not given
+        if (channel >= column_of.size() || column_of[channel] == no_column)
             return false;
-        }
+    r->line_of_column.assign(r->columns, no_line);
     r->line_of_column[column_of[wanted.ce]] |= chip_line_ce;
     r->line_of_column[column_of[wanted.cl]] |= chip_line_cl;
     r->line_of_column[column_of[wanted.di]] |= chip_line_di;
     return true;
+}
+
+// The lines' state in a row of levels by column.
+uint8_t lines_of(const csv_reading& r, const std::vector<uint8_t>& levels) {
+    uint8_t lines = 0;
+    for (size_t column = 0; column < r.columns; ++column)
+        if (levels[column] != 0)
+            lines |= r.line_of_column[column];
+    return lines;
+}
+
+// What the sink does next: go on surveying, follow the lines it names (their state the one the
+// survey last reported), or stop. False when the reading ends here.
+bool ask_next(csv_reading* r) {
+    capture_lines wanted = r->wanted;
+    capture_next next = r->sink->next(&wanted);
+    if (next == capture_next::survey) {
+        if (!r->surveying) {
+            r->surveying = true;
+            r->row_levels.assign(r->columns, 0);
+            r->pending_levels.assign(r->columns, 0);
+            r->line_of_column.assign(r->columns, no_line);
+        }
+        return true;
+    }
+    if (next == capture_next::stop || !follow(r, wanted)) {
+        r->refused = true;
+        return false;
+    }
+    if (r->surveying) {
+        r->surveying = false;
+        r->given = true;
+        r->given_lines = lines_of(*r, r->given_levels);
+    }
+    return true;
+}
+
+bool begin(csv_reading* r) {
+    r->begun = true;
+    capture_lines wanted{};
+    if (!r->sink->begin(header_of(*r, &r->column_of), &wanted)) {
+        r->refused = true;
+        return false;
+    }
+    r->wanted = wanted;
+    return ask_next(r);
 }
 
 // Where the next field ends: at the separator or the line's end.
@@ -223,8 +278,27 @@ bool position_of(csv_reading* r, std::string_view field, uint64_t* position) {
     return true;
 }
 
+// Surveying: the channels whose level at the pending position differs from the one last
+// reported (all of them at the first), in the order of their numbers.
+void give_pending_levels(csv_reading* r) {
+    bool first = r->given_levels.empty();
+    if (first)
+        r->given_levels.assign(r->columns, 0);
+    for (size_t channel = 0; channel < r->column_of.size(); ++channel) {
+        uint32_t column = r->column_of[channel];
+        if (column == no_column)
+            continue;
+        uint8_t level = r->pending_levels[column];
+        if (first || level != r->given_levels[column])
+            r->sink->channel_change(r->pending_at, static_cast<uint32_t>(channel), level != 0);
+    }
+    r->given_levels = r->pending_levels;
+}
+
 void give_pending(csv_reading* r) {
-    if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
+    if (r->pending && r->surveying) {
+        give_pending_levels(r);
+    } else if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
         r->sink->change(r->pending_at, r->pending_lines);
         r->given = true;
         r->given_lines = r->pending_lines;
@@ -232,45 +306,32 @@ void give_pending(csv_reading* r) {
     r->pending = false;
 }
 
-// A row of one-digit fields and one-byte separators, as sigrok writes samples ("0,1,1"): its
-// lines, or false for any other row, which read_row reads field by field.
-inline bool plain_row(const csv_reading& r, const char* at, const char* end, uint8_t* lines) {
-    size_t columns = r.columns;
-    if (r.separator == 0 || r.layout->time != csv_layout::time_column::none ||
-        static_cast<size_t>(end - at) != 2 * columns - 1)
-        return false;
-    const uint8_t* line_of = r.line_of_column.data();
-    uint8_t state = 0;
-    for (size_t column = 0; column < columns; ++column, at += 2) {
-        char digit = at[0];
-        if ((digit != '0' && digit != '1') || (column + 1 < columns && at[1] != r.separator))
+// Surveying, a row's levels at `position`: those of the row before are given when a later
+// position comes, and the sink asked what comes next.
+bool survey_row(csv_reading* r, uint64_t position) {
+    if (r->pending && position != r->pending_at) {
+        give_pending(r);
+        if (!ask_next(r))
             return false;
-        state |= digit == '1' ? line_of[column] : 0;
+        if (!r->surveying) {
+            r->pending_lines = lines_of(*r, r->row_levels);
+            r->pending = true;
+            r->pending_at = position;
+            return true;
+        }
     }
-    *lines = state;
+    r->pending_levels.swap(r->row_levels);
+    r->pending = true;
+    r->pending_at = position;
     return true;
 }
 
-// One data row: its fields, then its state at its position.
-bool read_row(csv_reading* r, const char* at, const char* end) {
-    if (!r->begun && !begin(r))
-        return false;
-    uint8_t lines = 0;
-    if (plain_row(*r, at, end, &lines)) {
-        // Positions are row numbers here, each past the last: no state waits for the next row.
-        uint64_t position = r->rows++;
-        if (r->pending)
-            give_pending(r);
-        if (!r->given || lines != r->given_lines) {
-            r->sink->change(position, lines);
-            r->given = true;
-            r->given_lines = lines;
-        }
-        r->pending_at = position;
-        return true;
-    }
-    std::string_view time;
+// A row's fields: the lines' state in `lines`, the time field in `time`, every channel's level
+// in row_levels when surveying. False at a row it cannot read.
+bool read_fields(csv_reading* r, const char* at, const char* end, uint8_t* lines,
+                 std::string_view* time) {
     size_t first_logic = r->layout->time != csv_layout::time_column::none ? 1 : 0;
+    uint8_t* levels = r->surveying ? r->row_levels.data() : nullptr;
     for (size_t column = 0; column < r->columns; ++column) {
         if (column > 0) {
             if (at == end)
@@ -282,7 +343,9 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
         if (column >= first_logic && r->separator != 0 && at < end &&
             (at[0] == '0' || at[0] == '1') && (at + 1 == end || at[1] == r->separator)) {
             if (at[0] == '1')
-                lines |= r->line_of_column[column];
+                *lines |= r->line_of_column[column];
+            if (levels != nullptr)
+                levels[column] = at[0] == '1';
             ++at;
             continue;
         }
@@ -290,29 +353,94 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
         std::string_view field = csv_trimmed(std::string_view(at, static_cast<size_t>(stop - at)));
         at = stop;
         if (column < first_logic) {
-            time = field;
-        } else if (field == "1") {
-            lines |= r->line_of_column[column];
+            *time = field;
+        } else if (field == "1" || field == "0") {
+            if (field == "1")
+                *lines |= r->line_of_column[column];
+            if (levels != nullptr)
+                levels[column] = field == "1";
         } else if (field.find('\0') != std::string_view::npos) {
             return fault(r, "a NUL byte in column " + std::to_string(column + 1) +
                                 "; expected 0 or 1 (is it text?)");
-        } else if (field != "0") {
+        } else {
             return fault(r, "expected 0 or 1 in column " + std::to_string(column + 1) + ", not " +
                                 quoted(field, 40));
         }
     }
     if (at != end)
         return fault(r, "expected " + std::to_string(r->columns) + " fields, found more");
+    return true;
+}
+
+// One data row: its fields, then its state at its position. The first row of one digit a
+// field and one-byte separators, as sigrok writes samples ("0,1,1"), has those that follow
+// read a word at a time (read_plain_rows).
+bool read_row(csv_reading* r, const char* at, const char* end) {
+    if (!r->begun && !begin(r))
+        return false;
+    uint8_t lines = 0;
+    std::string_view time;
+    if (!read_fields(r, at, end, &lines, &time))
+        return false;
     uint64_t position = r->rows;
     if (r->timed && !position_of(r, time, &position))
         return false;
     ++r->rows;
+    if (r->surveying)
+        return survey_row(r, position);
     if (r->pending && position != r->pending_at)
         give_pending(r);
     r->pending = true;
     r->pending_at = position;
     r->pending_lines = lines;
+    // (Not where a row of digits could be a comment, or a digit a separator.)
+    char leader = r->layout->leader[0];
+    if (r->plain.size == 0 && r->separator != 0 && r->separator != '0' && r->separator != '1' &&
+        leader != '0' && leader != '1' && r->layout->time == csv_layout::time_column::none &&
+        static_cast<size_t>(end - at) == 2 * r->columns - 1) {
+        r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
+        r->plain_levels.assign(2 * r->plain.words, 0);
+    }
     return true;
+}
+
+// The rows of one digit a field from `at` on, as many as follow whole before `end`: each
+// checked and compared with the one before a word at a time, the lines' state worked out only
+// for a row that differs. Returns where the first other line starts. `words` is the rows'
+// words when the compiler is to know it, else 0.
+template <size_t words_known>
+const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    const csv_plain_rows& rows = r->plain;
+    const size_t words = words_known != 0 ? words_known : rows.words;
+    uint64_t* now = r->plain_levels.data();
+    uint64_t* before = now + words;
+    if (static_cast<size_t>(end - at) < rows.size || !csv_plain_row(rows, words, at, now))
+        return at;
+    if (r->pending)
+        give_pending(r);
+    uint64_t row = r->rows;
+    bool first = true;
+    do {
+        if (first || !csv_plain_same(now, before, words)) {
+            uint8_t lines = csv_plain_lines(rows, now);
+            if (lines != r->given_lines) {
+                r->sink->change(row, lines);
+                r->given_lines = lines;
+            }
+            std::swap(now, before);
+            first = false;
+        }
+        ++row;
+        at += rows.size;
+    } while (static_cast<size_t>(end - at) >= rows.size && csv_plain_row(rows, words, at, now));
+    r->line += row - r->rows;
+    r->rows = row;
+    r->pending_at = row - 1;
+    return at;
+}
+
+const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    return r->plain.words == 1 ? read_plain_rows<1>(r, at, end) : read_plain_rows<0>(r, at, end);
 }
 
 // One line of the file, without its line end.
@@ -321,7 +449,8 @@ bool read_line(csv_reading* r, const char* at, size_t length) {
     const csv_layout& layout = *r->layout;
     if (r->line < layout.start_line || (r->line == layout.start_line && layout.captions))
         return true;
-    if (length > 0 && at[length - 1] == '\r')
+    r->line_cr = length > 0 && at[length - 1] == '\r';
+    if (r->line_cr)
         --length;
     // Most lines are rows that start with a digit: no comment, no blank line.
     if (length > 0 && at[0] >= '0' && at[0] <= '9' && at[0] != layout.leader[0])
@@ -348,7 +477,7 @@ size_t separators_in(std::string_view text, const std::string& separator) {
 bool read_lines(csv_reading* r, std::FILE* file) {
     // Not zeroed: only the bytes read are looked at.
     size_t capacity = first_block_size;
-    std::unique_ptr<char[]> block(new char[capacity]);
+    std::unique_ptr<char[]> block(new char[capacity + csv_plain_slack]);
     size_t have = 0;
     size_t start = 0;
     bool filled = false; // the last read filled the block: more is likely to come
@@ -359,7 +488,7 @@ bool read_lines(csv_reading* r, std::FILE* file) {
             start = 0;
         }
         if ((filled || have == capacity) && capacity < block_size) {
-            std::unique_ptr<char[]> larger(new char[block_size]);
+            std::unique_ptr<char[]> larger(new char[block_size + csv_plain_slack]);
             std::memcpy(larger.get(), block.get(), have);
             block = std::move(larger);
             capacity = block_size;
@@ -377,6 +506,10 @@ bool read_lines(csv_reading* r, std::FILE* file) {
         filled = have == capacity;
         for (;;) {
             const char* from = block.get() + start;
+            if (r->plain.size != 0) {
+                from = read_plain_rows(r, from, block.get() + have);
+                start = static_cast<size_t>(from - block.get());
+            }
             const void* found = std::memchr(from, '\n', have - start);
             if (found == nullptr)
                 break;

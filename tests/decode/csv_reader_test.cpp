@@ -247,6 +247,97 @@ TEST(CsvReader, NamesNoChannelWhoseCaptionIsPastTheKeptHead) {
         << unnamed.recorded().refusal;
 }
 
+// Long runs of sigrok's samples, a row each, the way the reader takes most of them (a word at
+// a time): across its blocks, at every width of a row in words, with CR LF, with comments,
+// blank lines and spaced rows among them, and a bad row far into the file refused at its line.
+TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
+    const struct {
+        const char* what;
+        size_t columns;
+        bool cr;
+        bool others;     // a comment, a blank line or a spaced row now and then
+        std::string bad; // the row at bad_row, and what is said of it
+        std::string said;
+    } forms[] = {
+        {"3 channels", 3, false, false, "", ""},
+        {"4 channels: a row a word", 4, false, false, "", ""},
+        {"5 channels, CR LF: two words", 5, true, false, "", ""},
+        {"16 channels, other lines among the rows", 16, false, true, "", ""},
+        {"3 channels, CR LF, other lines among the rows", 3, true, true, "", ""},
+        {"a digit not 0 or 1 in a channel not followed", 3, false, true, "1,0,2",
+         "expected 0 or 1 in column 3, not \"2\""},
+        {"a field short", 4, false, false, "1,0,1", "expected 4 fields, found 3"},
+        {"a field too many", 3, false, false, "1,0,1,0", "expected 3 fields, found more"},
+    };
+    constexpr uint64_t rows = 40000;
+    constexpr uint64_t bad_row = 31234;
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        const capture_lines lines = {static_cast<uint32_t>(f.columns - 1), 0,
+                                     static_cast<uint32_t>(f.columns / 2)};
+        std::vector<bool> levels(f.columns, false);
+        std::string content;
+        changes want;
+        uint64_t line = 0;
+        uint64_t bad_line = 0;
+        uint32_t random = 12345;
+        for (uint64_t row = 0; row < rows; ++row) {
+            random = random * 1103515245 + 12345;
+            if (random >> 26 == 0) // now and then a channel toggles
+                levels[(random >> 8) % f.columns] = !levels[(random >> 8) % f.columns];
+            if (f.others && random >> 27 == 1) {
+                content += row % 2 == 0 ? "; a comment" : "";
+                content += f.cr ? "\r\n" : "\n";
+                ++line;
+            }
+            ++line;
+            if (!f.bad.empty() && row == bad_row) {
+                content += f.bad + "\n";
+                bad_line = line;
+                break;
+            }
+            bool spaced = f.others && random >> 27 == 2;
+            for (size_t column = 0; column < f.columns; ++column)
+                content += std::string(column > 0 ? (spaced ? ", " : ",") : "") +
+                           (levels[column] ? "1" : "0");
+            content += f.cr ? "\r\n" : "\n";
+            uint8_t state = (levels[lines.ce] ? ce : 0) | (levels[lines.cl] ? cl : 0) |
+                            (levels[lines.di] ? di : 0);
+            if (want.empty() || want.back().lines != state)
+                want.push_back({row, state});
+        }
+        std::string path = write_scratch_file("runs.csv", content);
+        recorder rec({{std::to_string(lines.ce), false},
+                      {std::to_string(lines.cl), false},
+                      {std::to_string(lines.di), false}});
+        std::string error;
+        bool ok = read_csv(path, {}, &rec, &error);
+        const recording& r = rec.recorded();
+        ASSERT_GT(want.size(), 20u);
+        EXPECT_EQ(r.changes, want);
+        EXPECT_TRUE(r.ended);
+        if (f.bad.empty()) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(r.end_position, rows - 1);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, path + ":" + std::to_string(bad_line) + ": " + f.said);
+            EXPECT_EQ(r.end_position, bad_row - 1);
+        }
+    }
+}
+
+// A comment leader that is a digit makes comments of the rows it starts, in a run of rows too.
+TEST(CsvReader, RowsStartingWithADigitLeaderAreComments) {
+    std::string path =
+        write_scratch_file("leader.csv", "CE,CL,DI\n1,0,0\n1,0,0\n0,1,1\n1,1,1\n0,0,0\n1,0,1\n");
+    recorder rec;
+    std::string error;
+    ASSERT_TRUE(read_csv(path, {{"comment_leader", "0"}}, &rec, &error)) << error;
+    EXPECT_EQ(rec.recorded().changes, (changes{{0, ce}, {2, ce | cl | di}, {3, ce | di}}));
+    EXPECT_EQ(rec.recorded().end_position, 3u);
+}
+
 TEST(CsvTime, ReadsDecimalsExponentsAndIsoStampsExactly) {
     constexpr csv_attoseconds ns = 1000000000;
     const struct {
