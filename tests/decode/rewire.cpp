@@ -11,15 +11,17 @@
 // square (a square wave of period 1 us, three times CL's rate in a transfer) or random (a new
 // pseudo-random level each sample, from a fixed seed). Channels not given stay low.
 //
-// FORMAT and the NAMES it takes:
-//   vcd   1-bit wires at the top level, time scale 1 ns    d (D0...), logic (all alike), numbers
-//   bus   the channels as the bits of one vector, channel K its bit K: "$var reg 8 ! d [7:0]"
-//         in module tb, values with their leading zeros left out (b101)               d
-//   csv   a row per sample, 0 and 1 separated by commas                d, logic, none
-//         d: sigrok-cli's comments (channel names, rate) and the names as captions;
-//         logic: the rate's comment and "logic" captions; none: the rows alone
-//   bin   raw samples of 1 byte (8 channels) or 2 (16, little-endian), channel K bit K: what
-//         libsigrok's binary input reads (it numbers the channels)                     numbers
+// FORMAT, and the NAMES it takes:
+//   vcd  1-bit wires at the top level, time scale 1 ns. NAMES: d (D0, D1, ...), logic (every
+//        channel alike), numbers (0, 1, ...), labels (channels 0 to 2 labelled as the parallel
+//        port drives them, DI, CL, CE; the others D3, D4, ...)
+//   bus  the channels as the bits of one vector in module tb, channel K its bit K:
+//        "$var reg 8 ! d [7:0] $end", values without their leading zeros ("b101"). NAMES: d
+//   csv  a row per sample, 0s and 1s separated by commas. NAMES: d (sigrok-cli's comments, the
+//        names and the rate, and the names as captions), logic (the rate's comment and "logic"
+//        captions), none (the rows alone)
+//   bin  raw samples of 1 byte (8 channels) or 2 (16, little-endian), channel K bit K, as
+//        libsigrok's binary input reads them (naming the channels by number). NAMES: numbers
 // Every sampled form is at 4 MHz; the capture spans the waveform, from 0 to its last time stamp.
 #include <cerrno>
 #include <cstdint>
@@ -184,48 +186,49 @@ std::string bit_text(uint16_t sample, size_t k) {
     return (sample >> k) & 1 ? "1" : "0";
 }
 
-// The changes as VCD value lines, one time stamp for each sample that differs from the one
-// before, a last one where the waveform ends.
-std::string vcd_changes(const std::vector<uint16_t>& samples, uint64_t end_ns,
-                        std::string (*values)(uint16_t sample, uint16_t before, bool all)) {
-    std::string text = "#0\n$dumpvars\n";
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (i != 0 && samples[i] == samples[i - 1])
-            continue;
-        if (i != 0)
-            text += "#" + std::to_string(i * period_ns) + "\n";
-        text += values(samples[i], i == 0 ? 0 : samples[i - 1], i == 0);
-        if (i == 0)
-            text += "$end\n";
-    }
-    return text + "#" + std::to_string(end_ns) + "\n";
-}
-
-size_t width; // channels, for the value writers below
-
-std::string wire_values(uint16_t sample, uint16_t before, bool all) {
+// A sample's VCD value lines: every channel's (all) or those that differ from `before`, each a
+// wire of its own, or the whole sample as the value of vector "!" (bus).
+std::string vcd_values(uint16_t sample, uint16_t before, bool all, size_t width, bool bus) {
     std::string text;
+    if (bus) {
+        for (size_t k = width; k-- > 0;)
+            if (!text.empty() || (sample >> k) & 1 || k == 0)
+                text += bit_text(sample, k);
+        return "b" + text + " !\n";
+    }
     for (size_t k = 0; k < width; ++k)
         if (all || ((sample ^ before) >> k) & 1)
             text += bit_text(sample, k) + static_cast<char>('!' + k) + "\n";
     return text;
 }
 
-std::string bus_value(uint16_t sample, uint16_t, bool) {
-    std::string bits;
-    for (size_t k = width; k-- > 0;)
-        if (!bits.empty() || (sample >> k) & 1 || k == 0)
-            bits += bit_text(sample, k);
-    return "b" + bits + " !\n";
+// The samples as VCD changes: a time stamp for each sample that differs from the one before,
+// a last one where the waveform ends.
+std::string vcd_changes(const std::vector<uint16_t>& samples, uint64_t end_ns, size_t width,
+                        bool bus) {
+    std::string text = "#0\n$dumpvars\n";
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i != 0 && samples[i] == samples[i - 1])
+            continue;
+        if (i != 0)
+            text += "#" + std::to_string(i * period_ns) + "\n";
+        text += vcd_values(samples[i], i == 0 ? 0 : samples[i - 1], i == 0, width, bus);
+        if (i == 0)
+            text += "$end\n";
+    }
+    return text + "#" + std::to_string(end_ns) + "\n";
 }
 
 std::vector<std::string> names_of(std::string_view kind, size_t count) {
+    // The parallel port's wiring: D0 DI, D1 CL, D2 CE.
+    static const char* const labels[3] = {"DI", "CL", "CE"};
     std::vector<std::string> names;
     for (size_t k = 0; k < count; ++k)
-        names.push_back(kind == "d"         ? "D" + std::to_string(k)
-                        : kind == "logic"   ? std::string("logic")
-                        : kind == "numbers" ? std::to_string(k)
-                                            : std::string());
+        names.push_back(kind == "labels" && k < 3         ? std::string(labels[k])
+                        : kind == "d" || kind == "labels" ? "D" + std::to_string(k)
+                        : kind == "logic"                 ? std::string("logic")
+                        : kind == "numbers"               ? std::to_string(k)
+                                                          : std::string());
     return names;
 }
 
@@ -236,7 +239,7 @@ std::string joined(const std::vector<std::string>& fields, const char* separator
     return text;
 }
 
-bool write(const std::string& format, std::string_view names_kind,
+bool write(const std::string& format, std::string_view names_kind, size_t width,
            const std::vector<uint16_t>& samples, uint64_t end_ns, std::string* text) {
     std::vector<std::string> names = names_of(names_kind, width);
     std::string head = "$timescale 1ns $end\n";
@@ -244,12 +247,12 @@ bool write(const std::string& format, std::string_view names_kind,
         for (size_t k = 0; k < width; ++k)
             head += "$var wire 1 " + std::string(1, static_cast<char>('!' + k)) + " " + names[k] +
                     " $end\n";
-        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, wire_values);
+        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, width, false);
     } else if (format == "bus" && names_kind == "d") {
         head += "$scope module tb $end\n$var reg " + std::to_string(width) + " ! d [" +
                 std::to_string(width - 1) + ":0] $end\n$upscope $end\n";
-        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, bus_value);
-    } else if (format == "csv" && names_kind != "numbers") {
+        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, width, true);
+    } else if (format == "csv" && names_kind != "numbers" && names_kind != "labels") {
         std::string n = std::to_string(width);
         if (names_kind == "d")
             *text = "; CSV written by rewire\n; Channels (" + n + "/" + n +
@@ -287,9 +290,10 @@ bool write_file(const char* path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: rewire WAVEFORM OUT {vcd,bus,csv,bin} {8,16} "
-                             "{d,logic,numbers,none} [K={ce,cl,di,~ce,~cl,~di,low,high,square,"
-                             "random}]...\n");
+        std::fprintf(stderr,
+                     "usage: rewire WAVEFORM OUT {vcd,bus,csv,bin} {8,16} "
+                     "{d,logic,numbers,labels,none} [K={ce,cl,di,~ce,~cl,~di,low,high,square,"
+                     "random}]...\n");
         return 2;
     }
     std::string_view count = argv[4];
@@ -297,7 +301,7 @@ int main(int argc, char** argv) {
         fail("8 or 16 channels, not " + std::string(count));
         return 2;
     }
-    width = count == "8" ? 8 : 16;
+    size_t width = count == "8" ? 8 : 16;
     std::vector<channel> channels(width);
     for (int i = 6; i < argc; ++i)
         if (!parse_channel(argv[i], &channels))
@@ -306,7 +310,7 @@ int main(int argc, char** argv) {
     if (!read_waveform(argv[1], &wave))
         return 1;
     std::string text;
-    if (!write(argv[3], argv[5], samples_of(wave, channels), wave.end_ns, &text))
+    if (!write(argv[3], argv[5], width, samples_of(wave, channels), wave.end_ns, &text))
         return 2;
     return write_file(argv[2], text) ? 0 : 1;
 }

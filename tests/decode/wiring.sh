@@ -29,12 +29,14 @@ if ! command -v sigrok-cli >/dev/null; then
   echo "sigrok-cli is not installed: the .sr cases are skipped"
 fi
 
-# case | format (vcd, bus, csv, bin, sr: bin converted by sigrok-cli) | channels | names (d:
-# D0..., logic, numbers, none; bus: the bits of vector d in module tb, channel 0 its leftmost
-# bit) | what the channels carry, the others low (rewire.cpp) | the lines given, as --lines
-# takes them ("-": none) | the status with them (0: the chip's log byte for byte, 1: anomalies)
-# | what the decoder says without lines (found, ambiguous with the candidates as --lines takes
-# them, none) or, with the lines given, after the summary (note)
+# case | format (vcd, bus, csv, bin; sr: bin converted by sigrok-cli) | channels | names (d:
+# D0..., logic, numbers, labels: DI, CL, CE on channels 0 to 2, none; bus: the vector d in
+# module tb) | what the channels carry, the others low (rewire.cpp; for bus K=WHAT is bit d[K],
+# which the decoder numbers from the left: d[7] is its channel 0) | the lines given, as --lines
+# takes them ("names": none given, the capture's own CE, CL and DI; "-": no decode) | the status
+# with them (0: the chip's log byte for byte, 1: anomalies) | what the decoder says without
+# lines (found; ambiguous, with the candidates as --lines takes them; none) or, with the lines
+# given, after the summary (note)
 cases=(
   "vcd-d|vcd|16|d|5=ce 2=~cl 0=di 7=square 9=random 3=high|D5,~D2,D0|0|found CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0); the same with --lines 5,~2,0"
   "vcd-logic|vcd|8|logic|7=ce 3=cl 4=di 0=square 1=high|7,3,4|0|found CE channel 7 (logic), CL channel 3 (logic), DI channel 4 (logic); the same with --lines 7,3,4"
@@ -49,6 +51,7 @@ cases=(
   "sr-numbers|sr|8|numbers|6=ce 7=cl 2=di 4=random|6,7,2|0|found CE channel 6, CL channel 7, DI channel 2; the same with --lines 6,7,2"
   "swapped|vcd|8|d|2=ce 0=cl 1=di 5=square|D2,D0,D1|0|found CE channel 2 (D2), CL channel 0 (D0), DI channel 1 (D1); the same with --lines 2,0,1"
   "swapped-named|vcd|8|d|2=ce 0=cl 1=di 5=square|D2,D1,D0|1|note with CL and DI swapped the capture decodes as 12 transfers without anomalies: check the probes or the cable"
+  "labelled-swapped|vcd|8|labels|2=ce 0=cl 1=di 6=random|names|1|note with CL and DI swapped the capture decodes as 12 transfers without anomalies: check the probes or the cable"
   "inverted-named|vcd|16|d|5=ce 2=~cl 0=di 7=square 9=random 3=high|D5,D2,D0|1|note with CL inverted the capture decodes as 12 transfers without anomalies: check the probes or the cable"
   "two-ce|csv|16|d|5=ce 6=ce 2=cl 0=di 9=random|D6,D2,D0|0|ambiguous 5,2,0 6,2,0"
   "two-di|bin|8|numbers|2=ce 1=cl 0=di 4=di 6=square|2,1,4|0|ambiguous 2,1,0 2,1,4"
@@ -77,8 +80,10 @@ capture() {
   fi
 }
 
-# as_options LINES: "5,~2,0" as --ce 5 --cl ~2 --di 0, in the array $given.
+# as_options LINES: "5,~2,0" as --ce 5 --cl ~2 --di 0, in the array $given; "names" as none.
 as_options() {
+  given=()
+  [ "$1" = names ] && return
   IFS=, read -r ce cl di <<<"$1"
   given=(--ce "$ce" --cl "$cl" --di "$di")
 }
