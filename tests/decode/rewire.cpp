@@ -16,7 +16,8 @@
 //        channel alike), numbers (0, 1, ...), labels (channels 0 to 2 labelled as the parallel
 //        port drives them, DI, CL, CE; the others D3, D4, ...)
 //   bus  the channels as the bits of one vector in module tb, channel K its bit K:
-//        "$var reg 8 ! d [7:0] $end", values without their leading zeros ("b101"). NAMES: d
+//        "$var reg 8 ! d [7:0] $end", values written whole ("b00000101"). NAMES: d
+//   bus-short  the same, values without their leading zeros ("b101")
 //   csv  a row per sample, 0s and 1s separated by commas. NAMES: d (sigrok-cli's comments, the
 //        names and the rate, and the names as captions), logic (the rate's comment and "logic"
 //        captions), none (the rows alone)
@@ -186,13 +187,17 @@ std::string bit_text(uint16_t sample, size_t k) {
     return (sample >> k) & 1 ? "1" : "0";
 }
 
-// A sample's VCD value lines: every channel's (all) or those that differ from `before`, each a
-// wire of its own, or the whole sample as the value of vector "!" (bus).
-std::string vcd_values(uint16_t sample, uint16_t before, bool all, size_t width, bool bus) {
+// How the channels are dumped: each a wire of its own, or as the bits of one vector whose
+// values are written whole or without their leading zeros.
+enum class vcd_form { wires, bus, short_bus };
+
+// A sample's VCD value lines: the wires' of every channel (all) or of those that differ from
+// `before`, or the vector's.
+std::string vcd_values(uint16_t sample, uint16_t before, bool all, size_t width, vcd_form form) {
     std::string text;
-    if (bus) {
+    if (form != vcd_form::wires) {
         for (size_t k = width; k-- > 0;)
-            if (!text.empty() || (sample >> k) & 1 || k == 0)
+            if (form == vcd_form::bus || !text.empty() || (sample >> k) & 1 || k == 0)
                 text += bit_text(sample, k);
         return "b" + text + " !\n";
     }
@@ -205,14 +210,14 @@ std::string vcd_values(uint16_t sample, uint16_t before, bool all, size_t width,
 // The samples as VCD changes: a time stamp for each sample that differs from the one before,
 // a last one where the waveform ends.
 std::string vcd_changes(const std::vector<uint16_t>& samples, uint64_t end_ns, size_t width,
-                        bool bus) {
+                        vcd_form form) {
     std::string text = "#0\n$dumpvars\n";
     for (size_t i = 0; i < samples.size(); ++i) {
         if (i != 0 && samples[i] == samples[i - 1])
             continue;
         if (i != 0)
             text += "#" + std::to_string(i * period_ns) + "\n";
-        text += vcd_values(samples[i], i == 0 ? 0 : samples[i - 1], i == 0, width, bus);
+        text += vcd_values(samples[i], i == 0 ? 0 : samples[i - 1], i == 0, width, form);
         if (i == 0)
             text += "$end\n";
     }
@@ -247,11 +252,14 @@ bool write(const std::string& format, std::string_view names_kind, size_t width,
         for (size_t k = 0; k < width; ++k)
             head += "$var wire 1 " + std::string(1, static_cast<char>('!' + k)) + " " + names[k] +
                     " $end\n";
-        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, width, false);
-    } else if (format == "bus" && names_kind == "d") {
+        *text =
+            head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, width, vcd_form::wires);
+    } else if ((format == "bus" || format == "bus-short") && names_kind == "d") {
         head += "$scope module tb $end\n$var reg " + std::to_string(width) + " ! d [" +
                 std::to_string(width - 1) + ":0] $end\n$upscope $end\n";
-        *text = head + "$enddefinitions $end\n" + vcd_changes(samples, end_ns, width, true);
+        *text = head + "$enddefinitions $end\n" +
+                vcd_changes(samples, end_ns, width,
+                            format == "bus" ? vcd_form::bus : vcd_form::short_bus);
     } else if (format == "csv" && names_kind != "numbers" && names_kind != "labels") {
         std::string n = std::to_string(width);
         if (names_kind == "d")
@@ -291,7 +299,7 @@ bool write_file(const char* path, const std::string& text) {
 int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr,
-                     "usage: rewire WAVEFORM OUT {vcd,bus,csv,bin} {8,16} "
+                     "usage: rewire WAVEFORM OUT {vcd,bus,bus-short,csv,bin} {8,16} "
                      "{d,logic,numbers,labels,none} [K={ce,cl,di,~ce,~cl,~di,low,high,square,"
                      "random}]...\n");
         return 2;

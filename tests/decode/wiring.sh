@@ -29,19 +29,20 @@ if ! command -v sigrok-cli >/dev/null; then
   echo "sigrok-cli is not installed: the .sr cases are skipped"
 fi
 
-# case | format (vcd, bus, csv, bin; sr: bin converted by sigrok-cli) | channels | names (d:
-# D0..., logic, numbers, labels: DI, CL, CE on channels 0 to 2, none; bus: the vector d in
-# module tb) | what the channels carry, the others low (rewire.cpp; for bus K=WHAT is bit d[K],
-# which the decoder numbers from the left: d[7] is its channel 0) | the lines given, as --lines
-# takes them ("names": none given, the capture's own CE, CL and DI; "-": no decode) | the status
-# with them (0: the chip's log byte for byte, 1: anomalies) | what the decoder says without
-# lines (found; ambiguous, with the candidates as --lines takes them; none) or, with the lines
-# given, after the summary (note)
+# case | format (vcd, bus, bus-short, csv, bin; sr: bin converted by sigrok-cli) | channels |
+# names (d: D0..., logic, numbers, labels: DI, CL, CE on channels 0 to 2, none; bus: the vector d
+# in module tb) | what the channels carry, the others low (rewire.cpp; for a bus K=WHAT is bit
+# d[K], which the decoder numbers from the left: d[7] of 8 is its channel 0) | the lines given,
+# as --lines takes them ("names": none given, the capture's own CE, CL and DI; "-": no decode) |
+# the status with them (0: the chip's log byte for byte, 1: anomalies) | what the decoder says
+# without lines (found; ambiguous, with the candidates as --lines takes them; none) or, with the
+# lines given, after the summary (note)
 cases=(
   "vcd-d|vcd|16|d|5=ce 2=~cl 0=di 7=square 9=random 3=high|D5,~D2,D0|0|found CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0); the same with --lines 5,~2,0"
   "vcd-logic|vcd|8|logic|7=ce 3=cl 4=di 0=square 1=high|7,3,4|0|found CE channel 7 (logic), CL channel 3 (logic), DI channel 4 (logic); the same with --lines 7,3,4"
   "vcd-numbers|vcd|16|numbers|12=ce 13=cl 14=~di 0=random 15=square|12,13,~14|0|found CE channel 12, CL channel 13, DI channel 14 (inverted); the same with --lines 12,13,~14"
   "bus|bus|8|d|5=ce 2=~cl 0=di 7=square|d[5],~d[2],d[0]|0|found CE channel 2 (tb.d[5]), CL channel 5 (tb.d[2], inverted), DI channel 7 (tb.d[0]); the same with --lines 2,~5,7"
+  "bus-short|bus-short|16|d|15=cl 9=ce 4=~di 0=random 12=square|d[9],d[15],~d[4]|0|found CE channel 6 (tb.d[9]), CL channel 0 (tb.d[15]), DI channel 11 (tb.d[4], inverted); the same with --lines 6,0,~11"
   "csv-d|csv|16|d|1=ce 8=cl 15=di 4=random 6=square 10=high|D1,D8,D15|0|found CE channel 1 (D1), CL channel 8 (D8), DI channel 15 (D15); the same with --lines 1,8,15"
   "csv-logic|csv|8|logic|0=~ce 6=cl 3=di 5=square|~0,6,3|0|found CE channel 0 (inverted), CL channel 6, DI channel 3; the same with --lines ~0,6,3"
   "csv-none|csv|16|none|9=ce 10=cl 11=di 2=random|9,10,11|0|found CE channel 9, CL channel 10, DI channel 11; the same with --lines 9,10,11"
@@ -64,9 +65,9 @@ capture() {
   local name=$1 format=$2 channels=$3 names=$4 content=$5
   local written=$format
   [ "$format" = sr ] && written=bin
-  file=$work/$name.${format/bus/vcd}
+  file=$work/$name.${format/bus*/vcd}
   # shellcheck disable=SC2086 # the content is words
-  "$rewire" "$work/wave.vcd" "$work/$name.${written/bus/vcd}" "$written" "$channels" \
+  "$rewire" "$work/wave.vcd" "$work/$name.${written/bus*/vcd}" "$written" "$channels" \
     "$([ "$format" = sr ] && echo numbers || echo "$names")" $content || fail "$name: rewire"
   if [ "$format" = sr ]; then
     local renamed=()
@@ -99,7 +100,7 @@ for case in "${cases[@]}"; do
   options=()
   [ "$format" = bin ] && options=(--format "binary:numchannels=$channels" --samplerate 4M)
   log=$work/chip.sampled.log
-  [ "$format" = vcd ] || [ "$format" = bus ] && log=$work/chip.vcd.log
+  [ "${format/bus*/vcd}" = vcd ] && log=$work/chip.vcd.log
 
   if [ "$lines" != - ]; then
     as_options "$lines"
