@@ -16,7 +16,8 @@
 //        channel alike), numbers (0, 1, ...), labels (channels 0 to 2 labelled as the parallel
 //        port drives them, DI, CL, CE; the others D3, D4, ...)
 //   bus  the channels as the bits of one vector in module tb, channel K its bit K:
-//        "$var reg 8 ! d [7:0] $end", values written whole ("b00000101"). NAMES: d
+//        "$var reg 8 ! d [7:0] $end", values written whole ("b00000101"); a reader that numbers
+//        the bits from the left, as lc75824-decode does, makes d[7] its channel 0. NAMES: d
 //   bus-short  the same, values without their leading zeros ("b101")
 //   csv  a row per sample, 0s and 1s separated by commas. NAMES: d (sigrok-cli's comments, the
 //        names and the rate, and the names as captions), logic (the rate's comment and "logic"
