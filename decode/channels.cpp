@@ -127,6 +127,10 @@ bool find(const std::string& name, const char* option, const capture_header& hea
 
 } // namespace
 
+bool channel_named(const std::string& name, const capture_header& header) {
+    return !named(name, header).empty();
+}
+
 bool channel_choice_parse(const std::string& text, channel_choice* choice, std::string* error) {
     choice->inverted = !text.empty() && text[0] == '~';
     choice->name = choice->inverted ? text.substr(1) : text;

@@ -34,3 +34,7 @@ struct channel_map {
 // says what is missing and lists the capture's channels.
 bool channel_map_resolve(const channel_map& map, const capture_header& header, capture_lines* lines,
                          uint8_t* inverted, std::string* error);
+
+// Whether some channel of `header` has the name `name`, as channel_map_resolve matches names
+// (once or more often).
+bool channel_named(const std::string& name, const capture_header& header);

@@ -397,19 +397,19 @@ bool capture_decoder::open_outputs() {
     return true;
 }
 
-// With --lines auto, or when no line was given and the capture names not all three; a port
+// With --lines auto, or when no line was given and the capture has no channel named CE, CL or
+// DI for one of them (a name that several channels have is for the user to choose among); a port
 // trace knows its wiring.
 bool capture_decoder::finds_lines(const capture_header& header) const {
     if (header.wired)
         return false;
     if (options_.lines_auto)
         return true;
-    if (options_.lines_given || options_.line_options_given)
+    // Fewer than three channels: the refusal lists them.
+    if (options_.lines_given || options_.line_options_given || header.channels.size() < 3)
         return false;
-    capture_lines lines = {};
-    uint8_t inverted = 0;
-    std::string error;
-    return !channel_map_resolve(options_.map, header, &lines, &inverted, &error);
+    return !channel_named("CE", header) || !channel_named("CL", header) ||
+           !channel_named("DI", header);
 }
 
 bool capture_decoder::begin(const capture_header& header, capture_lines* lines) {
@@ -470,6 +470,9 @@ std::string candidate_text(const survey_candidate& candidate, const capture_head
 // Why no lines were found: the candidates tied, the nearest, or too few channels that move.
 std::string not_found_text(const survey_result& result, const capture_header& header) {
     std::string text = "lines not found: ";
+    if (result.active == 0)
+        return text + "none of the capture's " + std::to_string(result.channels) +
+               " channels changes: check the probes and the trigger";
     if (result.active < 3)
         return text + "only " + std::to_string(result.active) + " of the capture's " +
                std::to_string(result.channels) +
