@@ -12,6 +12,14 @@ same_file "$expected/demo-incremental.log" "$work/count.out"
 head -n 1 "$work/count.err" | grep -qx 'lc75824-decode: driver demo: 64 samples at 1 MHz: 8 transfers, 0 latched, anomalies: address not 0x41 (8), DI changed while CL high (8), CE changed while CL high (8), CE still high at release (1)' ||
   fail "summary: $(cat "$work/count.err")"
 
+# No line named, and the demo's channels are D0..D7: the lines are looked for among them while
+# the capture runs, and its counting pattern decodes as no transfer under any assignment.
+run_decode found --driver demo:pattern=incremental --samples 100000 --samplerate 1M
+expect_status found 2
+[ ! -s "$work/found.out" ] || fail "lines not found, yet a log: $(head -n 3 "$work/found.out")"
+grep -q '^lc75824-decode: driver demo: lines not found: no assignment of CE, CL and DI to the 8 channels that change (of 8) decodes a transfer without anomalies; nearest: CE channel .*: check the probes, or give the lines with --lines$' "$work/found.err" ||
+  fail "live lines not found: $(cat "$work/found.err")"
+
 # A duration: at least that long, and what came in is decoded to its end.
 run_decode timed --driver demo:pattern=incremental --duration 0.2 --samplerate 100k "${lines[@]}"
 expect_status timed 1
