@@ -384,7 +384,11 @@ std::string line_text(const char* line, uint32_t channel, bool inverted,
 }
 
 std::string option_text(uint32_t channel, bool inverted) {
-    return (inverted ? "~" : "") + std::to_string(channel);
+    std::string text = std::to_string(channel);
+    // Inserted rather than added: 32-bit MinGW's GCC warns of an overlap in the sum.
+    if (inverted)
+        text.insert(0, 1, '~');
+    return text;
 }
 
 } // namespace
