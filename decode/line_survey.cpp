@@ -365,9 +365,11 @@ void try_pair(const line_survey& survey, const pair_weight& pair,
             decode(survey, states, assignment, prefix, &tries.back());
         }
     }
-    std::stable_sort(
-        tries.begin(), tries.end(),
-        [](const survey_candidate& a, const survey_candidate& b) { return a.clean > b.clean; });
+    std::sort(tries.begin(), tries.end(), ranks_before);
+    // A pair that frames no window decodes nothing cleanly whatever DI does: only the nearest
+    // are decoded whole, for a result that finds nothing.
+    if (pair.framed == 0 && tries.size() > nearest_kept)
+        tries.resize(nearest_kept);
     decode_limit whole_decode;
     whole_decode.pair_falls = ce_falls(states, pair.inverted);
     for (const survey_candidate& prefix_try : tries) {

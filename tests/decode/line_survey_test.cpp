@@ -297,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(LineSurvey, SurveyCases, testing::ValuesIn(survey_cases
 // Noise alone, or too few changing channels: nothing decodes, with the nearest candidates
 // (none at all below three changing channels).
 TEST(LineSurvey, NothingDecodesWithoutTheLines) {
+    // No transfer, and every channel, those of the lines too, taken by noise or idle.
     capture_plan noise = {8, {{0, 1, 2}, 0}, 0, busy_sixteen({0, 1, 2, 3, 4, 5, 6, 7})};
     noise.gap = 5000;
     line_survey survey;
