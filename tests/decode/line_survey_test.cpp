@@ -3,6 +3,7 @@
 // (tests/common/wire_protocol.h), surveyed as a reader reports them, position by position with
 // survey_settled asked between positions. The verdict and the assignment found; what the survey
 // replays of the lines against the generator's own line states; where the survey settles.
+#include "chipmodel/chip.h"
 #include "decode/line_survey.h"
 #include "tests/common/wire_protocol.h"
 
@@ -354,6 +355,28 @@ TEST(LineSurvey, SearchesSixteenBusyChannels) {
     EXPECT_EQ(result.best[0].assignment, (survey_assignment{{14, 6, 10}, ce_inv}));
     EXPECT_EQ(result.best[0].clean, 40u);
     EXPECT_EQ(result.active, 14u);
+}
+
+// A capture that ends inside its last transfer: that one counts, open and not clean, when the
+// survey saw the end.
+TEST(LineSurvey, CountsTheTransferTheCaptureEndsIn) {
+    capture_plan plan = {8, {{4, 1, 6}, 0}, 6, {{0, channel_kind::square, 11}}};
+    generated capture = generate(plan);
+    uint64_t cut = capture.transfer_ends.back() - 60;
+    line_survey survey;
+    survey_begin(&survey, plan.channels);
+    for (const report& r : capture.reports)
+        if (r.position <= cut)
+            survey_change(&survey, r.position, r.channel, r.level);
+    survey_end(&survey, cut);
+    ASSERT_TRUE(survey_settled(&survey));
+    const survey_result& result = survey_outcome(survey);
+    ASSERT_EQ(result.verdict, survey_verdict::found);
+    EXPECT_TRUE(result.whole);
+    EXPECT_EQ(result.best[0].assignment, (survey_assignment{{4, 1, 6}, 0}));
+    EXPECT_EQ(result.best[0].transfers, 6u);
+    EXPECT_EQ(result.best[0].clean, 5u);
+    EXPECT_EQ(result.best[0].anomalies, anomaly_unfinished);
 }
 
 // Many transfers: a search settles the survey long before the end, and the replay of what it
