@@ -39,7 +39,7 @@ struct capture_plan {
     uint32_t transfers;
     std::vector<other_channel> others;
     uint32_t stride = 3; // samples per line state
-    uint32_t gap = 40;   // samples of CE low between transfers
+    uint32_t gap = 40;   // line states of CE low before each transfer and after the last
 };
 
 struct report {
