@@ -21,6 +21,8 @@ constexpr uint32_t address_bits = 8;
 // could still match the best decode found, up to the most.
 constexpr size_t pairs_least = 2;
 constexpr size_t pairs_most = 16;
+// The DI tries of a pair are ordered by how this many of their first transfers decode.
+constexpr uint32_t prefix_transfers = 2;
 // Candidates a result keeps: the nearest when none decodes, the tied when several do.
 constexpr size_t nearest_kept = 4;
 constexpr size_t tied_kept = 8;
@@ -225,13 +227,14 @@ std::vector<line_state> pair_states(const line_survey& survey, uint32_t ce, uint
     return states;
 }
 
-// `pair`'s states with DI merged in: `take(position, lines)` for each.
+// `pair`'s states with DI merged in: `take(position, lines)` for each, until it returns false.
 template <typename taker>
 void each_state(const std::vector<line_state>& pair, const channel_view& di, taker&& take) {
     const std::vector<uint64_t>& toggles = *di.toggles;
     uint8_t di_bit = di.initial != 0 ? chip_line_di : 0;
     uint8_t pair_lines = pair[0].lines;
-    take(pair[0].position, static_cast<uint8_t>(pair_lines | di_bit));
+    if (!take(pair[0].position, static_cast<uint8_t>(pair_lines | di_bit)))
+        return;
     size_t i = 1;
     size_t j = 0;
     while (i < pair.size() || j < toggles.size()) {
@@ -244,7 +247,8 @@ void each_state(const std::vector<line_state>& pair, const channel_view& di, tak
             di_bit ^= chip_line_di;
             ++j;
         }
-        take(position, static_cast<uint8_t>(pair_lines | di_bit));
+        if (!take(position, static_cast<uint8_t>(pair_lines | di_bit)))
+            return;
     }
 }
 
@@ -259,25 +263,55 @@ void count(survey_candidate* candidate, const chip_transfer& transfer) {
     candidate->anomalies |= transfer.anomalies;
 }
 
-survey_candidate decode(const line_survey& survey, const std::vector<line_state>& pair,
-                        const survey_assignment& assignment) {
-    survey_candidate candidate = {assignment, 0, 0, 0};
+// CE's falls in a pair's states, CE taken as `inverted` says: the transfers a decode can count.
+uint32_t ce_falls(const std::vector<line_state>& pair, uint8_t inverted) {
+    uint32_t falls = 0;
+    uint8_t before = 0; // the chip starts with every line low
+    for (const line_state& state : pair) {
+        uint8_t ce = (state.lines ^ inverted) & chip_line_ce;
+        falls += before != 0 && ce == 0 ? 1 : 0;
+        before = ce;
+    }
+    return falls;
+}
+
+// Where a decode may stop short: after `falls` of CE's falls (a prefix, to order the tries by),
+// or once its clean transfers, with every transfer still to come clean, could not reach
+// `target` (a try that cannot matter). Neither: the whole decode.
+struct decode_limit {
+    uint32_t falls = UINT32_MAX;
+    uint32_t target = 0;
+    uint32_t pair_falls = 0; // CE's falls in the pair's states, for the target
+};
+
+// How the states decode under `assignment`; false when it gave up short of the target.
+bool decode(const line_survey& survey, const std::vector<line_state>& pair,
+            const survey_assignment& assignment, const decode_limit& limit,
+            survey_candidate* candidate) {
+    *candidate = {assignment, 0, 0, 0};
     chip lc75824;
     chip_reset(&lc75824);
     uint8_t inverted = assignment.inverted;
+    bool short_of_target = false;
     each_state(pair, view(survey, assignment.lines.di), [&](uint64_t position, uint8_t lines) {
-        if (chip_lines(&lc75824, {0, position, static_cast<uint8_t>(lines ^ inverted), 0}))
-            count(&candidate, chip_last_transfer(lc75824));
+        if (!chip_lines(&lc75824, {0, position, static_cast<uint8_t>(lines ^ inverted), 0}))
+            return true;
+        count(candidate, chip_last_transfer(lc75824));
+        uint32_t to_come = limit.pair_falls - candidate->transfers;
+        short_of_target = limit.target > 0 && candidate->clean + to_come < limit.target;
+        return candidate->transfers < limit.falls && !short_of_target;
     });
+    if (short_of_target)
+        return false;
     // A transfer the collection cut short is left out; one the capture's end left open is one.
-    if (whole(survey) && chip_finish(&lc75824)) {
+    if (limit.falls == UINT32_MAX && whole(survey) && chip_finish(&lc75824)) {
         const chip_transfer& last = chip_last_transfer(lc75824);
         if (last.number != 0)
-            count(&candidate, last);
+            count(candidate, last);
         else
-            candidate.anomalies |= last.anomalies;
+            candidate->anomalies |= last.anomalies;
     }
-    return candidate;
+    return true;
 }
 
 // ---- Ranking ----
@@ -310,6 +344,44 @@ bool ranks_before(const survey_candidate& a, const survey_candidate& b) {
            std::tie(y.lines.ce, y.lines.cl, y.lines.di, y.inverted);
 }
 
+// Every other changing channel as DI with `pair`, either way round, into `candidates`. The
+// tries go in the order their first transfers decode, so that the likely DI comes first and the
+// rest may give up as soon as they fall short of it; one that gives up cannot be the best, nor
+// tie with it, and is left out.
+void try_pair(const line_survey& survey, const pair_weight& pair,
+              const std::vector<uint32_t>& active, std::vector<survey_candidate>* candidates,
+              uint32_t* best_clean) {
+    std::vector<line_state> states = pair_states(survey, pair.ce, pair.cl);
+    decode_limit prefix;
+    prefix.falls = prefix_transfers;
+    std::vector<survey_candidate> tries;
+    for (uint32_t di : active) {
+        if (di == pair.ce || di == pair.cl)
+            continue;
+        for (uint8_t di_inverted : {uint8_t{0}, chip_line_di}) {
+            survey_assignment assignment = {{pair.ce, pair.cl, di},
+                                            static_cast<uint8_t>(pair.inverted | di_inverted)};
+            tries.emplace_back();
+            decode(survey, states, assignment, prefix, &tries.back());
+        }
+    }
+    std::sort(tries.begin(), tries.end(), ranks_before);
+    // A pair that frames no window decodes nothing cleanly whatever DI does: only the nearest
+    // are decoded whole, for a result that finds nothing.
+    if (pair.framed == 0 && tries.size() > nearest_kept)
+        tries.resize(nearest_kept);
+    decode_limit whole_decode;
+    whole_decode.pair_falls = ce_falls(states, pair.inverted);
+    for (const survey_candidate& prefix_try : tries) {
+        whole_decode.target = *best_clean;
+        survey_candidate candidate;
+        if (!decode(survey, states, prefix_try.assignment, whole_decode, &candidate))
+            continue;
+        candidates->push_back(candidate);
+        *best_clean = std::max(*best_clean, candidate.clean);
+    }
+}
+
 struct search_outcome {
     survey_result result;
     uint32_t runner_up_clean; // of the best candidate not tied with the first
@@ -335,22 +407,13 @@ search_outcome search(const line_survey& survey) {
     std::vector<survey_candidate> candidates;
     uint32_t best_clean = 0;
     for (size_t p = 0; p < pairs.size() && p < pairs_most; ++p) {
-        // A pair's framed windows bound its clean transfers: past the least, one that cannot
-        // reach the best found so far cannot change the outcome.
+        // A pair's framed windows bound its clean transfers: one that cannot reach the best
+        // found so far cannot change the outcome. With none clean yet, the least are tried
+        // for the nearest.
         const pair_weight& pair = pairs[p];
-        if (p >= pairs_least && (pair.framed == 0 || pair.framed < best_clean))
+        if ((pair.framed == 0 || pair.framed < best_clean) && (p >= pairs_least || best_clean > 0))
             break;
-        std::vector<line_state> states = pair_states(survey, pair.ce, pair.cl);
-        for (uint32_t di : active) {
-            if (di == pair.ce || di == pair.cl)
-                continue;
-            for (uint8_t di_inverted : {uint8_t{0}, chip_line_di}) {
-                survey_assignment assignment = {{pair.ce, pair.cl, di},
-                                                static_cast<uint8_t>(pair.inverted | di_inverted)};
-                candidates.push_back(decode(survey, states, assignment));
-                best_clean = std::max(best_clean, candidates.back().clean);
-            }
-        }
+        try_pair(survey, pair, active, &candidates, &best_clean);
     }
     std::sort(candidates.begin(), candidates.end(), ranks_before);
 
@@ -470,15 +533,20 @@ survey_result survey_search(const line_survey& survey) {
 }
 
 survey_candidate survey_try(const line_survey& survey, const survey_assignment& assignment) {
-    return decode(survey, pair_states(survey, assignment.lines.ce, assignment.lines.cl),
-                  assignment);
+    survey_candidate candidate;
+    decode(survey, pair_states(survey, assignment.lines.ce, assignment.lines.cl), assignment, {},
+           &candidate);
+    return candidate;
 }
 
 void survey_replay(const line_survey& survey, const capture_lines& lines, capture_sink* sink) {
     if (!survey.started)
         return;
     each_state(pair_states(survey, lines.ce, lines.cl), view(survey, lines.di),
-               [&](uint64_t position, uint8_t state) { sink->change(position, state); });
+               [&](uint64_t position, uint8_t state) {
+                   sink->change(position, state);
+                   return true;
+               });
 }
 
 std::string survey_assignment_text(const survey_assignment& assignment,

@@ -6,8 +6,11 @@
 // under which the capture decodes as transfers to the chip: the address 0x41 before CE rises,
 // 64 bits while CE is high, the fixed bits 0, no anomaly of the chip's. Channels that never
 // change are left out first; the search weighs CE and CL pairs by their clock counts before it
-// tries DI, so that it stays a pass over the collected changes per candidate pair rather than
-// a decode per assignment.
+// tries DI, so that only the few pairs that could decode try every other channel as DI, and
+// most of those tries give up within their first transfers: the search stays a few passes over
+// the collected changes rather than a decode per assignment. Each assignment it tries is judged
+// by the chip's own decoder (chipmodel/chip.h): a clean transfer is one latched without any
+// anomaly.
 #pragma once
 
 #include "capture.h"
@@ -26,14 +29,19 @@ struct survey_assignment {
 // How the collected start of the capture decodes under one assignment.
 struct survey_candidate {
     survey_assignment assignment;
-    uint32_t transfers; // CE rises
+    // CE rises whose transfer the collected changes hold to its end, and when the survey saw the
+    // capture's end, one still open there (a transfer the collection cut short is no transfer).
+    uint32_t transfers;
     uint32_t clean;     // transfers latched without any anomaly
     uint16_t anomalies; // anomaly_* kinds seen (chipmodel/chip.h)
 };
 
 enum class survey_verdict : uint8_t {
-    found,     // one assignment decodes more transfers cleanly than any other
-    ambiguous, // two or more decode as many transfers cleanly, at least one
+    // Candidates rank by their clean transfers, then by fewer kinds of anomaly, then by fewer
+    // transfers that were not clean.
+    found,     // one assignment ranks ahead of every other, with at least one transfer clean
+    ambiguous, // two or more rank alike at the top, with at least one (two channels that carry
+               // the same line, say)
     none,      // no assignment decodes a single transfer cleanly
 };
 
@@ -44,20 +52,23 @@ struct survey_result {
     std::vector<survey_candidate> best;
     uint32_t channels; // in the capture
     uint32_t active;   // of them, channels that changed
-    // The search saw the whole capture (it ended while the survey collected); otherwise only its
-    // start, up to the collected changes.
+    // The search saw the whole capture (it ended while the survey collected, short of the
+    // change limit); otherwise only its start, up to the collected changes.
     bool whole;
 };
 
 // The collected changes: each channel's level at the first position and the positions where
-// it toggles. Memory is bounded: collection stops at survey_change_limit changes in all.
+// it toggles. Memory is bounded: collection stops at the first position past
+// survey_change_limit changes in all.
 struct line_survey {
     uint64_t first_position;
     bool started;
-    std::vector<uint8_t> initial;               // by channel: level at the first position
-    std::vector<uint8_t> level;                 // by channel: level now
-    std::vector<std::vector<uint64_t>> toggles; // by channel
-    uint64_t collected;                         // toggles over all channels
+    std::vector<uint8_t> initial; // by channel: level at the first position (low if not reported)
+    std::vector<uint8_t> level;   // by channel: level now
+    // By channel: the positions where its level changed, increasing (a channel that changed and
+    // changed back at one position made no change there).
+    std::vector<std::vector<uint64_t>> toggles;
+    uint64_t collected; // toggles over all channels
     uint64_t last_position;
     bool ended;           // the capture ended while collecting
     uint64_t end_at;      // its last position then
@@ -78,9 +89,11 @@ void survey_change(line_survey* survey, uint64_t position, uint32_t channel, boo
 void survey_end(line_survey* survey, uint64_t position);
 
 // Whether the survey has seen enough to decide: the capture ended, the change limit was
-// reached, or a search (made as the collected changes double) found one assignment clearly
-// ahead. Once true, survey_outcome() holds the decision and further changes are not collected.
-// Cheap between searches: the reader's sink asks it at every position.
+// reached, or a search found one assignment clearly ahead: at least 8 transfers clean, and no
+// other assignment as many. The searches come as the collected changes reach 2^12, 2^13, and so
+// on. Once true, survey_outcome() holds the decision and further changes are not collected (the
+// change limit, too, stops the collection only between positions: the position under way is
+// taken whole). Cheap between searches: the reader's sink asks it at every position.
 bool survey_settled(line_survey* survey);
 
 // The decision of a settled survey.
@@ -100,8 +113,9 @@ survey_candidate survey_try(const line_survey& survey, const survey_assignment& 
 // before the reader goes on.
 void survey_replay(const line_survey& survey, const capture_lines& lines, capture_sink* sink);
 
-// "CE channel 5 (D5), CL channel 2 (inverted), DI channel 0", with the header's names where the
-// channels have names other than their numbers.
+// "CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0)": the header's name of a
+// channel in the brackets where it has one other than its number ("CL channel 2 (inverted)"
+// where it has none).
 std::string survey_assignment_text(const survey_assignment& assignment,
                                    const capture_header& header);
 

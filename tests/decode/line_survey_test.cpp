@@ -3,6 +3,7 @@
 // (tests/common/wire_protocol.h), surveyed as a reader reports them, position by position with
 // survey_settled asked between positions. The verdict and the assignment found; what the survey
 // replays of the lines against the generator's own line states; where the survey settles.
+#include "chipmodel/chip.h"
 #include "decode/line_survey.h"
 #include "tests/common/wire_protocol.h"
 
@@ -21,7 +22,8 @@ enum class channel_kind : uint8_t {
     high,   // never changes
     square, // toggles every `period` samples
     random, // toggles at a sample with probability 1 / `period`
-    copy,   // carries the line `line` (wire::ce, cl or di) as its channel does
+    copy,   // carries the line `line` (wire::ce, cl or di) as its channel does, and a pulse of
+            // two samples at sample `period` (none for 0)
 };
 
 struct other_channel {
@@ -37,7 +39,7 @@ struct capture_plan {
     uint32_t transfers;
     std::vector<other_channel> others;
     uint32_t stride = 3; // samples per line state
-    uint32_t gap = 40;   // samples of CE low between transfers
+    uint32_t gap = 40;   // line states of CE low before each transfer and after the last
 };
 
 struct report {
@@ -114,7 +116,11 @@ generated generate(const capture_plan& plan) {
             case channel_kind::random:
                 at = level[other.channel] ^ (s > 0 && rng() % other.period == 0 ? 1 : 0);
                 break;
-            case channel_kind::copy: at = now[channel_of(plan.lines.lines, other.line)]; break;
+            case channel_kind::copy:
+                at = now[channel_of(plan.lines.lines, other.line)];
+                if (other.period != 0 && s >= other.period && s < other.period + 2)
+                    at ^= 1;
+                break;
             }
         }
         for (uint32_t c = 0; c < plan.channels; ++c)
@@ -292,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(LineSurvey, SurveyCases, testing::ValuesIn(survey_cases
 // Noise alone, or too few changing channels: nothing decodes, with the nearest candidates
 // (none at all below three changing channels).
 TEST(LineSurvey, NothingDecodesWithoutTheLines) {
+    // No transfer, and every channel, those of the lines too, taken by noise or idle.
     capture_plan noise = {8, {{0, 1, 2}, 0}, 0, busy_sixteen({0, 1, 2, 3, 4, 5, 6, 7})};
     noise.gap = 5000;
     line_survey survey;
@@ -333,6 +340,45 @@ TEST(LineSurvey, TriesTheLinesItIsGiven) {
     EXPECT_EQ(right.clean, 6u);
 }
 
+// One search over forty transfers among sixteen channels, thirteen of them busy or idle beside
+// the lines (the figure of the search's cost is taken on this one).
+TEST(LineSurvey, SearchesSixteenBusyChannels) {
+    capture_plan plan = {
+        16, {{14, 6, 10}, ce_inv}, 40, busy_sixteen({0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 15})};
+    generated capture = generate(plan);
+    line_survey survey;
+    survey_begin(&survey, plan.channels);
+    for (const report& r : capture.reports)
+        survey_change(&survey, r.position, r.channel, r.level);
+    survey_result result = survey_search(survey);
+    ASSERT_EQ(result.verdict, survey_verdict::found);
+    EXPECT_EQ(result.best[0].assignment, (survey_assignment{{14, 6, 10}, ce_inv}));
+    EXPECT_EQ(result.best[0].clean, 40u);
+    EXPECT_EQ(result.active, 14u);
+}
+
+// A capture that ends inside its last transfer: that one counts, open and not clean, when the
+// survey saw the end.
+TEST(LineSurvey, CountsTheTransferTheCaptureEndsIn) {
+    capture_plan plan = {8, {{4, 1, 6}, 0}, 6, {{0, channel_kind::square, 11}}};
+    generated capture = generate(plan);
+    uint64_t cut = capture.transfer_ends.back() - 60;
+    line_survey survey;
+    survey_begin(&survey, plan.channels);
+    for (const report& r : capture.reports)
+        if (r.position <= cut)
+            survey_change(&survey, r.position, r.channel, r.level);
+    survey_end(&survey, cut);
+    ASSERT_TRUE(survey_settled(&survey));
+    const survey_result& result = survey_outcome(survey);
+    ASSERT_EQ(result.verdict, survey_verdict::found);
+    EXPECT_TRUE(result.whole);
+    EXPECT_EQ(result.best[0].assignment, (survey_assignment{{4, 1, 6}, 0}));
+    EXPECT_EQ(result.best[0].transfers, 6u);
+    EXPECT_EQ(result.best[0].clean, 5u);
+    EXPECT_EQ(result.best[0].anomalies, anomaly_unfinished);
+}
+
 // Many transfers: a search settles the survey long before the end, and the replay of what it
 // collected is the generator's lines up to there.
 TEST(LineSurvey, SettlesEarlyOnAClearLead) {
@@ -345,9 +391,35 @@ TEST(LineSurvey, SettlesEarlyOnAClearLead) {
     const survey_result& result = survey_outcome(survey);
     ASSERT_EQ(result.verdict, survey_verdict::found);
     EXPECT_EQ(result.best[0].assignment, (survey_assignment{{7, 11, 2}, di_inv}));
-    EXPECT_GE(result.best[0].clean, 8u);
+    uint32_t ended = 0;
+    for (uint64_t end : capture.transfer_ends)
+        ended += end <= run.last_fed ? 1 : 0;
+    EXPECT_GE(ended, 8u);
+    // The transfer the survey stopped in is no transfer of its count.
+    EXPECT_EQ(result.best[0].transfers, ended);
+    EXPECT_EQ(result.best[0].clean, ended);
     EXPECT_FALSE(result.whole);
     EXPECT_EQ(replayed(survey, {7, 11, 2}), lines_to(capture, run.last_fed));
+}
+
+// A second CE with a pulse more before the first transfer decodes as many transfers cleanly,
+// with one that is not: the first is found, but only at the end, never on a lead.
+TEST(LineSurvey, SettlesEarlyOnlyOnMoreCleanTransfers) {
+    capture_plan plan = {8,
+                         {{1, 2, 3}, 0},
+                         100,
+                         {{6, channel_kind::copy, 30, wire::ce}, {0, channel_kind::square, 4}}};
+    generated capture = generate(plan);
+    line_survey survey;
+    survey_run run = run_survey(plan, capture, &survey);
+    EXPECT_FALSE(run.settled_early);
+    const survey_result& result = survey_outcome(survey);
+    ASSERT_EQ(result.verdict, survey_verdict::found);
+    EXPECT_EQ(result.best[0].assignment, (survey_assignment{{1, 2, 3}, 0}));
+    EXPECT_EQ(result.best[0].clean, 100u);
+    survey_candidate pulsed = survey_try(survey, {{6, 2, 3}, 0});
+    EXPECT_EQ(pulsed.clean, 100u);
+    EXPECT_EQ(pulsed.transfers, 101u);
 }
 
 // Two channels carrying DI never settle on a lead: the survey stops at the change limit, with
@@ -368,6 +440,11 @@ TEST(LineSurvey, StopsAtTheChangeLimit) {
     const survey_result& result = survey_outcome(survey);
     EXPECT_EQ(result.verdict, survey_verdict::ambiguous);
     EXPECT_FALSE(result.whole);
+    for (const report& r : capture.reports) {
+        if (r.position == run.last_fed) {
+            EXPECT_EQ(survey.level[r.channel], r.level ? 1 : 0) << "channel " << r.channel;
+        }
+    }
     EXPECT_EQ(replayed(survey, {1, 0, 2}), lines_to(capture, run.last_fed));
 }
 
