@@ -295,8 +295,26 @@ void survey_samples(sigrok_reading* r, const uint8_t* data, size_t unit, size_t 
         std::memcpy(feed.previous.data(), before, unit);
 }
 
-// Reports the changes of the lines' state in samples [from, count) of a packet.
-void scan_lines(sigrok_reading* r, const uint8_t* data, size_t unit, size_t from, size_t count) {
+// Surveys a packet's `count` samples from its start a block at a time, the sink asked after
+// each, for as long as it answers survey. Returns where the survey ended: the packet's end, or
+// where the sink named the lines or stopped the reading.
+size_t survey_packet(sigrok_reading* r, const uint8_t* data, size_t unit, size_t count) {
+    size_t from = 0;
+    while (r->feed.surveying && from < count) {
+        size_t to = std::min(count, from + survey_block);
+        survey_samples(r, data, unit, from, to);
+        from = to;
+        if (!ask_next(r))
+            break;
+    }
+    return from;
+}
+
+// Reports the changes of the lines' state in samples [from, count) of a packet. Out of line:
+// inlined into the packet's handler beside the survey, its loops keep fewer values in registers
+// and cost more instructions per change.
+[[gnu::noinline]] void scan_lines(sigrok_reading* r, const uint8_t* data, size_t unit, size_t from,
+                                  size_t count) {
     logic_feed& feed = r->feed;
     // The sink may touch the feed; a copy of the layout is the loop's own.
     const sample_layout layout = feed.layout;
@@ -344,17 +362,11 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
             feed.full = true;
         }
     }
-    // Surveyed a block at a time, the sink asked after each; the lines go on from where it
-    // names them, their state that of the last sample surveyed.
     size_t from = 0;
-    bool switched = false;
-    while (feed.surveying && from < count) {
-        size_t to = std::min(count, from + survey_block);
-        survey_samples(r, data, unit, from, to);
-        from = to;
-        if (!ask_next(r))
+    if (feed.surveying) {
+        from = survey_packet(r, data, unit, count);
+        if (feed.stopped)
             return;
-        switched = !feed.surveying;
     }
     if (!feed.surveying) {
         if (beyond_width(r, unit)) {
@@ -362,7 +374,8 @@ void feed_logic(sigrok_reading* r, const std::shared_ptr<sigrok::Logic>& logic) 
             feed.samples += from;
             return;
         }
-        if (switched)
+        // Named within this packet: the lines' state as the last sample surveyed has it.
+        if (from != 0)
             feed.lines = lines_of(feed.layout, feed.previous.data());
         scan_lines(r, data, unit, from, count);
     }

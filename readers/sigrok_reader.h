@@ -4,6 +4,12 @@
 //
 // Channels are libsigrok's logic channels by index, with their names; positions are sample
 // numbers from 0, timed when the capture has a sample rate.
+//
+// A sink that surveys (capture_sink::next) is given every channel of the header, as far as the
+// samples hold them, and asked again after each block of a few thousand samples and at the end
+// of each packet; when it names the lines the read goes on from there as a plain one. When it
+// stops, a saved session is stopped, a live device as at Ctrl+C, and an input's file is read no
+// further: no error, no end().
 #pragma once
 
 #include "capture_input.h"

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -218,6 +219,11 @@ const capture_kind kinds[] = {
     {"session8", true, 8, 1, {7, 1, 0}, {50000, 123457, 4095, 30000}},
     {"session16", true, 16, 2, {9, 14, 2}, {40960, 77777, 1000}},
 };
+
+// For gtest's messages.
+void PrintTo(const capture_kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 surveyed_capture written(const capture_kind& kind) {
     uint64_t count = 0;
