@@ -16,7 +16,11 @@
 // columns count samples. The last row is the capture's end, so a file of rows on change that
 // repeats the last state at the capture's end time lasts until then.
 //
-// Rows are read in place from large blocks: no allocation per row or field.
+// A sink that surveys (decode/capture.h) is given every logic channel, and asked what next
+// whenever a row comes at a later position.
+//
+// Rows are read in place from large blocks: no allocation per row or field; sigrok's rows of a
+// digit a channel are checked and compared a machine word at a time (csv_plain_rows.h).
 #pragma once
 
 #include "capture_input.h"
