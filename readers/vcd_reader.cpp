@@ -204,23 +204,24 @@ inline uint64_t code_key(std::string_view code) {
     return key_at(bytes, code.size());
 }
 
-// Every declared code, each with the slot of the wanted lines it carries (or none): one
-// lookup per value change, built at $enddefinitions. Open addressing, at most half full.
-// Codes of one and two bytes, which every tool writes for its first 94 and 8,836 signals, are
-// found directly by their bytes, without a hash.
-struct code_table {
-    static constexpr int8_t none = -1;
-    static constexpr int8_t undeclared = -2;
+// Every declared code, each with what it carries: the slot of the wanted lines (or none), or
+// while surveying the code's place among the channels' codes. One lookup per value change,
+// built when the reading of values starts. Open addressing, at most half full. Codes of one and
+// two bytes, which every tool writes for its first 94 and 8,836 signals, are found directly by
+// their bytes, without a hash.
+template <typename slot_type> struct code_table {
+    static constexpr slot_type none = -1;
+    static constexpr slot_type undeclared = -2;
     static constexpr size_t direct_size = 256 + 65536;
-    std::vector<int8_t> direct; // by direct_index
+    std::vector<slot_type> direct; // by direct_index
     struct entry {
         uint64_t key; // 0: free (a key always holds its code's length)
-        int8_t slot;
+        slot_type slot;
     };
     std::vector<entry> entries;
     size_t mask = 0;
     int shift = 64;
-    std::unordered_map<std::string, int8_t> long_codes;
+    std::unordered_map<std::string, slot_type> long_codes;
 
     size_t home(uint64_t key) const {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
@@ -249,7 +250,7 @@ struct code_table {
     }
     void add(std::string_view code) {
         if (code.size() <= 2) {
-            int8_t& slot = direct[direct_index(code.data(), code.size())];
+            slot_type& slot = direct[direct_index(code.data(), code.size())];
             if (slot == undeclared)
                 slot = none;
             return;
@@ -261,7 +262,7 @@ struct code_table {
         entry* e = find(code_key(code));
         e->key = code_key(code);
     }
-    void set_slot(std::string_view code, int8_t slot) {
+    void set_slot(std::string_view code, slot_type slot) {
         if (code.size() <= 2)
             direct[direct_index(code.data(), code.size())] = slot;
         else if (code.size() > short_code)
@@ -270,13 +271,13 @@ struct code_table {
             find(code_key(code))->slot = slot;
     }
     // The same for a short code's key.
-    bool lookup_key(uint64_t key, int8_t* slot) {
+    bool lookup_key(uint64_t key, slot_type* slot) {
         entry* e = find(key);
         *slot = e->slot;
         return e->key != 0;
     }
     // The same for the `size` (1 to short_code) bytes at `p`, 8 of them readable.
-    bool lookup_at(const char* p, size_t size, int8_t* slot) {
+    bool lookup_at(const char* p, size_t size, slot_type* slot) {
         if (size <= 2) {
             *slot = direct[direct_index(p, size)];
             return *slot != undeclared;
@@ -284,7 +285,7 @@ struct code_table {
         return lookup_key(key_at(p, size), slot);
     }
     // The slot of a declared code, none for another declared one; false for an undeclared one.
-    bool lookup(std::string_view code, int8_t* slot) {
+    bool lookup(std::string_view code, slot_type* slot) {
         if (code.size() <= 2)
             return lookup_at(code.data(), code.size(), slot);
         if (code.size() <= short_code)
@@ -296,6 +297,11 @@ struct code_table {
         return true;
     }
 };
+
+// The wanted lines' slots (code_slot) by code.
+using line_codes = code_table<int8_t>;
+// While surveying: the channels' codes (survey_code) by code.
+using channel_codes = code_table<int32_t>;
 
 // Where a channel's value is: its code, and for a vector's bit how far it is from the right of
 // the vector's value (0 for a 1-bit signal).
@@ -499,12 +505,36 @@ struct code_slot {
     int count;
 };
 
-// The value changes after the definitions, followed into states of the three lines.
+// A channel's place in its code's value (channel_source's offset), by the code.
+struct carried_channel {
+    uint32_t channel;
+    uint32_t offset;
+};
+
+// While the sink surveys: every channel's value, each code with the channels it carries.
+struct channel_survey {
+    channel_codes table;
+    struct code_channels {
+        uint32_t first; // in `carried`
+        uint32_t count;
+    };
+    std::vector<code_channels> codes;
+    std::vector<carried_channel> carried;
+    std::vector<level> value;      // by channel, after the changes read so far
+    std::vector<uint8_t> reported; // by channel: the level last reported, 1 for high
+    // The channels whose value changed since the last position was reported, each once.
+    std::vector<uint8_t> touched; // by channel: in `touched_channels`
+    std::vector<uint32_t> touched_channels;
+    bool started; // every channel's level at the first position is reported
+};
+
+// The value changes after the definitions, followed into states of the three lines, or while
+// the sink surveys into every channel's level.
 struct dump {
     scanner* in;
     definitions* defs;
     capture_sink* sink;
-    code_table table;
+    line_codes table;
     code_slot slots[3];
     int slot_count;
     // The lines after the changes read so far, with the unknown flags
@@ -513,7 +543,11 @@ struct dump {
     uint8_t reported;
     bool any_reported;
     bool have_time;
-    uint64_t now; // the last time stamp
+    uint64_t now;         // the last time stamp
+    capture_lines wanted; // as begin() named them, until next() names others
+    bool surveying;
+    bool stopped;                           // the sink said stop
+    std::unique_ptr<channel_survey> survey; // while surveying
 };
 
 void follow(dump* d, const capture_lines& wanted) {
@@ -558,6 +592,117 @@ inline void set_line(dump* d, uint8_t line, level value) {
     d->state = state;
 }
 
+// The survey from the first position on: each code's channels, in channel order, every
+// channel low until a value comes.
+void start_survey(dump* d) {
+    auto s = std::make_unique<channel_survey>();
+    const std::vector<channel_source>& sources = d->defs->sources;
+    s->table.build(d->defs->codes.size());
+    for (const std::string& code : d->defs->codes)
+        s->table.add(code);
+    std::vector<std::vector<carried_channel>> by_code;
+    for (size_t channel = 0; channel < sources.size(); ++channel) {
+        int32_t index = channel_codes::none;
+        s->table.lookup(sources[channel].code, &index);
+        if (index == channel_codes::none) {
+            index = static_cast<int32_t>(by_code.size());
+            by_code.emplace_back();
+            s->table.set_slot(sources[channel].code, index);
+        }
+        by_code[static_cast<size_t>(index)].push_back(
+            {static_cast<uint32_t>(channel), sources[channel].offset});
+    }
+    for (const std::vector<carried_channel>& channels : by_code) {
+        s->codes.push_back(
+            {static_cast<uint32_t>(s->carried.size()), static_cast<uint32_t>(channels.size())});
+        s->carried.insert(s->carried.end(), channels.begin(), channels.end());
+    }
+    s->value.assign(sources.size(), level::low);
+    s->reported.assign(sources.size(), 0);
+    s->touched.assign(sources.size(), 0);
+    d->survey = std::move(s);
+    d->surveying = true;
+}
+
+// A value of the survey's code `index`: each of its channels at its place, extended as
+// set_value extends a value.
+void survey_value(channel_survey* s, int32_t index, std::string_view value) {
+    if (value.empty())
+        return;
+    level first = level_of(value[0]);
+    level extension = first == level::high || first == level::low ? level::low : first;
+    const channel_survey::code_channels& code = s->codes[static_cast<size_t>(index)];
+    for (uint32_t i = code.first; i < code.first + code.count; ++i) {
+        const carried_channel& carried = s->carried[i];
+        level bit = carried.offset < value.size()
+                        ? level_of(value[value.size() - 1 - carried.offset])
+                        : extension;
+        uint32_t channel = carried.channel;
+        if (bit == level::invalid || bit == s->value[channel])
+            continue;
+        s->value[channel] = bit;
+        if (s->touched[channel] == 0) {
+            s->touched[channel] = 1;
+            s->touched_channels.push_back(channel);
+        }
+    }
+}
+
+// The position that ends, surveyed: at the first every channel's level, later the channels
+// whose level changed. x and z are low.
+void survey_report(dump* d) {
+    channel_survey* s = d->survey.get();
+    if (!s->started) {
+        for (size_t channel = 0; channel < s->value.size(); ++channel) {
+            s->reported[channel] = s->value[channel] == level::high;
+            d->sink->channel_change(d->now, static_cast<uint32_t>(channel),
+                                    s->reported[channel] != 0);
+        }
+        s->started = true;
+    } else {
+        for (uint32_t channel : s->touched_channels) {
+            uint8_t high = s->value[channel] == level::high;
+            if (high != s->reported[channel]) {
+                s->reported[channel] = high;
+                d->sink->channel_change(d->now, channel, high != 0);
+            }
+        }
+    }
+    for (uint32_t channel : s->touched_channels)
+        s->touched[channel] = 0;
+    s->touched_channels.clear();
+}
+
+// The three lines from the survey's values on: reported as they stand, so that the first
+// change() comes when one of them changes.
+void follow_surveyed(dump* d) {
+    follow(d, d->wanted);
+    const struct {
+        uint32_t channel;
+        uint8_t line;
+    } lines[] = {
+        {d->wanted.di, chip_line_di}, {d->wanted.cl, chip_line_cl}, {d->wanted.ce, chip_line_ce}};
+    for (const auto& carried : lines)
+        set_line(d, carried.line, d->survey->value.at(carried.channel));
+    d->reported = d->state;
+    d->any_reported = true;
+    d->surveying = false;
+    d->survey.reset();
+}
+
+// Between two positions while surveying: the one that ends reported, and the sink asked what
+// comes next.
+void between_positions(dump* d) {
+    survey_report(d);
+    capture_next next = d->sink->next(&d->wanted);
+    if (next == capture_next::lines) {
+        follow_surveyed(d);
+    } else if (next == capture_next::stop) {
+        d->stopped = true;
+        d->surveying = false;
+    }
+}
+
 // A value of `slot`'s code: its bits, rightmost last; a shorter value than the vector is
 // extended on the left with 0 after a 0 or 1, and with its own first character otherwise.
 void set_value(dump* d, const code_slot& slot, std::string_view value) {
@@ -590,10 +735,33 @@ bool take_time_stamp(dump* d, std::string_view token, uint64_t line) {
         return fail(d->in, line,
                     "time stamp " + std::to_string(stamp) + " comes after " +
                         std::to_string(d->now));
-    if (d->have_time && stamp != d->now)
-        report(d);
+    if (d->have_time && stamp != d->now) {
+        if (d->surveying)
+            between_positions(d);
+        else
+            report(d);
+    }
     d->now = stamp;
     d->have_time = true;
+    return true;
+}
+
+// A value of `code`: the lines or, surveying, the channels it carries set. False when no signal
+// has that code.
+bool take_value(dump* d, std::string_view code, std::string_view value) {
+    if (d->surveying) {
+        int32_t index = channel_codes::none;
+        if (!d->survey->table.lookup(code, &index))
+            return false;
+        if (index != channel_codes::none)
+            survey_value(d->survey.get(), index, value);
+        return true;
+    }
+    int8_t slot = line_codes::none;
+    if (!d->table.lookup(code, &slot))
+        return false;
+    if (slot != line_codes::none)
+        set_value(d, d->slots[slot], value);
     return true;
 }
 
@@ -602,13 +770,10 @@ inline bool take_scalar(dump* d, std::string_view token, uint64_t line) {
     std::string_view code = token.substr(1);
     if (code.empty())
         return fail(d->in, line, "value change without a signal code");
-    int8_t slot = code_table::none;
-    if (!d->table.lookup(code, &slot))
+    if (!take_value(d, code, token.substr(0, 1)))
         return fail(d->in, line,
                     "expected a time stamp or a change of a declared signal, not " +
                         quoted(token, 40));
-    if (slot != code_table::none)
-        set_value(d, d->slots[slot], token.substr(0, 1));
     return true;
 }
 
@@ -628,12 +793,10 @@ bool take_vector(dump* d, std::string_view token, uint64_t line) {
         return false;
     if (code.empty())
         return fail(d->in, value_line, "value change without a signal code");
-    int8_t slot = code_table::none;
-    if (!d->table.lookup(code, &slot))
+    // A value longer than the widest vector split keeps its right 64 digits, all a line can be;
+    // a real's value is passed over.
+    if (!take_value(d, code, vector ? std::string_view(last, kept) : std::string_view()))
         return fail(d->in, line, "expected the code of a declared signal, not " + quoted(code, 40));
-    // A value longer than the widest vector split keeps its right 64 digits, all a line can be.
-    if (vector && slot != code_table::none)
-        set_value(d, d->slots[slot], std::string_view(last, kept));
     return true;
 }
 
@@ -648,8 +811,8 @@ bool take_keyword(dump* d, std::string_view token, uint64_t line) {
                 "expected a time stamp, a value change or a keyword, not " + quoted(token, 40));
 }
 
-// Dispatch on the word's first byte.
-inline bool take_token(dump* d, std::string_view token, uint64_t line) {
+// Dispatch on the word's first byte: the words take_whole_lines leaves, kept out of its loop.
+[[gnu::noinline]] bool take_token(dump* d, std::string_view token, uint64_t line) {
     char first = token[0];
     if (first == '#')
         return take_time_stamp(d, token, line);
@@ -752,9 +915,10 @@ struct word_kind_table {
 constexpr word_kind_table word_kinds;
 
 // A vector's or a real's change at `p`, its code the next word before `stop`: the value of a
-// wanted vector taken, and where the change ends returned; null when it is left to take_token.
-// A real's value is mostly short, a vector's as long as the vector.
-template <bool vector>
+// wanted vector (or, surveying, of any vector) taken, and where the change ends returned; null
+// when it is left to take_token. A real's value is mostly short, a vector's as long as the
+// vector.
+template <bool vector, bool survey>
 inline const char* value_change(dump* d, const char* p, const char* stop, uint64_t* lines) {
     const char* value_end = vector ? word_end(p + 1) : code_end(p + 1);
     const char* code = value_end + 1;
@@ -772,20 +936,32 @@ inline const char* value_change(dump* d, const char* p, const char* stop, uint64
     }
     const char* q = code_end(code);
     auto size = static_cast<size_t>(q - code);
-    int8_t slot = code_table::none;
-    if (size > short_code || !d->table.lookup_at(code, size, &slot))
-        return nullptr;
-    *lines += between;
-    if (vector && slot != code_table::none)
-        set_value(d, d->slots[slot],
-                  std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    if constexpr (survey) {
+        int32_t index = channel_codes::none;
+        if (size > short_code || !d->survey->table.lookup_at(code, size, &index))
+            return nullptr;
+        *lines += between;
+        if (vector && index != channel_codes::none)
+            survey_value(d->survey.get(), index,
+                         std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    } else {
+        int8_t slot = line_codes::none;
+        if (size > short_code || !d->table.lookup_at(code, size, &slot))
+            return nullptr;
+        *lines += between;
+        if (vector && slot != line_codes::none)
+            set_value(d, d->slots[slot],
+                      std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    }
     return q;
 }
 
 // The value changes of whole lines from `p` to `stop`, taken on the spot: time stamps, scalar
-// and vector changes of declared codes. Returns where it stopped: `stop`, or a word it leaves
-// to take_token (a keyword, a fault, a vector whose code is beyond `stop`), `line` counting
-// the line ends before it.
+// and vector changes of declared codes, into the lines' states or, surveying, into the
+// channels'. Returns where it stopped: `stop`, or a word it leaves to take_token (a keyword, a
+// fault, a vector whose code is beyond `stop`), or, surveying, the time stamp before which the
+// sink named the lines or said stop; `line` counting the line ends before it.
+template <bool survey>
 const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t* line) {
     uint64_t lines = 0;
     auto stopped = [&](const char* at) {
@@ -834,27 +1010,48 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             }
             if (q == p + 1 || !is_space(*q) || (d->have_time && stamp < d->now))
                 return stopped(p);
-            if (d->have_time && stamp != d->now)
-                report(d);
+            if (d->have_time && stamp != d->now) {
+                if constexpr (survey) {
+                    between_positions(d);
+                    // The lines' scan takes the time stamp again.
+                    if (!d->surveying)
+                        return stopped(p);
+                } else {
+                    report(d);
+                }
+            }
             d->now = stamp;
             d->have_time = true;
             p = q;
             continue;
         }
         if (kind == word_kind::scalar) {
-            int8_t slot = code_table::none;
-            const char* q = code_end(p + 1);
-            auto size = static_cast<size_t>(q - p - 1);
-            if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
-                return stopped(p);
-            if (slot != code_table::none)
-                set_scalar(d, d->slots[slot], level_of(first));
-            p = q;
+            if constexpr (survey) {
+                int32_t index = channel_codes::none;
+                const char* q = code_end(p + 1);
+                auto size = static_cast<size_t>(q - p - 1);
+                if (size == 0 || size > short_code ||
+                    !d->survey->table.lookup_at(p + 1, size, &index))
+                    return stopped(p);
+                if (index != channel_codes::none)
+                    survey_value(d->survey.get(), index, std::string_view(p, 1));
+                p = q;
+            } else {
+                int8_t slot = line_codes::none;
+                const char* q = code_end(p + 1);
+                auto size = static_cast<size_t>(q - p - 1);
+                if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
+                    return stopped(p);
+                if (slot != line_codes::none)
+                    set_scalar(d, d->slots[slot], level_of(first));
+                p = q;
+            }
             continue;
         }
         if (kind == word_kind::vector || kind == word_kind::real) {
-            const char* q = kind == word_kind::vector ? value_change<true>(d, p, stop, &lines)
-                                                      : value_change<false>(d, p, stop, &lines);
+            const char* q = kind == word_kind::vector
+                                ? value_change<true, survey>(d, p, stop, &lines)
+                                : value_change<false, survey>(d, p, stop, &lines);
             if (q == nullptr)
                 return stopped(p);
             p = q;
@@ -892,14 +1089,19 @@ bool whole_lines(scanner* in, size_t* limit) {
     }
 }
 
-bool read_changes(dump* d) {
+// How a read of the changes in one mode ended.
+enum class changes_end : uint8_t { file_end, fault, mode };
+
+// The changes in one mode, the lines' or the survey's, until the file ends, a fault, or (while
+// surveying) the sink names the lines or says stop.
+template <bool survey> changes_end read_changes_in(dump* d) {
     scanner* in = d->in;
     std::string_view token;
     uint64_t line = 0;
     for (;;) {
         size_t limit = 0;
         if (!whole_lines(in, &limit))
-            return false;
+            return changes_end::fault;
         char* data = in->buffer.data();
         data[in->end] = ' '; // next_token's sentinel may be another
         // Before the file's end the window ends with a line end and the first byte after it
@@ -908,18 +1110,33 @@ bool read_changes(dump* d) {
         const char kept = data[limit];
         if (limit < in->end)
             data[limit] = '\0';
-        const char* stop = take_whole_lines(d, data + in->pos, data + limit, &in->line);
+        const char* stop = take_whole_lines<survey>(d, data + in->pos, data + limit, &in->line);
         data[limit] = kept;
         in->pos = static_cast<size_t>(stop - data);
+        if (survey && !d->surveying)
+            return changes_end::mode;
         if (in->pos == limit && !(in->at_eof && limit == in->end))
             continue;
         // A word the lines above left, or the end of the file.
         if (!next_token(in, &token, &line))
-            return false;
+            return changes_end::fault;
         if (token.empty())
-            return true;
+            return changes_end::file_end;
         if (!take_token(d, token, line))
-            return false;
+            return changes_end::fault;
+        if (survey && !d->surveying)
+            return changes_end::mode;
+    }
+}
+
+// Every change to the file's end, or to a fault (false), or until the sink says stop.
+bool read_changes(dump* d) {
+    for (;;) {
+        changes_end end = d->surveying ? read_changes_in<true>(d) : read_changes_in<false>(d);
+        if (end != changes_end::mode)
+            return end == changes_end::file_end;
+        if (d->stopped)
+            return true;
     }
 }
 
@@ -937,9 +1154,21 @@ bool vcd_read(std::FILE* file, const char* path, capture_sink* sink, std::string
     d->in = &in;
     d->defs = defs.get();
     d->sink = sink;
-    follow(d.get(), wanted);
+    d->wanted = wanted;
+    capture_next next = sink->next(&d->wanted);
+    if (next == capture_next::stop)
+        return true;
+    if (next == capture_next::survey)
+        start_survey(d.get());
+    else
+        follow(d.get(), d->wanted);
     bool ok = read_changes(d.get());
-    report(d.get());
+    if (d->stopped)
+        return ok;
+    if (d->surveying)
+        survey_report(d.get());
+    else
+        report(d.get());
     sink->end(d->now, {});
     return ok;
 }
