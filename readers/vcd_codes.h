@@ -2,6 +2,8 @@
 // by a value change's code in one lookup.
 #pragma once
 
+#include "vcd_scanner.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,12 +35,13 @@ inline uint64_t code_key(std::string_view code) {
 // while surveying the code's place among the channels' codes. One lookup per value change,
 // built when the reading of values starts. Open addressing, at most half full. Codes of one and
 // two bytes, which every tool writes for its first 94 and 8,836 signals, are found directly by
-// their bytes, without a hash.
+// the two bytes at their start: a code of two, or a code of one and the whitespace after it
+// (no code holds whitespace), so that one lookup also gives the code's end.
 template <typename slot_type> struct code_table {
     static constexpr slot_type none = -1;
     static constexpr slot_type undeclared = -2;
-    static constexpr size_t direct_size = 256 + 65536;
-    std::vector<slot_type> direct; // by direct_index
+    static constexpr size_t direct_size = 65536;
+    std::vector<slot_type> direct; // by pair_index
     struct entry {
         uint64_t key; // 0: free (a key always holds its code's length)
         slot_type slot;
@@ -51,9 +54,20 @@ template <typename slot_type> struct code_table {
     size_t home(uint64_t key) const {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
     }
-    static size_t direct_index(const char* p, size_t size) {
-        auto byte = [p](size_t i) { return size_t{static_cast<unsigned char>(p[i])}; };
-        return size == 1 ? byte(0) : 256 + (byte(0) | byte(1) << 8);
+    static size_t pair_index(unsigned char first, unsigned char second) {
+        return size_t{first} | size_t{second} << 8;
+    }
+    // A short code's entries in `direct`: one for a code of two bytes, one per whitespace byte
+    // after a code of one.
+    template <typename each> static void direct_entries(std::string_view code, each visit) {
+        auto byte = [code](size_t i) { return static_cast<unsigned char>(code[i]); };
+        if (code.size() == 2) {
+            visit(pair_index(byte(0), byte(1)));
+            return;
+        }
+        for (int c = 0; c < 256; ++c)
+            if (is_space(static_cast<char>(c)))
+                visit(pair_index(byte(0), static_cast<unsigned char>(c)));
     }
     void build(size_t count) {
         direct.assign(direct_size, undeclared);
@@ -75,9 +89,10 @@ template <typename slot_type> struct code_table {
     }
     void add(std::string_view code) {
         if (code.size() <= 2) {
-            slot_type& slot = direct[direct_index(code.data(), code.size())];
-            if (slot == undeclared)
-                slot = none;
+            direct_entries(code, [this](size_t i) {
+                if (direct[i] == undeclared)
+                    direct[i] = none;
+            });
             return;
         }
         if (code.size() > short_code) {
@@ -89,7 +104,7 @@ template <typename slot_type> struct code_table {
     }
     void set_slot(std::string_view code, slot_type slot) {
         if (code.size() <= 2)
-            direct[direct_index(code.data(), code.size())] = slot;
+            direct_entries(code, [this, slot](size_t i) { direct[i] = slot; });
         else if (code.size() > short_code)
             long_codes[std::string(code)] = slot;
         else
@@ -104,10 +119,26 @@ template <typename slot_type> struct code_table {
     // The same for the `size` (1 to short_code) bytes at `p`, 8 of them readable.
     bool lookup_at(const char* p, size_t size, slot_type* slot) {
         if (size <= 2) {
-            *slot = direct[direct_index(p, size)];
+            *slot = direct[pair_index(static_cast<unsigned char>(p[0]),
+                                      static_cast<unsigned char>(size == 1 ? ' ' : p[1]))];
             return *slot != undeclared;
         }
         return lookup_key(key_at(p, size), slot);
+    }
+    // The code of one or two bytes at `p` followed by whitespace, the code of nearly every
+    // change: its slot and its end from one lookup of its first two bytes. False for any other
+    // code, left to code_end and lookup_at. 3 bytes are read.
+    bool lookup_short(const char* p, const char** end, slot_type* slot) const {
+        slot_type found =
+            direct[pair_index(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))];
+        if (found == undeclared)
+            return false;
+        const char* after = is_space(p[1]) ? p + 1 : p + 2;
+        if (!is_space(*after))
+            return false;
+        *end = after;
+        *slot = found;
+        return true;
     }
     // The slot of a declared code, none for another declared one; false for an undeclared one.
     bool lookup(std::string_view code, slot_type* slot) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vcd {
@@ -305,6 +306,30 @@ struct word_kind_table {
 };
 constexpr word_kind_table word_kinds;
 
+// What the scan looks codes up in: the lines' table, or the survey's.
+template <bool survey> inline auto& codes_of(dump* d) {
+    if constexpr (survey)
+        return d->survey->table;
+    else
+        return d->table;
+}
+template <bool survey> using slot_of = std::conditional_t<survey, int32_t, int8_t>;
+
+// The code at `code`: what it carries, and where it ends. False for an undeclared code, left to
+// take_token. A code of one or two bytes comes from one lookup.
+template <bool survey>
+inline bool find_code(dump* d, const char* code, const char** end, slot_of<survey>* slot) {
+    auto& codes = codes_of<survey>(d);
+    if (codes.lookup_short(code, end, slot))
+        return true;
+    const char* q = code_end(code);
+    auto size = static_cast<size_t>(q - code);
+    if (size == 0 || size > short_code || !codes.lookup_at(code, size, slot))
+        return false;
+    *end = q;
+    return true;
+}
+
 // A vector's or a real's change at `p`, its code the next word before `stop`: the value of a
 // wanted vector (or, surveying, of any vector) taken, and where the change ends returned; null
 // when it is left to take_token. A real's value is mostly short, a vector's as long as the
@@ -314,35 +339,30 @@ inline const char* value_change(dump* d, const char* p, const char* stop, uint64
     const char* value_end = vector ? word_end(p + 1) : code_end(p + 1);
     const char* code = value_end + 1;
     uint64_t between = *value_end == '\n';
-    if (code >= stop || is_space(*code)) {
-        // Not the one space most tools write.
-        code = value_end;
-        between = 0;
-        while (code < stop && is_space(*code)) {
-            between += *code == '\n';
-            ++code;
+    slot_of<survey> slot = -1;
+    const char* q = nullptr;
+    // Mostly the one space most tools write, and a short code.
+    if (!codes_of<survey>(d).lookup_short(code, &q, &slot)) {
+        if (code >= stop || is_space(*code)) {
+            code = value_end;
+            between = 0;
+            while (code < stop && is_space(*code)) {
+                between += *code == '\n';
+                ++code;
+            }
+            if (code == stop)
+                return nullptr;
         }
-        if (code == stop)
+        if (!find_code<survey>(d, code, &q, &slot))
             return nullptr;
     }
-    const char* q = code_end(code);
-    auto size = static_cast<size_t>(q - code);
-    if constexpr (survey) {
-        int32_t index = channel_codes::none;
-        if (size > short_code || !d->survey->table.lookup_at(code, size, &index))
-            return nullptr;
-        *lines += between;
-        if (vector && index != channel_codes::none)
-            survey_value(d->survey.get(), index,
-                         std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
-    } else {
-        int8_t slot = line_codes::none;
-        if (size > short_code || !d->table.lookup_at(code, size, &slot))
-            return nullptr;
-        *lines += between;
-        if (vector && slot != line_codes::none)
-            set_value(d, d->slots[slot],
-                      std::string_view(p + 1, static_cast<size_t>(value_end - p - 1)));
+    *lines += between;
+    if (vector && slot >= 0) {
+        const std::string_view value(p + 1, static_cast<size_t>(value_end - p - 1));
+        if constexpr (survey)
+            survey_value(d->survey.get(), slot, value);
+        else
+            set_value(d, d->slots[slot], value);
     }
     return q;
 }
@@ -373,8 +393,9 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
                 return stopped(p);
         }
         const char first = *p;
-        const word_kind kind = word_kinds.of[static_cast<unsigned char>(first)];
-        if (kind == word_kind::time_stamp) {
+        // One jump by the word's kind.
+        switch (word_kinds.of[static_cast<unsigned char>(first)]) {
+        case word_kind::time_stamp: {
             // At most 19 digits, which always fit: a 20th is left to take_token's message.
             uint64_t stamp = 0;
             const char* q = p + 1;
@@ -416,37 +437,35 @@ const char* take_whole_lines(dump* d, const char* p, const char* stop, uint64_t*
             p = q;
             continue;
         }
-        if (kind == word_kind::scalar) {
-            if constexpr (survey) {
-                int32_t index = channel_codes::none;
-                const char* q = code_end(p + 1);
-                auto size = static_cast<size_t>(q - p - 1);
-                if (size == 0 || size > short_code ||
-                    !d->survey->table.lookup_at(p + 1, size, &index))
-                    return stopped(p);
-                if (index != channel_codes::none)
-                    survey_value(d->survey.get(), index, std::string_view(p, 1));
-                p = q;
-            } else {
-                int8_t slot = line_codes::none;
-                const char* q = code_end(p + 1);
-                auto size = static_cast<size_t>(q - p - 1);
-                if (size == 0 || size > short_code || !d->table.lookup_at(p + 1, size, &slot))
-                    return stopped(p);
-                if (slot != line_codes::none)
+        case word_kind::scalar: {
+            slot_of<survey> slot = -1;
+            const char* q = nullptr;
+            if (!find_code<survey>(d, p + 1, &q, &slot))
+                return stopped(p);
+            if (slot >= 0) {
+                if constexpr (survey)
+                    survey_value(d->survey.get(), slot, std::string_view(p, 1));
+                else
                     set_scalar(d, d->slots[slot], level_of(first));
-                p = q;
             }
+            p = q;
             continue;
         }
-        if (kind == word_kind::vector || kind == word_kind::real) {
-            const char* q = kind == word_kind::vector
-                                ? value_change<true, survey>(d, p, stop, &lines)
-                                : value_change<false, survey>(d, p, stop, &lines);
+        case word_kind::vector: {
+            const char* q = value_change<true, survey>(d, p, stop, &lines);
             if (q == nullptr)
                 return stopped(p);
             p = q;
             continue;
+        }
+        case word_kind::real: {
+            const char* q = value_change<false, survey>(d, p, stop, &lines);
+            if (q == nullptr)
+                return stopped(p);
+            p = q;
+            continue;
+        }
+        case word_kind::other: break;
         }
         return stopped(p);
     }
