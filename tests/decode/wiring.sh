@@ -4,13 +4,12 @@
 # analysers' ways, in every format. Each capture decodes, with its lines given, to the virtual
 # chip's own transfer log byte for byte; lines given as if wired otherwise give anomalies.
 #
-# With WIRING_AUTO=1 each case also checks what the decoder finds with no lines given: the
+# Each case also checks what the decoder finds with no lines given: the
 # lines it says it found and a decode the same as with them given, with --lines auto and with
 # --lines as found; two assignments that decode alike, or none, said with status 2; the wiring
 # that would have decoded cleanly said after the summary of a decode with the lines misnamed.
 . "$(dirname "$0")/lib.sh"
 rewire=$9
-auto=${WIRING_AUTO:-0}
 
 # Start-up | 1: init | 3: 12 ports, values 5 and 200 | 4: zone 1, 5: byte 5 = 129 | 4: zone 3,
 # 5: byte 6 = 15 | 4: zone 2, 5: byte 0 = 3 | 4: zone 0, 5: byte 1 = 170 | 4: zone 1, 5: byte 2
@@ -35,8 +34,8 @@ fi
 # d[K], which the decoder numbers from the left: d[7] of 8 is its channel 0) | the lines given,
 # as --lines takes them ("names": none given, the capture's own CE, CL and DI; "-": no decode) |
 # the status with them (0: the chip's log byte for byte, 1: anomalies) | what the decoder says
-# without lines (found; ambiguous, with the candidates as --lines takes them; none) or, with the
-# lines given, after the summary (note)
+# without lines (found; refused: two assignments alike, or none, the whole of standard error)
+# or, with the lines given, after the summary (note)
 cases=(
   "vcd-d|vcd|16|d|5=ce 2=~cl 0=di 7=square 9=random 3=high|D5,~D2,D0|0|found CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0); the same with --lines 5,~2,0"
   "vcd-logic|vcd|8|logic|7=ce 3=cl 4=di 0=square 1=high|7,3,4|0|found CE channel 7 (logic), CL channel 3 (logic), DI channel 4 (logic); the same with --lines 7,3,4"
@@ -54,10 +53,10 @@ cases=(
   "swapped-named|vcd|8|d|2=ce 0=cl 1=di 5=square|D2,D1,D0|1|note with CL and DI swapped the capture decodes as 12 transfers without anomalies: check the probes or the cable"
   "labelled-swapped|vcd|8|labels|2=ce 0=cl 1=di 6=random|names|1|note with CL and DI swapped the capture decodes as 12 transfers without anomalies: check the probes or the cable"
   "inverted-named|vcd|16|d|5=ce 2=~cl 0=di 7=square 9=random 3=high|D5,D2,D0|1|note with CL inverted the capture decodes as 12 transfers without anomalies: check the probes or the cable"
-  "two-ce|csv|16|d|5=ce 6=ce 2=cl 0=di 9=random|D6,D2,D0|0|ambiguous 5,2,0 6,2,0"
-  "two-di|bin|8|numbers|2=ce 1=cl 0=di 4=di 6=square|2,1,4|0|ambiguous 2,1,0 2,1,4"
-  "noise-only|vcd|16|d|0=square 1=random 2=random 3=square 4=high|-|-|none"
-  "no-di|sr|8|numbers|2=ce 1=cl 3=high|2,1,3|1|none"
+  "two-ce|csv|16|d|5=ce 6=ce 2=cl 0=di 9=random|D6,D2,D0|0|refused lines not found: 2 assignments decode as 12 transfers without anomalies each: CE channel 5 (D5), CL channel 2 (D2), DI channel 0 (D0) (--lines 5,2,0); CE channel 6 (D6), CL channel 2 (D2), DI channel 0 (D0) (--lines 6,2,0): give the lines with --lines"
+  "two-di|bin|8|numbers|2=ce 1=cl 0=di 4=di 6=square|2,1,4|0|refused lines not found: 2 assignments decode as 12 transfers without anomalies each: CE channel 2, CL channel 1, DI channel 0 (--lines 2,1,0); CE channel 2, CL channel 1, DI channel 4 (--lines 2,1,4): give the lines with --lines"
+  "noise-only|vcd|16|d|0=square 1=random 2=random 3=square 4=high|-|-|refused lines not found: no assignment of CE, CL and DI to the 4 channels that change (of 16) decodes a transfer without anomalies; nearest: CE channel 0 (D0, inverted), CL channel 3 (D3, inverted), DI channel 1 (D1): 2634 transfers; anomalies: address not 0x41, DI changed while CL high, CE changed while CL high: check the probes, or give the lines with --lines"
+  "no-di|sr|8|numbers|2=ce 1=cl 3=high|2,1,3|1|refused lines not found: only 2 of the capture's 8 channels change, and CE, CL and DI need three: check the probes and the trigger"
 )
 
 # capture NAME FORMAT CHANNELS NAMES CONTENT: the capture in $work, its file in $file.
@@ -115,7 +114,6 @@ for case in "${cases[@]}"; do
     fi
   fi
   checked=$((checked + 1))
-  [ "$auto" = 1 ] || continue
 
   kind=${said%% *}
   text=${said#* }
@@ -151,7 +149,9 @@ for case in "${cases[@]}"; do
       $0 == note && at { said = 1 } END { exit !said }' \
       "$work/$name.err" || fail "$name: no note after the summary: $(cat "$work/$name.err")"
     ;;
-  ambiguous | none)
+  refused)
+    # Said alone, status 2, nothing decoded.
+    echo "lc75824-decode: $file: $text" >"$work/$name.refused"
     for way in default auto; do
       if [ $way = auto ]; then
         run_decode "$name.$way" "${options[@]}" --lines auto "$file"
@@ -160,21 +160,10 @@ for case in "${cases[@]}"; do
       fi
       expect_status "$name.$way" 2
       [ ! -s "$work/$name.$way.out" ] || fail "$name ($way): decoded: $(head -n 3 "$work/$name.$way.out")"
-      grep -q "^lc75824-decode: $file: " "$work/$name.$way.err" ||
-        fail "$name ($way): the capture not named: $(cat "$work/$name.$way.err")"
-      if [ "$kind" = ambiguous ]; then
-        for candidate in $text; do
-          grep -qF -- "$candidate" "$work/$name.$way.err" ||
-            fail "$name ($way): candidate $candidate not said: $(cat "$work/$name.$way.err")"
-        done
-      fi
+      same_file "$work/$name.refused" "$work/$name.$way.err"
     done
     ;;
   *) fail "$name: what is said: $said" ;;
   esac
 done
-if [ "$auto" = 1 ]; then
-  echo "$checked captures decoded with their lines given, found, and their wiring said"
-else
-  echo "$checked captures decoded with their lines given (WIRING_AUTO=1: the lines found too)"
-fi
+echo "$checked captures decoded with their lines given, found, and their wiring said"
