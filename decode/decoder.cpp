@@ -55,6 +55,7 @@ class capture_decoder final : public capture_sink {
     bool finds_lines(const capture_header& header) const;
     void begin_decode();
     bool take_survey();
+    void end_survey(bool read);
     void check_wiring();
     void begin_times();
     [[gnu::noinline]] void transfer_ended();
@@ -98,6 +99,10 @@ class capture_decoder final : public capture_sink {
     bool surveying_ = false;
     bool surveyed_ = false;
     line_survey survey_ = {};
+    // The capture's end, when it came while surveying: taken once the reader is done.
+    bool ended_surveying_ = false;
+    uint64_t survey_end_ = 0;
+    port_tally survey_tally_ = {};
     // Transfers latched without anomaly: none among several may be a matter of wiring.
     uint32_t clean_ = 0;
     // How the capture was read, to survey it again (check_wiring).
@@ -521,6 +526,21 @@ bool capture_decoder::take_survey() {
     return true;
 }
 
+// A capture that ended while the lines were looked for. When its reader stopped at a fault, the
+// lines found are decoded up to it, as any capture's; lines not found are not said then: the
+// fault is the reason.
+void capture_decoder::end_survey(bool read) {
+    survey_settled(&survey_);
+    bool found = survey_outcome(survey_).verdict == survey_verdict::found;
+    if ((!read || !ended_surveying_) && !found) {
+        surveying_ = false;
+        refused_ = true;
+        return;
+    }
+    if (take_survey() && ended_surveying_)
+        end(survey_end_, survey_tally_);
+}
+
 // What follows the lines' choice: the timing, the transfer log.
 void capture_decoder::begin_decode() {
     const capture_header& header = header_;
@@ -616,8 +636,10 @@ void capture_decoder::compare(const chip_transfer& transfer) {
 void capture_decoder::end(uint64_t position, const port_tally& port) {
     if (surveying_) {
         survey_end(&survey_, position);
-        if (!take_survey())
-            return;
+        ended_surveying_ = true;
+        survey_end_ = position;
+        survey_tally_ = port;
+        return;
     }
     // Samples end one past the last sample's number, where the capture's time ends.
     uint64_t end = header_.unit == capture_unit::samples ? position + 1 : position;
@@ -745,6 +767,8 @@ int capture_decoder::run() {
     }
     std::string error;
     bool read = options_.driver.empty() ? read_input(&error) : read_live(&error);
+    if (surveying_)
+        end_survey(read);
     bool followed = begun_ && !refused_;
     if (followed) {
         finish();

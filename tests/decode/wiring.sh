@@ -166,4 +166,23 @@ for case in "${cases[@]}"; do
   *) fail "$name: what is said: $said" ;;
   esac
 done
+# A fault while the lines are looked for: with the lines found, the transfers up to it are
+# decoded and the fault said as with the lines given; with none found, the fault alone.
+head -c "$(($(wc -c <"$work/vcd-d.vcd") * 6 / 10))" "$work/vcd-d.vcd" >"$work/faulty.vcd"
+printf '\n#12x\n' >>"$work/faulty.vcd"
+run_decode faulty.given --ce D5 --cl ~D2 --di D0 "$work/faulty.vcd"
+expect_status faulty.given 2
+run_decode faulty "$work/faulty.vcd"
+expect_status faulty 2
+same_file "$work/faulty.given.out" "$work/faulty.out"
+[ -s "$work/faulty.out" ] || fail "faulty: no transfer decoded before the fault"
+{ echo "lc75824-decode: $work/faulty.vcd: lines found: CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0); the same with --lines 5,~2,0"; cat "$work/faulty.given.err"; } >"$work/faulty.found"
+same_file "$work/faulty.found" "$work/faulty.err"
+head -c 400 "$work/vcd-d.vcd" >"$work/early.vcd"
+printf '\n#12x\n' >>"$work/early.vcd"
+run_decode early "$work/early.vcd"
+expect_status early 2
+[ "$(cat "$work/early.err")" = "$(grep -v 'lines not found' "$work/early.err")" ] &&
+  [ "$(wc -l <"$work/early.err")" -eq 1 ] || fail "early fault: $(cat "$work/early.err")"
+
 echo "$checked captures decoded with their lines given, found, and their wiring said"
