@@ -59,6 +59,13 @@ const capture_case cases[] = {
     {"vcd past 64-bit ns", "far.vcd", "vcd/beyond_64_bit_ns.vcd", nullptr, {"@"}, false},
     {"vcd vectors, long times", "long.vcd", "vcd/vectors_and_long_time.vcd", nullptr, {"@"}, false},
     {"vcd from a pipe", "glitch.vcd", "vcd/glitch.vcd", nullptr, {"-"}, true},
+    {"vcd, lines found", "glitch.vcd", "vcd/glitch.vcd", nullptr, {"--lines", "auto", "@"}, false},
+    {"vcd, lines found from a pipe",
+     "glitch.vcd",
+     "vcd/glitch.vcd",
+     nullptr,
+     {"--lines", "auto", "-"},
+     true},
     {"access log", "access.log", "access-log/one_transfer.log", nullptr, {"@"}, false},
     {"access log, other registers",
      "other.log",
@@ -254,6 +261,18 @@ void expect_on_windows_waveform(wine_suite& suite) {
     check("--expect on a log that differs: status 1, the difference said as natively",
           at != std::string::npos && w.status == 1 && n.status == 1 && crlf_to_lf(w.out) == n.out &&
               crlf_to_lf(w.err) == n.err,
+          "status " + std::to_string(w.status) + ", stderr " + shown(w.err) + ", native " +
+              shown(n.err));
+    // CL and DI named the wrong way round: anomalies, then the file read again for the wiring
+    // that decodes it, said as natively.
+    windows_cmd = {"wine", suite.decode_exe.string(), "--cl", "DI", "--di", "CL", "lines.vcd"};
+    native_cmd = {suite.native_decode.string(), "--cl", "DI", "--di", "CL", "lines.vcd"};
+    w = run(windows_cmd, "", win);
+    n = run(native_cmd, "", win);
+    check("CL and DI swapped on the Windows waveform: said after the summary, as natively",
+          w.status == 1 && n.status == 1 &&
+              n.err.find(": with CL and DI swapped the capture decodes as ") != std::string::npos &&
+              crlf_to_lf(w.out) == n.out && crlf_to_lf(w.err) == n.err,
           "status " + std::to_string(w.status) + ", stderr " + shown(w.err) + ", native " +
               shown(n.err));
 }
