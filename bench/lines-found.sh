@@ -39,7 +39,9 @@ echo "| capture | bytes | named Minstr | auto Minstr | more | named s | auto s |
 echo "|---|---|---|---|---|---|---|---|---|"
 for file in "$work"/*.vcd "$work"/*.csv "$work"/*.sr; do
   [ -e "$file" ] || continue
-  case $file in */chip-0.vcd | */simulator-0.vcd | */csv-0.csv | */sr-0.sr) continue ;; esac
+  # The simulator's dump carries the lines twice, as wires and as bits of the port's vector:
+  # two assignments alike, which the decoder refuses to choose between.
+  case $file in */chip-0.vcd | */simulator-*.vcd | */csv-0.csv | */sr-0.sr) continue ;; esac
   "$decode" "$file" >"$scratch/named.log" 2>/dev/null || true
   "$decode" --lines auto "$file" >"$scratch/auto.log" 2>"$scratch/auto.err" || true
   grep -q 'lines found' "$scratch/auto.err" || {
