@@ -330,18 +330,37 @@ inline bool find_code(dump* d, const char* code, const char** end, slot_of<surve
     return true;
 }
 
+// The value from `p` (its first byte the b) to `value_end` of a vector's code that carries
+// `slot`: taken when the code carries a wanted line or, surveying, a channel.
+template <bool vector, bool survey>
+inline void take_vector_value(dump* d, slot_of<survey> slot, const char* p, const char* value_end) {
+    if (!vector || slot < 0)
+        return;
+    const std::string_view value(p + 1, static_cast<size_t>(value_end - p - 1));
+    if constexpr (survey)
+        survey_value(d->survey.get(), slot, value);
+    else
+        set_value(d, d->slots[slot], value);
+}
+
 // A vector's or a real's change at `p`, its code the next word before `stop`: the value of a
 // wanted vector (or, surveying, of any vector) taken, and where the change ends returned; null
 // when it is left to take_token. A real's value is mostly short, a vector's as long as the
 // vector.
 template <bool vector, bool survey>
 inline const char* value_change(dump* d, const char* p, const char* stop, uint64_t* lines) {
-    const char* value_end = vector ? word_end(p + 1) : code_end(p + 1);
-    const char* code = value_end + 1;
-    uint64_t between = *value_end == '\n';
+    const char* value_end = vector ? first_low(p + 1) : code_end(p + 1);
     slot_of<survey> slot = -1;
     const char* q = nullptr;
     // Mostly the one space most tools write, and a short code.
+    if (*value_end == ' ' && codes_of<survey>(d).lookup_short(value_end + 1, &q, &slot)) {
+        take_vector_value<vector, survey>(d, slot, p, value_end);
+        return q;
+    }
+    if (vector)
+        value_end = word_end(value_end);
+    const char* code = value_end + 1;
+    uint64_t between = *value_end == '\n';
     if (!codes_of<survey>(d).lookup_short(code, &q, &slot)) {
         if (code >= stop || is_space(*code)) {
             code = value_end;
@@ -357,13 +376,7 @@ inline const char* value_change(dump* d, const char* p, const char* stop, uint64
             return nullptr;
     }
     *lines += between;
-    if (vector && slot >= 0) {
-        const std::string_view value(p + 1, static_cast<size_t>(value_end - p - 1));
-        if constexpr (survey)
-            survey_value(d->survey.get(), slot, value);
-        else
-            set_value(d, d->slots[slot], value);
-    }
+    take_vector_value<vector, survey>(d, slot, p, value_end);
     return q;
 }
 

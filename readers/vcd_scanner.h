@@ -45,28 +45,34 @@ struct scanner {
     uint64_t blocks; // read so far
 };
 
-// The end of the word at `p`: the first whitespace, found 16 bytes at a time as a byte of at
-// most ' ' and then told exactly. The padding's spaces stop it at the data's end.
-inline const char* word_end(const char* p) {
+// The first byte of at most ' ' from `p` on (whitespace among them), found 16 bytes at a time.
+// The padding's spaces stop it at the data's end.
+inline const char* first_low(const char* p) {
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(' ');
     for (;;) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes));
-        if (low == 0) {
-            p += 16;
-            continue;
-        }
-        p += __builtin_ctz(static_cast<unsigned>(low));
+        if (low != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(low));
+        p += 16;
+    }
+#else
+    while (static_cast<unsigned char>(*p) > ' ')
+        ++p;
+    return p;
+#endif
+}
+
+// The end of the word at `p`: the first whitespace, found as a byte of at most ' ' and then
+// told exactly.
+inline const char* word_end(const char* p) {
+    for (;;) {
+        p = first_low(p);
         if (is_space(*p))
             return p;
         ++p;
     }
-#else
-    while (!is_space(*p))
-        ++p;
-    return p;
-#endif
 }
 
 // The same for a code, which is short: its end is mostly found before a block is loaded.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -342,6 +343,58 @@ TEST(VcdSurvey, StopsAtAFaultAsAPlainReadDoesAndEndsTheCapture) {
         expected.insert(expected.end(), fault.later.begin(), fault.later.end());
         EXPECT_EQ(r.channel_changes, expected);
     }
+}
+
+// A line state list without the unknown flags, a state that repeats the one before it left out:
+// what a survey's levels can tell of any capture.
+changes known_only(const changes& list) {
+    return known_before(list, std::numeric_limits<uint64_t>::max());
+}
+
+// The fuzz corpus's files, whatever they hold: a survey ends, fails or switches exactly as a
+// plain read of the same lines does.
+TEST(VcdSurvey, AgreesWithAPlainReadOnTheFuzzCorpus) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VCD_CORPUS_DIR))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    size_t compared = 0;
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        recorder named_lines;
+        std::string plain_error;
+        bool plain_ok = read_path(vcd_read, file.string(), &named_lines, &plain_error);
+        const recording& named = named_lines.recorded();
+        if (!named.begun)
+            continue; // not past the definitions: no survey either
+        capture_lines lines = {0, 1, 2};
+        if (named.ended) {
+            uint8_t inverted = 0;
+            std::string refusal;
+            channel_map_resolve({}, named.header, &lines, &inverted, &refusal);
+        } else if (named.header.channels.size() < 3) {
+            continue;
+        }
+        recorder plain_lines(by_number(lines));
+        plain_ok = read_path(vcd_read, file.string(), &plain_lines, &plain_error);
+        const recording& plain = plain_lines.recorded();
+        ++compared;
+        for (uint32_t k : {1u, 2u, 3u, 5u, 20u, all_along}) {
+            SCOPED_TRACE("switched at next() " + std::to_string(k));
+            recorder rec({}, {k, capture_next::lines, lines});
+            std::string error;
+            EXPECT_EQ(read_path(vcd_read, file.string(), &rec, &error), plain_ok);
+            EXPECT_EQ(error, plain_error);
+            const recording& r = rec.recorded();
+            changes whole = surveyed_lines(r, lines);
+            whole.insert(whole.end(), r.changes.begin(), r.changes.end());
+            EXPECT_EQ(known_only(whole), known_only(plain.changes));
+            EXPECT_EQ(r.ended, plain.ended);
+            EXPECT_EQ(r.end_position, plain.end_position);
+        }
+    }
+    EXPECT_GE(compared, 8u);
 }
 
 } // namespace
