@@ -25,16 +25,25 @@ csv_plain_rows csv_plain_rows_make(size_t columns, size_t first, char separator,
         rows.zeros[at / 8] |= uint64_t{static_cast<unsigned char>(zeros[at])} << shift;
         rows.fixed[at / 8] |= uint64_t{0xff} << shift;
     }
-    size_t line = 0;
     for (size_t column = first; column < columns; ++column) {
         size_t at = digit_at[column];
         uint64_t bit = uint64_t{1} << (at % 8 * 8);
         rows.fixed[at / 8] &= ~bit;
         rows.digits[at / 8] |= bit;
-        for (uint8_t chip_line : {chip_line_ce, chip_line_cl, chip_line_di})
-            if ((line_of_column[column] & chip_line) != 0)
-                rows.lines[line++] = {static_cast<uint32_t>(at / 8),
-                                      static_cast<uint32_t>(at % 8 * 8), chip_line};
     }
+    csv_plain_rows_follow(&rows, line_of_column);
     return rows;
+}
+
+void csv_plain_rows_follow(csv_plain_rows* rows, const std::vector<uint8_t>& line_of_column) {
+    size_t line = 0;
+    for (auto& entry : rows->lines)
+        entry = {0, 0, 0};
+    for (size_t column = rows->after_first ? 1 : 0; column < line_of_column.size(); ++column)
+        for (uint8_t chip_line : {chip_line_ce, chip_line_cl, chip_line_di})
+            if ((line_of_column[column] & chip_line) != 0) {
+                size_t at = csv_plain_digit(*rows, column);
+                rows->lines[line++] = {static_cast<uint32_t>(at / 8),
+                                       static_cast<uint32_t>(at % 8 * 8), chip_line};
+            }
 }

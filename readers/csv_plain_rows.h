@@ -45,6 +45,14 @@ struct csv_plain_rows {
 csv_plain_rows csv_plain_rows_make(size_t columns, size_t first, char separator, bool cr,
                                    const std::vector<uint8_t>& line_of_column);
 
+// The chip lines of `line_of_column` (by column) in place of those the rows follow.
+void csv_plain_rows_follow(csv_plain_rows* rows, const std::vector<uint8_t>& line_of_column);
+
+// Where a logic column's digit is in the rows' bytes.
+inline size_t csv_plain_digit(const csv_plain_rows& rows, size_t column) {
+    return rows.after_first ? 2 * column - 1 : 2 * column;
+}
+
 inline uint64_t csv_plain_word(const char* at) {
     uint64_t word;
     std::memcpy(&word, at, sizeof word);
@@ -93,6 +101,12 @@ template <size_t words_known> struct csv_plain_scan {
             return true;
         std::copy(room, room + words, room + words);
         return false;
+    }
+
+    // The level of a logic column in the row read.
+    bool level(size_t column) const {
+        size_t at = csv_plain_digit(rows, column);
+        return ((one ? now : room[at / 8]) >> (at % 8 * 8) & 1) != 0;
     }
 
     // The chip lines' state in the row read.

@@ -187,6 +187,8 @@ bool ask_next(csv_reading* r) {
         r->refused = true;
         return false;
     }
+    if (r->plain.size != 0)
+        csv_plain_rows_follow(&r->plain, r->line_of_column);
     if (r->surveying) {
         r->surveying = false;
         r->state.given = true;
@@ -411,8 +413,13 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     if (r->timed && !position_of(r, time, &position))
         return false;
     ++r->rows;
-    if (r->surveying)
-        return survey_row(r, position);
+    if (r->surveying) {
+        if (!survey_row(r, position))
+            return false;
+        if (r->plain.size == 0)
+            arm_plain_rows(r, at, end);
+        return true;
+    }
     if (r->state.pending && position != r->state.pending_at)
         give_pending(r);
     r->state.pending = true;
@@ -475,9 +482,32 @@ inline const char* first_field_end(const char* at, const char* end, char separat
     return std::memchr(stop, '\n', static_cast<size_t>(past - stop)) == nullptr ? past : nullptr;
 }
 
+// Where the words of the row at `at` start after its time field, its position in `position`
+// (`row` where the time column says none). Null for a line that starts otherwise than with a
+// digit (a comment, spaces, a time before the trigger's), a time with spaces after it or one
+// that does not read (a line end in it, a field short): read_line's to read, trim or refuse.
+template <typename scan>
+const char* timed_row(csv_reading* r, const char* at, const char* end, scan* levels, uint64_t row,
+                      uint64_t* position) {
+    if (at == end || *at < '0' || *at > '9')
+        return nullptr;
+    const char* past = first_field_end(at, end, r->separator);
+    if (past == nullptr || static_cast<size_t>(end - past) < r->plain.size || !levels->read(past) ||
+        past[-1] == ' ' || past[-1] == '\t')
+        return nullptr;
+    *position = row;
+    if (r->timed &&
+        !position_of(r, std::string_view(at, static_cast<size_t>(past - at)), position)) {
+        r->error->clear();
+        return nullptr;
+    }
+    return past;
+}
+
+// The same after a time field ("41,0,1,1"): the state at each position given when a later one
+// comes.
 template <size_t words_known>
 const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
-    const size_t size = r->plain.size;
     csv_plain_scan<words_known> scan(r->plain, r->plain_levels.data());
     uint8_t lines = 0;
     bool first = true;
@@ -487,21 +517,10 @@ const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
     const uint64_t row_before = row;
     csv_reading_state state = r->state;
     for (;;) {
-        // A line that starts otherwise than with a digit (a comment, spaces, a time before the
-        // trigger's) is read_line's, as is a time with spaces after it or one that does not read
-        // (a line end in it, a field short): to read, trim or refuse.
-        if (at == end || *at < '0' || *at > '9')
+        uint64_t position = 0;
+        const char* past = timed_row(r, at, end, &scan, row, &position);
+        if (past == nullptr)
             break;
-        const char* past = first_field_end(at, end, r->separator);
-        if (past == nullptr || static_cast<size_t>(end - past) < size || !scan.read(past) ||
-            past[-1] == ' ' || past[-1] == '\t')
-            break;
-        std::string_view time(at, static_cast<size_t>(past - at));
-        uint64_t position = row;
-        if (r->timed && !position_of(r, time, &position)) {
-            r->error->clear();
-            break;
-        }
         ++row;
         if (!scan.same() || first) {
             lines = scan.lines();
@@ -514,7 +533,7 @@ const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
             state.given_lines = state.pending_lines;
         }
         state = {true, position, lines, state.given, state.given_lines};
-        at = past + size;
+        at = past + r->plain.size;
     }
     r->line += row - row_before;
     r->rows = row;
@@ -522,8 +541,53 @@ const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
     return at;
 }
 
+// Surveying, the same rows: one like the row before passed over, one that differs given to
+// survey_row as read_row gives it, which asks the sink what next; until the sink names its
+// lines or stops.
+template <size_t words_known>
+const char* survey_plain_rows(csv_reading* r, const char* at, const char* end) {
+    const csv_plain_rows& rows = r->plain;
+    csv_plain_scan<words_known> scan(rows, r->plain_levels.data());
+    bool first = true;
+    bool passed = false; // rows passed over since the last one given
+    uint64_t last = 0;   // the position of the last of them
+    while (r->surveying) {
+        uint64_t position = r->rows;
+        const char* words = rows.after_first ? timed_row(r, at, end, &scan, r->rows, &position)
+                            : static_cast<size_t>(end - at) >= rows.size && scan.read(at) ? at
+                                                                                          : nullptr;
+        if (words == nullptr)
+            break;
+        ++r->line;
+        ++r->rows;
+        at = words + rows.size;
+        if (scan.same() && !first) {
+            passed = true;
+            last = position;
+            continue;
+        }
+        for (size_t column = rows.after_first ? 1 : 0; column < r->columns; ++column)
+            r->row_levels[column] = scan.level(column);
+        passed = false;
+        first = false;
+        if (!survey_row(r, position))
+            return at;
+    }
+    if (passed) {
+        // The row given is given, and the last passed over waits with the same levels.
+        give_pending(r);
+        r->pending_levels = r->given_levels;
+        r->state.pending = true;
+        r->state.pending_at = last;
+    }
+    return at;
+}
+
 // Returns where the first line that is not such a row starts.
 const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    if (r->surveying)
+        return r->plain.words == 1 ? survey_plain_rows<1>(r, at, end)
+                                   : survey_plain_rows<0>(r, at, end);
     if (r->plain.after_first)
         return r->plain.words == 1 ? read_timed_rows<1>(r, at, end)
                                    : read_timed_rows<0>(r, at, end);
@@ -596,6 +660,8 @@ bool read_lines(csv_reading* r, std::FILE* file) {
             if (r->plain.size != 0) {
                 from = read_plain_rows(r, from, block.get() + have);
                 start = static_cast<size_t>(from - block.get());
+                if (r->refused)
+                    return true;
             }
             const void* found = std::memchr(from, '\n', have - start);
             if (found == nullptr)
