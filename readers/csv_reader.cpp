@@ -432,8 +432,8 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
 
 // The rows of one digit a field from `at` on, as many as follow whole before `end`: each
 // checked and compared with the one before a word at a time, the lines' state worked out only
-// for a row that differs. Returns where the first other line starts. `words` is the rows'
-// words when the compiler is to know it, else 0.
+// for a row that differs. Returns where the first other line starts. `words_known` is the
+// rows' words when the compiler is to know them (1), else 0.
 template <size_t words_known>
 const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
     const size_t size = r->plain.size;
@@ -462,9 +462,6 @@ const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
     return at;
 }
 
-// The same after a time field ("41,0,1,1"): the time found before each row's words, read and
-// checked as read_row does, and the state at each position given when a later one comes.
-// Returns where the first other line starts.
 // Where the first field of the line at `at` ends: at its separator; null when the line or the
 // block ends first. Most time fields are short: a byte at a time for them.
 inline const char* first_field_end(const char* at, const char* end, char separator) {
@@ -482,26 +479,31 @@ inline const char* first_field_end(const char* at, const char* end, char separat
     return std::memchr(stop, '\n', static_cast<size_t>(past - stop)) == nullptr ? past : nullptr;
 }
 
-// Where the words of the row at `at` start after its time field, its position in `position`
-// (`row` where the time column says none). Null for a line that starts otherwise than with a
-// digit (a comment, spaces, a time before the trigger's), a time with spaces after it or one
-// that does not read (a line end in it, a field short): read_line's to read, trim or refuse.
-template <typename scan>
-const char* timed_row(csv_reading* r, const char* at, const char* end, scan* levels, uint64_t row,
-                      uint64_t* position) {
+// Where the time field of the line at `at` ends, at its separator, for a row of the rows'
+// shape after it; null for a line that starts otherwise than with a digit (a comment, spaces, a
+// time before the trigger's) or a time with spaces after it: read_line's to read or trim.
+inline const char* time_field_end(const csv_reading& r, const char* at, const char* end) {
     if (at == end || *at < '0' || *at > '9')
         return nullptr;
-    const char* past = first_field_end(at, end, r->separator);
-    if (past == nullptr || static_cast<size_t>(end - past) < r->plain.size || !levels->read(past) ||
-        past[-1] == ' ' || past[-1] == '\t')
+    const char* past = first_field_end(at, end, r.separator);
+    if (past == nullptr || static_cast<size_t>(end - past) < r.plain.size || past[-1] == ' ' ||
+        past[-1] == '\t')
         return nullptr;
+    return past;
+}
+
+// The position of the row whose time field is [at, past): `row` where the time column says
+// none. False for a time that does not read (a line end in it, a field short), which read_line
+// is to refuse at its line.
+inline bool time_position(csv_reading* r, const char* at, const char* past, uint64_t row,
+                          uint64_t* position) {
     *position = row;
     if (r->timed &&
         !position_of(r, std::string_view(at, static_cast<size_t>(past - at)), position)) {
         r->error->clear();
-        return nullptr;
+        return false;
     }
-    return past;
+    return true;
 }
 
 // The same after a time field ("41,0,1,1"): the state at each position given when a later one
@@ -518,8 +520,8 @@ const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
     csv_reading_state state = r->state;
     for (;;) {
         uint64_t position = 0;
-        const char* past = timed_row(r, at, end, &scan, row, &position);
-        if (past == nullptr)
+        const char* past = time_field_end(*r, at, end);
+        if (past == nullptr || !scan.read(past) || !time_position(r, at, past, row, &position))
             break;
         ++row;
         if (!scan.same() || first) {
@@ -553,10 +555,9 @@ const char* survey_plain_rows(csv_reading* r, const char* at, const char* end) {
     uint64_t last = 0;   // the position of the last of them
     while (r->surveying) {
         uint64_t position = r->rows;
-        const char* words = rows.after_first ? timed_row(r, at, end, &scan, r->rows, &position)
-                            : static_cast<size_t>(end - at) >= rows.size && scan.read(at) ? at
-                                                                                          : nullptr;
-        if (words == nullptr)
+        const char* words = rows.after_first ? time_field_end(*r, at, end) : at;
+        if (words == nullptr || static_cast<size_t>(end - words) < rows.size || !scan.read(words) ||
+            (rows.after_first && !time_position(r, at, words, r->rows, &position)))
             break;
         ++r->line;
         ++r->rows;
