@@ -87,6 +87,16 @@ void number_channels(const csv_layout& layout, size_t first, std::vector<std::st
     }
 }
 
+// The state at the last row's position, given when a later position comes, and the state
+// last given.
+struct csv_reading_state {
+    bool pending;
+    uint64_t pending_at;
+    uint8_t pending_lines;
+    bool given;
+    uint8_t given_lines;
+};
+
 struct csv_reading {
     const char* name;
     capture_sink* sink;
@@ -105,12 +115,7 @@ struct csv_reading {
     capture_lines wanted;                // what begin() named
     csv_attoseconds first;               // the first row's position, absolute
     csv_attoseconds previous;
-    // The state at the last row's position, given when a later position comes.
-    bool pending;
-    uint64_t pending_at;
-    uint8_t pending_lines;
-    bool given;
-    uint8_t given_lines;
+    csv_reading_state state;
     // Surveying: every column's level in the row read, at the pending position, and as last
     // reported (by column; 0 for the time column).
     bool surveying;
@@ -182,10 +187,12 @@ bool ask_next(csv_reading* r) {
         r->refused = true;
         return false;
     }
+    if (r->plain.size != 0)
+        csv_plain_rows_follow(&r->plain, r->line_of_column);
     if (r->surveying) {
         r->surveying = false;
-        r->given = true;
-        r->given_lines = lines_of(*r, r->given_levels);
+        r->state.given = true;
+        r->state.given_lines = lines_of(*r, r->given_levels);
     }
     return true;
 }
@@ -290,39 +297,41 @@ void give_pending_levels(csv_reading* r) {
             continue;
         uint8_t level = r->pending_levels[column];
         if (first || level != r->given_levels[column])
-            r->sink->channel_change(r->pending_at, static_cast<uint32_t>(channel), level != 0);
+            r->sink->channel_change(r->state.pending_at, static_cast<uint32_t>(channel),
+                                    level != 0);
     }
     r->given_levels = r->pending_levels;
 }
 
 void give_pending(csv_reading* r) {
-    if (r->pending && r->surveying) {
+    if (r->state.pending && r->surveying) {
         give_pending_levels(r);
-    } else if (r->pending && (!r->given || r->pending_lines != r->given_lines)) {
-        r->sink->change(r->pending_at, r->pending_lines);
-        r->given = true;
-        r->given_lines = r->pending_lines;
+    } else if (r->state.pending &&
+               (!r->state.given || r->state.pending_lines != r->state.given_lines)) {
+        r->sink->change(r->state.pending_at, r->state.pending_lines);
+        r->state.given = true;
+        r->state.given_lines = r->state.pending_lines;
     }
-    r->pending = false;
+    r->state.pending = false;
 }
 
 // Surveying, a row's levels at `position`: those of the row before are given when a later
 // position comes, and the sink asked what comes next.
 bool survey_row(csv_reading* r, uint64_t position) {
-    if (r->pending && position != r->pending_at) {
+    if (r->state.pending && position != r->state.pending_at) {
         give_pending(r);
         if (!ask_next(r))
             return false;
         if (!r->surveying) {
-            r->pending_lines = lines_of(*r, r->row_levels);
-            r->pending = true;
-            r->pending_at = position;
+            r->state.pending_lines = lines_of(*r, r->row_levels);
+            r->state.pending = true;
+            r->state.pending_at = position;
             return true;
         }
     }
     r->pending_levels.swap(r->row_levels);
-    r->pending = true;
-    r->pending_at = position;
+    r->state.pending = true;
+    r->state.pending_at = position;
     return true;
 }
 
@@ -372,9 +381,27 @@ bool read_fields(csv_reading* r, const char* at, const char* end, uint8_t* lines
     return true;
 }
 
-// One data row: its fields, then its state at its position. The first row of one digit a
-// field and one-byte separators, as sigrok writes samples ("0,1,1"), has those that follow
-// read a word at a time (read_plain_rows).
+// After a row of one digit a field and one-byte separators, as sigrok writes samples ("0,1,1",
+// or "41,0,1,1" after a time field), those that follow are read a word at a time
+// (read_plain_rows). Not where a row of digits could be a comment, or a digit a separator.
+void arm_plain_rows(csv_reading* r, const char* at, const char* end) {
+    char separator = r->separator;
+    char leader = r->layout->leader[0];
+    if (separator == 0 || separator == '0' || separator == '1' || leader == '0' || leader == '1')
+        return;
+    size_t first = r->layout->time != csv_layout::time_column::none ? 1 : 0;
+    if (first > 0) {
+        at = static_cast<const char*>(std::memchr(at, separator, static_cast<size_t>(end - at)));
+        if (at == nullptr)
+            return;
+    }
+    if (static_cast<size_t>(end - at) != 2 * (r->columns - first) - (first > 0 ? 0 : 1))
+        return;
+    r->plain = csv_plain_rows_make(r->columns, first, separator, r->line_cr, r->line_of_column);
+    r->plain_levels.assign(2 * r->plain.words, 0);
+}
+
+// One data row: its fields, then its state at its position.
 bool read_row(csv_reading* r, const char* at, const char* end) {
     if (!r->begun && !begin(r))
         return false;
@@ -386,60 +413,185 @@ bool read_row(csv_reading* r, const char* at, const char* end) {
     if (r->timed && !position_of(r, time, &position))
         return false;
     ++r->rows;
-    if (r->surveying)
-        return survey_row(r, position);
-    if (r->pending && position != r->pending_at)
-        give_pending(r);
-    r->pending = true;
-    r->pending_at = position;
-    r->pending_lines = lines;
-    // (Not where a row of digits could be a comment, or a digit a separator.)
-    char leader = r->layout->leader[0];
-    if (r->plain.size == 0 && r->separator != 0 && r->separator != '0' && r->separator != '1' &&
-        leader != '0' && leader != '1' && r->layout->time == csv_layout::time_column::none &&
-        static_cast<size_t>(end - at) == 2 * r->columns - 1) {
-        r->plain = csv_plain_rows_make(r->columns, r->separator, r->line_cr, r->line_of_column);
-        r->plain_levels.assign(2 * r->plain.words, 0);
+    if (r->surveying) {
+        if (!survey_row(r, position))
+            return false;
+        if (r->plain.size == 0)
+            arm_plain_rows(r, at, end);
+        return true;
     }
+    if (r->state.pending && position != r->state.pending_at)
+        give_pending(r);
+    r->state.pending = true;
+    r->state.pending_at = position;
+    r->state.pending_lines = lines;
+    if (r->plain.size == 0)
+        arm_plain_rows(r, at, end);
     return true;
 }
 
 // The rows of one digit a field from `at` on, as many as follow whole before `end`: each
 // checked and compared with the one before a word at a time, the lines' state worked out only
-// for a row that differs. Returns where the first other line starts. `words` is the rows'
-// words when the compiler is to know it, else 0.
+// for a row that differs. Returns where the first other line starts. `words_known` is the
+// rows' words when the compiler is to know them (1), else 0.
 template <size_t words_known>
 const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
-    const csv_plain_rows& rows = r->plain;
-    const size_t words = words_known != 0 ? words_known : rows.words;
-    uint64_t* now = r->plain_levels.data();
-    uint64_t* before = now + words;
-    if (static_cast<size_t>(end - at) < rows.size || !csv_plain_row(rows, words, at, now))
+    const size_t size = r->plain.size;
+    csv_plain_scan<words_known> scan(r->plain, r->plain_levels.data());
+    if (static_cast<size_t>(end - at) < size || !scan.read(at))
         return at;
-    if (r->pending)
+    if (r->state.pending)
         give_pending(r);
     uint64_t row = r->rows;
     bool first = true;
     do {
-        if (first || !csv_plain_same(now, before, words)) {
-            uint8_t lines = csv_plain_lines(rows, now);
-            if (lines != r->given_lines) {
+        if (!scan.same() || first) {
+            uint8_t lines = scan.lines();
+            if (lines != r->state.given_lines) {
                 r->sink->change(row, lines);
-                r->given_lines = lines;
+                r->state.given_lines = lines;
             }
-            std::swap(now, before);
             first = false;
         }
         ++row;
-        at += rows.size;
-    } while (static_cast<size_t>(end - at) >= rows.size && csv_plain_row(rows, words, at, now));
+        at += size;
+    } while (static_cast<size_t>(end - at) >= size && scan.read(at));
     r->line += row - r->rows;
     r->rows = row;
-    r->pending_at = row - 1;
+    r->state.pending_at = row - 1;
     return at;
 }
 
+// Where the first field of the line at `at` ends: at its separator; null when the line or the
+// block ends first. Most time fields are short: a byte at a time for them.
+inline const char* first_field_end(const char* at, const char* end, char separator) {
+    const char* stop = end - at > 24 ? at + 24 : end;
+    for (const char* p = at; p < stop; ++p) {
+        if (*p == separator)
+            return p;
+        if (*p == '\n')
+            return nullptr;
+    }
+    const void* found = std::memchr(stop, separator, static_cast<size_t>(end - stop));
+    if (found == nullptr)
+        return nullptr;
+    const char* past = static_cast<const char*>(found);
+    return std::memchr(stop, '\n', static_cast<size_t>(past - stop)) == nullptr ? past : nullptr;
+}
+
+// Where the time field of the line at `at` ends, at its separator, for a row of the rows'
+// shape after it; null for a line that starts otherwise than with a digit (a comment, spaces, a
+// time before the trigger's) or a time with spaces after it: read_line's to read or trim.
+inline const char* time_field_end(const csv_reading& r, const char* at, const char* end) {
+    if (at == end || *at < '0' || *at > '9')
+        return nullptr;
+    const char* past = first_field_end(at, end, r.separator);
+    if (past == nullptr || static_cast<size_t>(end - past) < r.plain.size || past[-1] == ' ' ||
+        past[-1] == '\t')
+        return nullptr;
+    return past;
+}
+
+// The position of the row whose time field is [at, past): `row` where the time column says
+// none. False for a time that does not read (a line end in it, a field short), which read_line
+// is to refuse at its line.
+inline bool time_position(csv_reading* r, const char* at, const char* past, uint64_t row,
+                          uint64_t* position) {
+    *position = row;
+    if (r->timed &&
+        !position_of(r, std::string_view(at, static_cast<size_t>(past - at)), position)) {
+        r->error->clear();
+        return false;
+    }
+    return true;
+}
+
+// The same after a time field ("41,0,1,1"): the state at each position given when a later one
+// comes.
+template <size_t words_known>
+const char* read_timed_rows(csv_reading* r, const char* at, const char* end) {
+    csv_plain_scan<words_known> scan(r->plain, r->plain_levels.data());
+    uint8_t lines = 0;
+    bool first = true;
+    // Kept here while the rows go, for the compiler to keep them in registers; read_row's again
+    // on the way out.
+    uint64_t row = r->rows;
+    const uint64_t row_before = row;
+    csv_reading_state state = r->state;
+    for (;;) {
+        uint64_t position = 0;
+        const char* past = time_field_end(*r, at, end);
+        if (past == nullptr || !scan.read(past) || !time_position(r, at, past, row, &position))
+            break;
+        ++row;
+        if (!scan.same() || first) {
+            lines = scan.lines();
+            first = false;
+        }
+        if (state.pending && position != state.pending_at &&
+            (!state.given || state.pending_lines != state.given_lines)) {
+            r->sink->change(state.pending_at, state.pending_lines);
+            state.given = true;
+            state.given_lines = state.pending_lines;
+        }
+        state = {true, position, lines, state.given, state.given_lines};
+        at = past + r->plain.size;
+    }
+    r->line += row - row_before;
+    r->rows = row;
+    r->state = state;
+    return at;
+}
+
+// Surveying, the same rows: one like the row before passed over, one that differs given to
+// survey_row as read_row gives it, which asks the sink what next; until the sink names its
+// lines or stops.
+template <size_t words_known>
+const char* survey_plain_rows(csv_reading* r, const char* at, const char* end) {
+    const csv_plain_rows& rows = r->plain;
+    csv_plain_scan<words_known> scan(rows, r->plain_levels.data());
+    bool first = true;
+    bool passed = false; // rows passed over since the last one given
+    uint64_t last = 0;   // the position of the last of them
+    while (r->surveying) {
+        uint64_t position = r->rows;
+        const char* words = rows.after_first ? time_field_end(*r, at, end) : at;
+        if (words == nullptr || static_cast<size_t>(end - words) < rows.size || !scan.read(words) ||
+            (rows.after_first && !time_position(r, at, words, r->rows, &position)))
+            break;
+        ++r->line;
+        ++r->rows;
+        at = words + rows.size;
+        if (scan.same() && !first) {
+            passed = true;
+            last = position;
+            continue;
+        }
+        for (size_t column = rows.after_first ? 1 : 0; column < r->columns; ++column)
+            r->row_levels[column] = scan.level(column);
+        passed = false;
+        first = false;
+        if (!survey_row(r, position))
+            return at;
+    }
+    if (passed) {
+        // The row given is given, and the last passed over waits with the same levels.
+        give_pending(r);
+        r->pending_levels = r->given_levels;
+        r->state.pending = true;
+        r->state.pending_at = last;
+    }
+    return at;
+}
+
+// Returns where the first line that is not such a row starts.
 const char* read_plain_rows(csv_reading* r, const char* at, const char* end) {
+    if (r->surveying)
+        return r->plain.words == 1 ? survey_plain_rows<1>(r, at, end)
+                                   : survey_plain_rows<0>(r, at, end);
+    if (r->plain.after_first)
+        return r->plain.words == 1 ? read_timed_rows<1>(r, at, end)
+                                   : read_timed_rows<0>(r, at, end);
     return r->plain.words == 1 ? read_plain_rows<1>(r, at, end) : read_plain_rows<0>(r, at, end);
 }
 
@@ -509,6 +661,8 @@ bool read_lines(csv_reading* r, std::FILE* file) {
             if (r->plain.size != 0) {
                 from = read_plain_rows(r, from, block.get() + have);
                 start = static_cast<size_t>(from - block.get());
+                if (r->refused)
+                    return true;
             }
             const void* found = std::memchr(from, '\n', have - start);
             if (found == nullptr)
@@ -580,7 +734,7 @@ bool csv_read(capture_input* input, const std::vector<sigrok_option>& options, c
     }
     if (r.refused)
         return true;
-    uint64_t end = r.pending_at;
+    uint64_t end = r.state.pending_at;
     give_pending(&r);
     sink->end(end, {});
     return ok;

@@ -248,26 +248,34 @@ TEST(CsvReader, NamesNoChannelWhoseCaptionIsPastTheKeptHead) {
 }
 
 // Long runs of sigrok's samples, a row each, the way the reader takes most of them (a word at
-// a time): across its blocks, at every width of a row in words, with CR LF, with comments,
-// blank lines and spaced rows among them, and a bad row far into the file refused at its line.
+// a time): across its blocks, at every width of a row in words, with CR LF, after a time field
+// (sigrok's "samples" and "nanoseconds", rows at one time among them), with comments, blank
+// lines and spaced rows among them, and a bad row far into the file refused at its line.
 TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
     const struct {
         const char* what;
-        size_t columns;
+        size_t columns; // logic columns
         bool cr;
-        bool others;     // a comment, a blank line or a spaced row now and then
-        std::string bad; // the row at bad_row, and what is said of it
+        bool others;      // a comment, a blank line or a spaced row now and then
+        const char* time; // the time column's caption, or none
+        std::string bad;  // the row at bad_row, and what is said of it
         std::string said;
     } forms[] = {
-        {"3 channels", 3, false, false, "", ""},
-        {"4 channels: a row a word", 4, false, false, "", ""},
-        {"5 channels, CR LF: two words", 5, true, false, "", ""},
-        {"16 channels, other lines among the rows", 16, false, true, "", ""},
-        {"3 channels, CR LF, other lines among the rows", 3, true, true, "", ""},
-        {"a digit not 0 or 1 in a channel not followed", 3, false, true, "1,0,2",
+        {"3 channels", 3, false, false, nullptr, "", ""},
+        {"4 channels: a row a word", 4, false, false, nullptr, "", ""},
+        {"5 channels, CR LF: two words", 5, true, false, nullptr, "", ""},
+        {"16 channels, other lines among the rows", 16, false, true, nullptr, "", ""},
+        {"3 channels, CR LF, other lines among the rows", 3, true, true, nullptr, "", ""},
+        {"sigrok's samples column", 3, false, true, "samples", "", ""},
+        {"sigrok's nanoseconds, CR LF", 4, true, true, "nanoseconds", "", ""},
+        {"a digit not 0 or 1 in a channel not followed", 3, false, true, nullptr, "1,0,2",
          "expected 0 or 1 in column 3, not \"2\""},
-        {"a field short", 4, false, false, "1,0,1", "expected 4 fields, found 3"},
-        {"a field too many", 3, false, false, "1,0,1,0", "expected 3 fields, found more"},
+        {"a field short", 4, false, false, nullptr, "1,0,1", "expected 4 fields, found 3"},
+        {"a field too many", 3, false, false, nullptr, "1,0,1,0", "expected 3 fields, found more"},
+        {"a field short after a time", 3, false, true, "nanoseconds", "99999999,1,0",
+         "expected 4 fields, found 3"},
+        {"a time going back", 3, false, false, "nanoseconds", "5,1,0,0",
+         "the time \"5\" goes back from the row before; expected times in order"},
     };
     constexpr uint64_t rows = 40000;
     constexpr uint64_t bad_row = 31234;
@@ -275,10 +283,19 @@ TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
         SCOPED_TRACE(f.what);
         const capture_lines lines = {static_cast<uint32_t>(f.columns - 1), 0,
                                      static_cast<uint32_t>(f.columns / 2)};
+        const char* line_end = f.cr ? "\r\n" : "\n";
         std::vector<bool> levels(f.columns, false);
         std::string content;
-        changes want;
         uint64_t line = 0;
+        if (f.time != nullptr) {
+            content += f.time;
+            for (size_t column = 0; column < f.columns; ++column)
+                content += ",logic";
+            content += line_end;
+            ++line;
+        }
+        changes want;
+        uint64_t at = 0; // the row's position
         uint64_t bad_line = 0;
         uint32_t random = 12345;
         for (uint64_t row = 0; row < rows; ++row) {
@@ -287,7 +304,7 @@ TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
                 levels[(random >> 8) % f.columns] = !levels[(random >> 8) % f.columns];
             if (f.others && random >> 27 == 1) {
                 content += row % 2 == 0 ? "; a comment" : "";
-                content += f.cr ? "\r\n" : "\n";
+                content += line_end;
                 ++line;
             }
             ++line;
@@ -297,14 +314,25 @@ TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
                 break;
             }
             bool spaced = f.others && random >> 27 == 2;
+            bool nanoseconds = f.time != nullptr && std::string(f.time) == "nanoseconds";
+            // Steps of 0 to 2 ns: rows at one time, and no sample rate.
+            if (nanoseconds && row > 0)
+                at += random >> 12 & 3 ? (random >> 14 & 1) + 1 : 0;
+            else if (!nanoseconds)
+                at = row;
+            if (f.time != nullptr)
+                content += (nanoseconds ? std::to_string(1000 + at) : "0") + (spaced ? " ," : ",");
             for (size_t column = 0; column < f.columns; ++column)
                 content += std::string(column > 0 ? (spaced ? ", " : ",") : "") +
                            (levels[column] ? "1" : "0");
-            content += f.cr ? "\r\n" : "\n";
+            content += line_end;
             uint8_t state = (levels[lines.ce] ? ce : 0) | (levels[lines.cl] ? cl : 0) |
                             (levels[lines.di] ? di : 0);
+            // At one time the last row holds.
+            if (!want.empty() && want.back().position == at)
+                want.pop_back();
             if (want.empty() || want.back().lines != state)
-                want.push_back({row, state});
+                want.push_back({at, state});
         }
         std::string path = write_scratch_file("runs.csv", content);
         recorder rec({{std::to_string(lines.ce), false},
@@ -318,11 +346,11 @@ TEST(CsvReader, ReadsLongRunsOfSamplesAmongOtherLines) {
         EXPECT_TRUE(r.ended);
         if (f.bad.empty()) {
             EXPECT_TRUE(ok) << error;
-            EXPECT_EQ(r.end_position, rows - 1);
+            EXPECT_EQ(r.end_position, at);
         } else {
             EXPECT_FALSE(ok);
             EXPECT_EQ(error, path + ":" + std::to_string(bad_line) + ": " + f.said);
-            EXPECT_EQ(r.end_position, bad_row - 1);
+            EXPECT_EQ(r.end_position, at);
         }
     }
 }

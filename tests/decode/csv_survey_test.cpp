@@ -157,6 +157,74 @@ TEST(CsvSurvey, SwitchedToLinesAtAnyPointGoesOnAsAPlainRead) {
     }
 }
 
+// Long runs of rows, as the reader takes most of them (a word at a time), with comments among
+// them: every channel's survey seen through each three of them is a plain read of those, and a
+// survey switched to lines after any number of next() calls goes on as one.
+TEST(CsvSurvey, LongRunsOfRowsSurveyAsTheyRead) {
+    const struct {
+        const char* what;
+        size_t columns;   // logic columns
+        const char* time; // the time column's caption, or none
+    } forms[] = {
+        {"sigrok's samples, 3 channels", 3, nullptr},
+        {"16 channels", 16, nullptr},
+        {"sigrok's samples column", 5, "samples"},
+        {"sigrok's nanoseconds, rows at one time among them", 6, "nanoseconds"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        std::string content;
+        if (f.time != nullptr) {
+            content += f.time;
+            for (size_t column = 0; column < f.columns; ++column)
+                content += ",logic";
+            content += "\n";
+        }
+        std::vector<bool> levels(f.columns, false);
+        uint64_t at = 1000;
+        uint32_t random = 777;
+        for (int row = 0; row < 30000; ++row) {
+            random = random * 1103515245 + 12345;
+            if (random >> 27 == 0) // now and then a channel toggles, or two
+                for (uint32_t bits = random >> 8 & 0xff; bits != 0; bits >>= 5)
+                    levels[bits % f.columns] = !levels[bits % f.columns];
+            if (random >> 27 == 1)
+                content += "; a comment\n";
+            if (f.time != nullptr && std::string(f.time) == "nanoseconds")
+                content += std::to_string(at += random >> 12 & 3 ? 1 : 0) + ",";
+            else if (f.time != nullptr)
+                content += "0,";
+            for (size_t column = 0; column < f.columns; ++column)
+                content += std::string(column > 0 ? "," : "") + (levels[column] ? "1" : "0");
+            content += "\n";
+        }
+        std::string path = write_scratch_file("long_survey.csv", content);
+        std::string error;
+        recorder whole({}, {UINT32_MAX, capture_next::lines, {}});
+        ASSERT_TRUE(read_csv(path, &whole, &error)) << error;
+        ASSERT_GT(whole.recorded().channel_changes.size(), 100u);
+        for (uint32_t channel = 0; channel + 2 < f.columns; channel += 2) {
+            const capture_lines lines = {channel + 2, channel, channel + 1};
+            SCOPED_TRACE("lines " + std::to_string(channel) + " to " + std::to_string(channel + 2));
+            recorder plain(numbered(lines));
+            ASSERT_TRUE(read_csv(path, &plain, &error)) << error;
+            const recording& p = plain.recorded();
+            EXPECT_EQ(surveyed_lines(whole.recorded(), lines), p.changes);
+            EXPECT_EQ(whole.recorded().end_position, p.end_position);
+            for (uint32_t k : {1u, 2u, 5u, 40u, 300u}) {
+                SCOPED_TRACE("switched after " + std::to_string(k) + " next() calls");
+                recorder rec({}, {k, capture_next::lines, lines});
+                ASSERT_TRUE(read_csv(path, &rec, &error)) << error;
+                const recording& r = rec.recorded();
+                std::vector<recorded_change> both = surveyed_lines(r, lines);
+                both.insert(both.end(), r.changes.begin(), r.changes.end());
+                EXPECT_EQ(both, p.changes);
+                EXPECT_EQ(r.end_position, p.end_position);
+            }
+        }
+    }
+}
+
 // Stopped after k next() calls: nothing more reported, no end, no error.
 TEST(CsvSurvey, StopEndsTheReadingWithoutAnEnd) {
     const survey_case& c = cases[0];
