@@ -265,7 +265,7 @@ void survey_samples(sigrok_reading* r, const uint8_t* data, size_t unit, size_t 
     capture_sink* sink = r->sink;
     const uint32_t channels = static_cast<uint32_t>(std::min<uint64_t>(feed.channels, unit * 8));
     const size_t bytes = (channels + 7) / 8;
-    const unsigned tail = channels % 8 == 0 ? 0xFFu : (1u << channels % 8) - 1;
+    const unsigned tail = channels % 8 == 0 ? 0xFFu : (1u << (channels % 8)) - 1;
     size_t i = from;
     if (feed.previous.empty()) {
         const uint8_t* first = data + i * unit;
@@ -640,6 +640,7 @@ bool sigrok_session_read(const char* path, capture_sink* sink, std::string* erro
         r.session = session.get();
         session->start();
         session->run();
+        r.session = nullptr;
     } catch (const std::exception& fault) {
         return end_at_fault(&r, path, fault, error);
     }

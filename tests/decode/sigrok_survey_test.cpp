@@ -200,11 +200,13 @@ changes joined(changes surveyed, const changes& then) {
 }
 
 // The captures surveyed: raw binary, which libsigrok's input takes a MiB at a time (the first
-// packet comes with the second MiB), and saved sessions, a packet per chunk file; the packets of
-// many blocks, some of fewer.
+// packet comes with the second MiB), saved sessions, a packet per chunk file, and libsigrok's
+// CSV; the packets of many blocks, some of fewer.
+enum class container { binary, session, csv };
+
 struct capture_kind {
     const char* name;
-    bool session;
+    container form;
     unsigned channels; // in the header
     unsigned unit;     // bytes per sample
     capture_lines lines;
@@ -212,12 +214,13 @@ struct capture_kind {
 };
 
 const capture_kind kinds[] = {
-    {"binary8", false, 8, 1, {6, 0, 2}, {2200000}},
+    {"binary8", container::binary, 8, 1, {6, 0, 2}, {2200000}},
     // Four bits beyond the header's 12 channels, changing: not surveyed.
-    {"binary12", false, 12, 2, {11, 4, 9}, {1100000}},
-    {"binary16", false, 16, 2, {15, 1, 8}, {1100000}},
-    {"session8", true, 8, 1, {7, 1, 0}, {50000, 123457, 4095, 30000}},
-    {"session16", true, 16, 2, {9, 14, 2}, {40960, 77777, 1000}},
+    {"binary12", container::binary, 12, 2, {11, 4, 9}, {1100000}},
+    {"binary16", container::binary, 16, 2, {15, 1, 8}, {1100000}},
+    {"session8", container::session, 8, 1, {7, 1, 0}, {50000, 123457, 4095, 30000}},
+    {"session16", container::session, 16, 2, {9, 14, 2}, {40960, 77777, 1000}},
+    {"csv8", container::csv, 8, 1, {0, 5, 3}, {100000}},
 };
 
 // For gtest's messages.
@@ -230,12 +233,30 @@ surveyed_capture written(const capture_kind& kind) {
     for (uint64_t chunk : kind.chunks)
         count += chunk;
     std::string samples = noisy_samples(kind.unit, count, 7 * kind.channels);
-    if (kind.session) {
+    if (kind.form == container::session) {
         std::string path = write_session(std::string(kind.name) + ".sr", kind.channels, kind.unit,
                                          samples, kind.chunks);
         return {kind.channels, kind.unit, kind.lines, samples,
                 [path](capture_sink* sink, std::string* error) {
                     return sigrok_session_read(path.c_str(), sink, error);
+                }};
+    }
+    if (kind.form == container::csv) {
+        std::string text;
+        for (unsigned channel = 0; channel < kind.channels; ++channel)
+            text += (channel == 0 ? "D" : ",D") + std::to_string(channel);
+        text += "\n";
+        for (uint64_t sample = 0; sample < count; ++sample) {
+            for (unsigned channel = 0; channel < kind.channels; ++channel) {
+                text += channel == 0 ? "" : ",";
+                text += bit_of(samples, kind.unit, sample, channel) ? '1' : '0';
+            }
+            text += "\n";
+        }
+        std::string path = write_scratch_file(std::string(kind.name) + ".csv", text);
+        return {kind.channels, kind.unit, kind.lines, samples,
+                [path](capture_sink* sink, std::string* error) {
+                    return sigrok_path(path, "csv", {{"samplerate", "1000"}}, sink, error);
                 }};
     }
     std::string path = write_scratch_file(std::string(kind.name) + ".bin", samples);
@@ -269,10 +290,10 @@ TEST_P(SigrokSurvey, ReportsEveryChannelThenSwitchesToTheLinesAnywhereAsAPlainRe
     EXPECT_TRUE(all.changes.empty());
     EXPECT_TRUE(all.ended);
     EXPECT_EQ(all.end_position, last);
-    // Several packets, the first asked about after many blocks, the last ask at the end of the
-    // last packet.
+    // Several packets (libsigrok's CSV input gathers 4 Mi samples into one), the first asked
+    // about after many blocks, the last ask at the end of the last packet.
     const std::vector<size_t>& asks = whole.asks_by_packet();
-    ASSERT_GE(asks.size(), 2u);
+    ASSERT_GE(asks.size(), GetParam().form == container::csv ? 1u : 2u);
     EXPECT_GT(asks[0], 2u);
     EXPECT_EQ(asks.back(), all.asked_after.size());
 
@@ -282,6 +303,8 @@ TEST_P(SigrokSurvey, ReportsEveryChannelThenSwitchesToTheLinesAnywhereAsAPlainRe
     const uint32_t total = static_cast<uint32_t>(all.asked_after.size());
     for (uint32_t surveys :
          {1u, 2u, 3u, first_end - 1, first_end, first_end + 1, total / 2, total - 1}) {
+        if (surveys >= total) // one packet only
+            continue;
         SCOPED_TRACE(surveys);
         recording switched = switched_after(capture, surveys);
         EXPECT_EQ(switched.asked_after.size(), surveys + 1);
