@@ -84,7 +84,9 @@ struct capture_sink {
     // reader; a port trace knows the wiring and does not ask). lines: `lines` names the three
     // channels (those begin() named, unless a survey found others); from the next position on the
     // reader reports them through change(), their state taken from what it last reported of their
-    // channels, so that the first change() comes only when one of them changes. A sink that never
+    // channels, so that the first change() comes only when one of them changes. (A VCD line of
+    // unknown value at the switch, which the survey reported low, keeps its unknown flag: its
+    // first change() may then be the state the sink already has, known.) A sink that never
     // surveys keeps this default.
     virtual capture_next next(capture_lines* lines) {
         (void)lines;

@@ -17,6 +17,7 @@
 #include "chipmodel/model.h"
 #include "decode/channels.h"
 #include "decode/decoder.h"
+#include "decode/line_survey.h"
 #include "decode/log_positions.h"
 #include "decode/options.h"
 #include "decode/simultaneous.h"
@@ -122,7 +123,9 @@ std::FILE* stream_of(const uint8_t* data, size_t size) {
     return file;
 }
 
-// What the reader delivered, checked as it comes.
+// What the reader delivered, checked as it comes. Where the decoder looks for the lines (no
+// channels named CE, CL and DI, three channels at least) the recorder does too, with the same
+// survey, and records its start replayed as the lines found.
 class recorder final : public capture_sink {
   public:
     bool begin(const capture_header& header, capture_lines* lines) override {
@@ -130,10 +133,34 @@ class recorder final : public capture_sink {
             fail("begin called twice");
         begun = true;
         header_ = header;
-        uint8_t inverted = 0;
         std::string error;
+        bool named = channel_named("CE", header) && channel_named("CL", header) &&
+                     channel_named("DI", header);
+        if (!header.wired && !named && header.channels.size() >= 3) {
+            surveying = true;
+            survey_begin(&survey, static_cast<uint32_t>(header.channels.size()));
+            return true;
+        }
         followed = channel_map_resolve({}, header, lines, &inverted, &error);
         return followed;
+    }
+    capture_next next(capture_lines* lines) override {
+        if (!surveying)
+            return capture_next::lines;
+        if (!survey_settled(&survey))
+            return capture_next::survey;
+        if (!take_survey())
+            return capture_next::stop;
+        *lines = found;
+        return capture_next::lines;
+    }
+    void channel_change(uint64_t position, uint32_t channel, bool level) override {
+        if (!surveying)
+            fail("a channel change at %llu while not surveying",
+                 static_cast<unsigned long long>(position));
+        if (channel >= header_.channels.size())
+            fail("channel %u of %zu", channel, header_.channels.size());
+        survey_change(&survey, position, channel, level);
     }
     void change(uint64_t position, uint8_t lines) override {
         if (!followed || ended)
@@ -141,14 +168,23 @@ class recorder final : public capture_sink {
                  ended ? "after the end" : "of a capture not followed");
         if ((lines & ~capture_lines_all) != 0 || (lines & (lines >> capture_unknown_shift)) != 0)
             fail("line byte 0x%02x at %llu", lines, static_cast<unsigned long long>(position));
-        if (!changes.empty() &&
-            (position <= changes.back().position || lines == changes.back().lines))
+        // The first change after a survey may repeat its last state: a line the survey took as
+        // low was unknown.
+        bool after_survey = replayed != 0 && changes.size() == replayed;
+        if (!changes.empty() && (position <= changes.back().position ||
+                                 (lines == changes.back().lines && !after_survey)))
             fail("change to 0x%02x at %llu after 0x%02x at %llu", lines,
                  static_cast<unsigned long long>(position), changes.back().lines,
                  static_cast<unsigned long long>(changes.back().position));
         changes.push_back({position, lines});
     }
     void end(uint64_t position, const port_tally& port) override {
+        if (surveying) {
+            survey_end(&survey, position);
+            survey_settled(&survey);
+            if (!take_survey())
+                return;
+        }
         if (!followed || ended)
             fail("end called %s", ended ? "twice" : "for a capture not followed");
         if (!changes.empty() && position < changes.back().position)
@@ -160,11 +196,30 @@ class recorder final : public capture_sink {
         ignored = port.ignored_accesses;
     }
 
+    // The survey's decision: the lines found, and the changes of the survey replayed as theirs.
+    bool take_survey() {
+        surveying = false;
+        const survey_result& result = survey_outcome(survey);
+        if (result.verdict != survey_verdict::found)
+            return false;
+        found = result.best.front().assignment.lines;
+        inverted = result.best.front().assignment.inverted;
+        followed = true;
+        survey_replay(survey, found, this);
+        replayed = changes.size();
+        return true;
+    }
+
     struct change_at {
         uint64_t position;
         uint8_t lines;
     };
     bool begun = false;
+    bool surveying = false;
+    line_survey survey = {};
+    capture_lines found = {};
+    uint8_t inverted = 0; // the lines found inverted, as the decoder takes them
+    size_t replayed = 0;  // changes the survey replayed
     bool followed = false;
     bool ended = false;
     capture_header header_ = {};
@@ -254,7 +309,10 @@ std::string model_log(const recorder& r) {
                                       static_cast<uint8_t>(lines & capture_lines_known),
                                       static_cast<uint8_t>(lines >> capture_unknown_shift)});
     };
-    for (const recorder::change_at& c : r.changes) {
+    for (recorder::change_at c : r.changes) {
+        // As the decoder takes them: an inverted line at the other level, an unknown one low.
+        uint8_t unknown = (c.lines >> capture_unknown_shift) & capture_lines_known;
+        c.lines = static_cast<uint8_t>(((c.lines ^ r.inverted) & ~unknown) & capture_lines_all);
         if (!timeable(h, c.position)) {
             beyond = true;
             break;
