@@ -88,6 +88,13 @@ as_options() {
   given=(--ce "$ce" --cl "$cl" --di "$di")
 }
 
+# decode_unnamed NAME FILE: FILE decoded with no line given and with --lines auto, as NAME.default
+# and NAME.auto.
+decode_unnamed() {
+  run_decode "$1.default" "${options[@]}" "$2"
+  run_decode "$1.auto" "${options[@]}" --lines auto "$2"
+}
+
 checked=0
 for case in "${cases[@]}"; do
   IFS='|' read -r name format channels names content lines status said <<<"$case"
@@ -127,12 +134,8 @@ for case in "${cases[@]}"; do
     expect_status "$name.given" 0
     same_file "$log" "$work/$name.given.out"
     { echo "lc75824-decode: $file: lines found: $text"; cat "$work/$name.given.err"; } >"$work/$name.found"
+    decode_unnamed "$name" "$file"
     for way in default auto; do
-      if [ $way = auto ]; then
-        run_decode "$name.$way" "${options[@]}" --lines auto "$file"
-      else
-        run_decode "$name.$way" "${options[@]}" "$file"
-      fi
       expect_status "$name.$way" 0
       same_file "$log" "$work/$name.$way.out"
       same_file "$work/$name.found" "$work/$name.$way.err"
@@ -152,12 +155,8 @@ for case in "${cases[@]}"; do
   refused)
     # Said alone, status 2, nothing decoded.
     echo "lc75824-decode: $file: $text" >"$work/$name.refused"
+    decode_unnamed "$name" "$file"
     for way in default auto; do
-      if [ $way = auto ]; then
-        run_decode "$name.$way" "${options[@]}" --lines auto "$file"
-      else
-        run_decode "$name.$way" "${options[@]}" "$file"
-      fi
       expect_status "$name.$way" 2
       [ ! -s "$work/$name.$way.out" ] || fail "$name ($way): decoded: $(head -n 3 "$work/$name.$way.out")"
       same_file "$work/$name.refused" "$work/$name.$way.err"
