@@ -14,6 +14,7 @@
 #include "readers/capture_input.h"
 #include "readers/wide.h"
 #include "simultaneous.h"
+#include "survey_text.h"
 #include "timing.h"
 #include "wiring_check.h"
 
@@ -457,50 +458,6 @@ void capture_decoder::channel_change(uint64_t position, uint32_t channel, bool l
     survey_change(&survey_, position, channel, level);
 }
 
-// "CE, CL and DI: 3 transfers; anomalies: address not 0x41, bit count not 64".
-std::string candidate_text(const survey_candidate& candidate, const capture_header& header) {
-    std::string text = survey_assignment_text(candidate.assignment, header) + ": " +
-                       std::to_string(candidate.transfers) + " transfers";
-    const char* separator = "; anomalies: ";
-    for (int kind = 0; kind < chip_anomaly_kinds; ++kind) {
-        if ((candidate.anomalies & (1u << kind)) != 0) {
-            text += separator;
-            text += chip_anomaly_text(kind);
-            separator = ", ";
-        }
-    }
-    return text;
-}
-
-// Why no lines were found: the candidates tied, the nearest, or too few channels that move.
-std::string not_found_text(const survey_result& result, const capture_header& header) {
-    std::string text = "lines not found: ";
-    if (result.active == 0)
-        return text + "none of the capture's " + std::to_string(result.channels) +
-               " channels changes: check the probes and the trigger";
-    if (result.active < 3)
-        return text + "only " + std::to_string(result.active) + " of the capture's " +
-               std::to_string(result.channels) +
-               " channels change, and CE, CL and DI need three: check the probes and the trigger";
-    if (result.verdict == survey_verdict::ambiguous) {
-        text += std::to_string(result.best.size()) + " assignments decode as " +
-                std::to_string(result.best.front().clean) + " transfers without anomalies each:";
-        const char* separator = " ";
-        for (const survey_candidate& candidate : result.best) {
-            text += separator + survey_assignment_text(candidate.assignment, header) +
-                    " (--lines " + survey_lines_option(candidate.assignment) + ")";
-            separator = "; ";
-        }
-        return text + ": give the lines with --lines";
-    }
-    text += "no assignment of CE, CL and DI to the " + std::to_string(result.active) +
-            " channels that change (of " + std::to_string(result.channels) +
-            ") decodes a transfer without anomalies";
-    if (!result.best.empty())
-        text += "; nearest: " + candidate_text(result.best.front(), header);
-    return text + ": check the probes, or give the lines with --lines";
-}
-
 // The survey's decision: the lines found and the start of the capture replayed as theirs, or
 // the reason there are none (the run stops).
 bool capture_decoder::take_survey() {
@@ -510,7 +467,7 @@ bool capture_decoder::take_survey() {
     const survey_result& result = survey_outcome(survey_);
     if (result.verdict != survey_verdict::found) {
         std::fprintf(stderr, "%s: %s: %s\n", program, input_.c_str(),
-                     not_found_text(result, header_).c_str());
+                     survey_refusal_text(result, header_).c_str());
         refused_ = true;
         return false;
     }

@@ -434,26 +434,6 @@ search_outcome search(const line_survey& survey) {
     return outcome;
 }
 
-// "CE channel 5 (D5)", "CL channel 2 (D2, inverted)", "DI channel 0 (inverted)".
-std::string line_text(const char* line, uint32_t channel, bool inverted,
-                      const capture_header& header) {
-    std::string number = std::to_string(channel);
-    std::string text = std::string(line) + " channel " + number;
-    bool named = channel < header.channels.size() && !header.channels[channel].empty() &&
-                 header.channels[channel] != number;
-    if (named)
-        return text + " (" + header.channels[channel] + (inverted ? ", inverted)" : ")");
-    return inverted ? text + " (inverted)" : text;
-}
-
-std::string option_text(uint32_t channel, bool inverted) {
-    std::string text = std::to_string(channel);
-    // Inserted rather than added: 32-bit MinGW's GCC warns of an overlap in the sum.
-    if (inverted)
-        text.insert(0, 1, '~');
-    return text;
-}
-
 } // namespace
 
 void survey_begin(line_survey* survey, uint32_t channels) {
@@ -547,21 +527,4 @@ void survey_replay(const line_survey& survey, const capture_lines& lines, captur
                    sink->change(position, state);
                    return true;
                });
-}
-
-std::string survey_assignment_text(const survey_assignment& assignment,
-                                   const capture_header& header) {
-    const capture_lines& lines = assignment.lines;
-    uint8_t inverted = assignment.inverted;
-    return line_text("CE", lines.ce, (inverted & chip_line_ce) != 0, header) + ", " +
-           line_text("CL", lines.cl, (inverted & chip_line_cl) != 0, header) + ", " +
-           line_text("DI", lines.di, (inverted & chip_line_di) != 0, header);
-}
-
-std::string survey_lines_option(const survey_assignment& assignment) {
-    const capture_lines& lines = assignment.lines;
-    uint8_t inverted = assignment.inverted;
-    return option_text(lines.ce, (inverted & chip_line_ce) != 0) + "," +
-           option_text(lines.cl, (inverted & chip_line_cl) != 0) + "," +
-           option_text(lines.di, (inverted & chip_line_di) != 0);
 }

@@ -106,18 +106,11 @@ survey_result survey_search(const line_survey& survey);
 // them from a better one).
 survey_candidate survey_try(const line_survey& survey, const survey_assignment& assignment);
 
+// The texts that say an assignment and the survey's refusals are survey_text.h's.
+
 // The collected changes of `assignment`'s three channels as the line states a reader would
 // have reported for them (chip_line_* bits, as the channels carry them: inversion is the
 // decoder's), in order, one per position where one of them changed, the first at the first
 // position: calls `sink->change` for each. The decoder replays what the survey took this way
 // before the reader goes on.
 void survey_replay(const line_survey& survey, const capture_lines& lines, capture_sink* sink);
-
-// "CE channel 5 (D5), CL channel 2 (D2, inverted), DI channel 0 (D0)": the header's name of a
-// channel in the brackets where it has one other than its number ("CL channel 2 (inverted)"
-// where it has none).
-std::string survey_assignment_text(const survey_assignment& assignment,
-                                   const capture_header& header);
-
-// The same as --lines takes it: "5,~2,0".
-std::string survey_lines_option(const survey_assignment& assignment);

@@ -1,6 +1,7 @@
 #include "wiring_check.h"
 
 #include "readers/capture_input.h"
+#include "survey_text.h"
 
 #include <string>
 #include <vector>

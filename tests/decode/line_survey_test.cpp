@@ -5,6 +5,7 @@
 // replays of the lines against the generator's own line states; where the survey settles.
 #include "chipmodel/chip.h"
 #include "decode/line_survey.h"
+#include "decode/survey_text.h"
 #include "tests/common/wire_protocol.h"
 
 #include <gtest/gtest.h>
