@@ -11,7 +11,7 @@ namespace {
 // survey_settled searches first at this many collected changes, then at each doubling: a few
 // transfers' clocks, so that a capture with transfers near its start settles after a few
 // searches of small collections.
-constexpr uint64_t first_search = uint64_t{1} << 12;
+constexpr uint64_t first_search = uint64_t{1} << 11;
 // A search settles the survey before the end only when its best assignment decodes at least
 // this many transfers cleanly, more than any other.
 constexpr uint32_t settle_clean = 8;

@@ -90,7 +90,7 @@ void survey_end(line_survey* survey, uint64_t position);
 
 // Whether the survey has seen enough to decide: the capture ended, the change limit was
 // reached, or a search found one assignment clearly ahead: at least 8 transfers clean, and no
-// other assignment as many. The searches come as the collected changes reach 2^12, 2^13, and so
+// other assignment as many. The searches come as the collected changes reach 2^11, 2^12, and so
 // on. Once true, survey_outcome() holds the decision and further changes are not collected (the
 // change limit, too, stops the collection only between positions: the position under way is
 // taken whole). Cheap between searches: the reader's sink asks it at every position.
