@@ -257,6 +257,26 @@ inline uint8_t lines_of(const sample_layout& layout, const uint8_t* sample) {
     return lines;
 }
 
+// The first sample from `i` on (before `to`) that differs from `before`: runs of equal samples
+// passed a machine word at a time where a word holds whole samples, as the lines' scan passes
+// them, the rest one at a time by their caller.
+size_t past_equal_samples(const uint8_t* data, size_t unit, size_t i, size_t to,
+                          const uint8_t* before) {
+    if (unit > 8 || 8 % unit != 0)
+        return i;
+    uint64_t pattern = 0;
+    for (size_t k = 0; k < 8; ++k)
+        pattern |= uint64_t{before[k % unit]} << (8 * k);
+    const size_t per_word = 8 / unit;
+    for (; i + per_word <= to; i += per_word) {
+        uint64_t word;
+        std::memcpy(&word, data + i * unit, 8);
+        if (word != pattern)
+            break;
+    }
+    return i;
+}
+
 // Reports samples [from, to) of a packet channel by channel: at the capture's first sample
 // every surveyed channel's level, then each toggle (a bit of the XOR with the sample before).
 // The header's channels are surveyed, as far as the samples hold them.
@@ -278,6 +298,9 @@ void survey_samples(sigrok_reading* r, const uint8_t* data, size_t unit, size_t 
     feed.previous.resize(unit);
     const uint8_t* before = feed.previous.data();
     for (; i < to; ++i) {
+        i = past_equal_samples(data, unit, i, to, before);
+        if (i == to)
+            break;
         const uint8_t* sample = data + i * unit;
         for (size_t byte = 0; byte < bytes; ++byte) {
             unsigned toggled = static_cast<unsigned>(sample[byte] ^ before[byte]);
