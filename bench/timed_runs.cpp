@@ -85,6 +85,16 @@ pid_t start(char* const argv[], int in, int out, int also_close) {
     return pid;
 }
 
+// Waits for `pid` to end: its status, and the resources it used.
+rusage reaped(pid_t pid, int* status) {
+    rusage usage{};
+    while (wait4(pid, status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            give_up(std::string("wait4: ") + std::strerror(errno));
+    }
+    return usage;
+}
+
 // One run of the program, the tool reading `session`, the floor given `transfers`.
 figures once(const std::string& program, bool is_tool, const std::string& session,
              const std::string& transfers, sink to) {
@@ -112,11 +122,7 @@ figures once(const std::string& program, bool is_tool, const std::string& sessio
         close(pipe_fds[1]);
     }
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
-            give_up(std::string("wait4: ") + std::strerror(errno));
-    }
+    rusage usage = reaped(pid, &status);
     double wall = now() - started;
     if (reader > 0)
         waitpid(reader, nullptr, 0);
@@ -138,11 +144,7 @@ figures once_on(const std::string& program, const std::string& file) {
     double started = now();
     pid_t pid = start(argv, in, null, -1);
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
-            give_up(std::string("wait4: ") + std::strerror(errno));
-    }
+    rusage usage = reaped(pid, &status);
     double wall = now() - started;
     close(in);
     close(null);

@@ -3,6 +3,7 @@
 #include "csv_layout.h"
 #include "csv_plain_rows.h"
 #include "csv_time.h"
+#include "numbers.h"
 #include "quoted.h"
 
 #include <cerrno>
@@ -228,26 +229,19 @@ bool parse_sample_number(std::string_view text, csv_attoseconds* value) {
     bool negative = !text.empty() && text[0] == '-';
     if (negative)
         text.remove_prefix(1);
-    if (text.empty() || text.size() > 18 ||
-        text.find_first_not_of("0123456789") != std::string_view::npos)
+    uint64_t number = 0;
+    if (!parse_decimal(text, &number, 18))
         return false;
-    csv_attoseconds number = 0;
-    for (char c : text)
-        number = number * 10 + (c - '0');
-    *value = negative ? -number : number;
+    csv_attoseconds wide = number;
+    *value = negative ? -wide : wide;
     return true;
 }
 
 // Up to 18 digits and nothing else.
 bool whole_units(std::string_view text, csv_attoseconds* value) {
-    if (text.empty() || text.size() > 18)
-        return false;
     uint64_t number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
+    if (!parse_decimal(text, &number, 18))
+        return false;
     *value = number;
     return true;
 }
