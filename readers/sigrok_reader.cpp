@@ -262,11 +262,9 @@ inline uint8_t lines_of(const sample_layout& layout, const uint8_t* sample) {
 // them, the rest one at a time by their caller.
 size_t past_equal_samples(const uint8_t* data, size_t unit, size_t i, size_t to,
                           const uint8_t* before) {
-    if (unit > 8 || 8 % unit != 0)
+    if (unit != 1 && unit != 2 && unit != 4 && unit != 8)
         return i;
-    uint64_t pattern = 0;
-    for (size_t k = 0; k < 8; ++k)
-        pattern |= uint64_t{before[k % unit]} << (8 * k);
+    const uint64_t pattern = repeated(before, unit);
     const size_t per_word = 8 / unit;
     for (; i + per_word <= to; i += per_word) {
         uint64_t word;
